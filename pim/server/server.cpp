@@ -1,0 +1,3 @@
+#include <pimstore.h>
+STDAPI DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv) { *ppv = NULL; return CLASS_E_CLASSNOTAVAILABLE; }
+STDAPI DllCanUnloadNow() { return S_OK; }

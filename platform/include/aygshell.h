@@ -1,0 +1,26 @@
+// The Pocket PC shell calls the add-in uses, and the stand-in's observation points.
+#pragma once
+
+#include <windows.h>
+
+#define SHDB_SHOW 0x0001
+#define SHDB_HIDE 0x0002
+
+typedef enum tagSIPSTATE {
+    SIP_UP = 0,
+    SIP_DOWN,
+    SIP_FORCEDOWN,
+    SIP_UNCHANGED,
+    SIP_INPUTDIALOG,
+} SIPSTATE;
+
+#ifdef TARVIX_BUILDING_AYGSHELL
+#define AYGSHELLAPI EXTERN_C __declspec(dllexport)
+#else
+#define AYGSHELLAPI EXTERN_C __declspec(dllimport)
+#endif
+
+// Shows or hides the OK button in a window's title bar.
+AYGSHELLAPI BOOL WINAPI SHDoneButton(HWND hwndRequester, DWORD dwState);
+// Asks for the input panel to be raised or lowered.
+AYGSHELLAPI BOOL WINAPI SHSipPreference(HWND hwnd, SIPSTATE st);

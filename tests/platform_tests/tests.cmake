@@ -1,0 +1,2 @@
+target_link_libraries(${TEST_NAME} PRIVATE platform gtest_main)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME})
