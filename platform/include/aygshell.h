@@ -24,3 +24,12 @@ typedef enum tagSIPSTATE {
 AYGSHELLAPI BOOL WINAPI SHDoneButton(HWND hwndRequester, DWORD dwState);
 // Asks for the input panel to be raised or lowered.
 AYGSHELLAPI BOOL WINAPI SHSipPreference(HWND hwnd, SIPSTATE st);
+
+// Observation points of the desktop stand-in (no device has them): what the shell was last
+// asked. The input panel reads SIP_DOWN until raised; SIP_FORCEDOWN lowers it.
+AYGSHELLAPI SIPSTATE WINAPI SHStandinGetSipState();
+// Whether SHDoneButton last hid the title-bar OK button of this window.
+AYGSHELLAPI BOOL WINAPI SHStandinIsDoneButtonHidden(HWND hwnd);
+// How often each call was made since the last reset ("SHDoneButton", "SHSipPreference").
+AYGSHELLAPI LONG WINAPI SHStandinCallCount(LPCWSTR pszCall);
+AYGSHELLAPI void WINAPI SHStandinReset();

@@ -1,0 +1,84 @@
+// The appointment store: one JSON file, read strictly, written all-or-nothing, shared by
+// the object-model stand-in and the host. Times are DATE values in device-local time.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pim {
+
+struct Appointment {
+    LONG oid = 0;
+    std::wstring subject;
+    std::wstring location;
+    DATE start = 0;
+    DATE end = 0;
+    bool allDay = false;
+    bool recurring = false;
+    DATE patternStart = 0;  // the recurrence pattern's own start time
+    // Members of the stored record that the host does not model, kept through every save.
+    nlohmann::json extra = nlohmann::json::object();
+};
+
+// What went wrong, for the user: the message names the file and, for a malformed
+// store, the line and column.
+struct StoreError {
+    std::wstring message;
+    int line = 0;
+    int column = 0;
+};
+
+class AppointmentStore {
+public:
+    explicit AppointmentStore(std::wstring path);
+
+    const std::wstring& Path() const { return m_path; }
+
+    // Reads the file. A missing file is an empty store; a malformed one is an error and
+    // leaves this object empty.
+    bool Load(StoreError& error);
+
+    // Writes the whole store: a temporary file beside it, flushed, then moved over the
+    // old one in one step. On failure the old file is as it was.
+    bool Save(StoreError& error) const;
+
+    // Read-modify-write under the store's lock: reloads the file, applies the change
+    // and saves. A change that returns false saves nothing.
+    bool Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error);
+
+    std::vector<Appointment>& Items() { return m_items; }
+    const std::vector<Appointment>& Items() const { return m_items; }
+    Appointment* Find(LONG oid);
+    const Appointment* Find(LONG oid) const;
+    // Adds with the next free identifier and returns it.
+    LONG Add(Appointment appointment);
+    bool Remove(LONG oid);
+
+    // Members of the top-level object that the host does not model.
+    nlohmann::json& Extra() { return m_extra; }
+
+private:
+    std::wstring m_path;
+    std::vector<Appointment> m_items;
+    LONG m_nextOid = 1;
+    nlohmann::json m_extra = nlohmann::json::object();
+};
+
+// The default store: pimhost's data folder in the prefix (created on first use).
+std::wstring DefaultStorePath();
+
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" <-> DATE, device-local.
+bool ParseDateText(const std::wstring& text, DATE& value);
+std::wstring FormatDateText(DATE value);
+
+// UTF-8 <-> UTF-16.
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+}  // namespace pim

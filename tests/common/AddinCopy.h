@@ -1,0 +1,34 @@
+// A copy of Tarvix.dll in a folder of its own, with the data files a test chooses,
+// loaded with LoadLibrary and unloaded when the copy goes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+typedef void(WINAPI* PFN_CePimCommand)(HWND, DWORD, UINT, HANDLE*, void*);
+
+class AddinCopy {
+public:
+    // A fresh folder under the temp directory, named after the test.
+    explicit AddinCopy(const std::wstring& name);
+    ~AddinCopy();
+
+    const std::wstring& Folder() const { return m_folder; }
+    // Writes a data file (bytes as given, in the ANSI code page) beside the copy.
+    void WriteFile(const std::wstring& fileName, const std::string& bytes) const;
+    // Copies a shipped data file from data/.
+    void CopyShippedData(const std::wstring& fileName) const;
+    // Loads the copy; the command is then callable.
+    PFN_CePimCommand Load();
+    void Unload();
+
+private:
+    std::wstring m_folder;
+    HMODULE m_hModule = NULL;
+};
+
+// The folder of the running test executable (build/bin), with no trailing backslash.
+std::wstring BinFolder();
+// Removes a folder and everything in it.
+void RemoveTree(const std::wstring& folder);
