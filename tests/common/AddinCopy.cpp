@@ -63,7 +63,7 @@ void AddinCopy::CopyShippedData(const std::wstring& fileName) const {
 PFN_CePimCommand AddinCopy::Load() {
     if (m_hModule == NULL) m_hModule = ::LoadLibraryW((m_folder + L"\\Tarvix.dll").c_str());
     if (m_hModule == NULL) return nullptr;
-    return reinterpret_cast<PFN_CePimCommand>(::GetProcAddress(m_hModule, "CePimCommand"));
+    return reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(m_hModule, "CePimCommand")));
 }
 
 void AddinCopy::Unload() {

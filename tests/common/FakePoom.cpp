@@ -152,6 +152,7 @@ public:
 class FakeFactory : public IClassFactory {
 public:
     explicit FakeFactory(FakePoom* pOwner) : m_pOwner(pOwner) {}
+    virtual ~FakeFactory() {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = this;

@@ -1,0 +1,25 @@
+// The note the move keeps at the end of an appointment's Location:
+//   base "-->" city " - " time " (" zone ")"
+// so that a later correction can start again from the time first typed in.
+#pragma once
+
+#include <afx.h>
+
+struct CLocationNote {
+    CString m_strBase;      // the user's own text before the first "-->"
+    CString m_strTime;      // the time as first typed in, on the noted city's clock
+    CString m_strZoneText;  // what stands after the last "(", without ")"
+
+    // True when the zone text can name a zone (1 to 3 characters).
+    BOOL HasZoneKey() const;
+    // The zone key as _wtol reads the zone text.
+    int GetZoneKey() const;
+};
+
+CLocationNote ReadLocationNote(const CString& strLocation);
+
+// The whole Location after a move to the city (name and zone key) with the time text.
+CString BuildLocation(const CString& strBase, const CString& strCity, const CString& strTime, int nZoneKey);
+
+// The hour without a leading zero, ":" and two digits of minutes (9:05, 14:30, 0:00).
+CString FormatNoteTime(int nHour, int nMinute);
