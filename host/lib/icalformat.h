@@ -1,0 +1,92 @@
+// iCalendar (RFC 5545) text: logical lines, content lines, text escaping and the
+// component tree. Pure text handling: no store, no time zones.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ical {
+
+// Why a file was refused, for the user.
+struct Error {
+    int line = 0;         // physical line of the file (1-based) where the fault is
+    std::string message;  // UTF-8
+};
+
+struct Parameter {
+    std::string name;                 // as written
+    std::vector<std::string> values;  // without their quotes
+};
+
+// One logical line (after unfolding) split into its parts.
+struct ContentLine {
+    int line = 0;       // physical line it starts on
+    std::string text;   // the whole logical line as written
+    std::string name;   // as written; compare with Is()
+    std::vector<Parameter> params;
+    std::string value;  // as written, still escaped
+
+    bool Is(const char* upperName) const;
+    // The first parameter of that name, or null.
+    const Parameter* Param(const char* upperName) const;
+    // Its first value, or empty.
+    std::string ParamValue(const char* upperName) const;
+};
+
+// BEGIN:name ... END:name. Lines are indices into Document::lines.
+struct Component {
+    std::string name;  // upper case
+    size_t begin = 0;  // index of the BEGIN line
+    size_t end = 0;    // index of the END line
+    std::vector<size_t> properties;  // the component's own property lines, in order
+    std::vector<Component> children;
+};
+
+struct Document {
+    std::vector<ContentLine> lines;
+    std::vector<Component> calendars;  // the VCALENDAR objects of the file, in order
+};
+
+bool EqualsNoCase(const std::string& a, const char* b);
+
+// Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
+// CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
+// before, empty lines are skipped. Each logical line must be UTF-8 without control
+// characters other than tab.
+struct RawLine {
+    std::string text;
+    int line = 0;
+};
+bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
+
+// True for text that can stand as one logical line: UTF-8 without control characters
+// other than tab.
+bool IsValidLineText(const std::string& text);
+
+// name *(";" param) ":" value, with quoted parameter values.
+bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
+
+// The text of a content line built from its parts (parameter values quoted when needed).
+std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
+                              const std::string& value);
+
+// One logical line as written to a file: folded so that no physical line exceeds 75
+// octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
+std::string FoldLine(const std::string& line);
+
+// TEXT values: backslash, semicolon, comma and newline escaped. CRLF, LF and CR are each
+// one newline; an unknown escape is kept as written.
+std::string EscapeText(const std::string& text);
+std::string UnescapeText(const std::string& value);
+
+// The whole file: logical lines parsed and grouped into components. Refuses a file that
+// does not start with BEGIN:VCALENDAR, has unbalanced BEGIN/END, a property outside a
+// calendar or a line that is not a content line.
+bool ParseDocument(const std::string& text, Document& document, Error& error);
+
+// UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
+std::wstring WideFromUtf8(const std::string& text);
+std::string Utf8FromWide(const std::wstring& text);
+
+}  // namespace ical
