@@ -1,0 +1,101 @@
+// The reference tables: the cities of citylist.txt and the time zones of timezones.txt,
+// each keyed by its line's first field, and the loaders that fill them.
+#pragma once
+
+#include <afx.h>
+
+#include "UtcOffset.h"
+
+// One line of citylist.txt.
+class CCity : public CObject {
+public:
+    CCity();
+    virtual ~CCity();
+
+    // Cities alive now, for tests that prove the tables free them.
+    static LONG GetLiveCount();
+
+    int m_nKey;
+    int m_nZoneKey;
+    CString m_strName;
+    CString m_strCountry;
+};
+
+// One line of timezones.txt. The zone owns its offset.
+class CZone : public CObject {
+public:
+    CZone();
+    virtual ~CZone();
+
+    static LONG GetLiveCount();
+
+    int m_nKey;
+    CString m_strDescription;
+    CUtcOffset* m_pOffset;
+};
+
+// An integer-keyed map that owns the records it holds: a record replaced under its key,
+// removed, or still held when the map is emptied or destroyed is deleted. Only the calls
+// below keep that promise; a record stored through operator[] replaces nothing safely,
+// so operator[] is for reading a held key.
+template <class TRecord>
+class COwningMap : public CMap<int, int, TRecord*, TRecord*> {
+    typedef CMap<int, int, TRecord*, TRecord*> CBaseMap;
+
+public:
+    // Entries allocated ten at a time, the library's default of 17 buckets.
+    COwningMap() : CBaseMap(10) {}
+    ~COwningMap() { RemoveAll(); }
+
+    void SetAt(int nKey, TRecord* pRecord) {
+        TRecord*& rpSlot = (*this)[nKey];
+        if (rpSlot != pRecord) {
+            delete rpSlot;
+            rpSlot = pRecord;
+        }
+    }
+
+    BOOL RemoveKey(int nKey) {
+        TRecord* pRecord = NULL;
+        if (!this->Lookup(nKey, pRecord)) return FALSE;
+        delete pRecord;
+        return CBaseMap::RemoveKey(nKey);
+    }
+
+    void RemoveAll() {
+        POSITION pos = this->GetStartPosition();
+        while (pos != NULL) {
+            int nKey = 0;
+            TRecord* pRecord = NULL;
+            this->GetNextAssoc(pos, nKey, pRecord);
+            delete pRecord;
+        }
+        CBaseMap::RemoveAll();
+    }
+
+private:
+    COwningMap(const COwningMap&);
+    COwningMap& operator=(const COwningMap&);
+};
+
+class CCityMap : public COwningMap<CCity> {};
+class CZoneMap : public COwningMap<CZone> {};
+
+// Bucket counts the loaders give the tables once their file is open.
+const UINT CITY_TABLE_BUCKETS = 523;
+const UINT ZONE_TABLE_BUCKETS = 109;
+
+// Read <data directory>\citylist.txt and \timezones.txt into the table: 0 when the file
+// was read to its end, 1 when it cannot be opened (the table is then untouched). Every
+// line becomes a record; a later line replaces an earlier one with the same key.
+int LoadCityList(CCityMap& mapCities);
+int LoadZoneList(CZoneMap& mapZones);
+
+// The line rules of the two files, for a line whose end has been trimmed.
+void ParseCityLine(const CString& strLine, CCity& city);
+void ParseZoneLine(const CString& strLine, CZone& zone);
+
+// The directory of the add-in module, without a trailing backslash; worked out at the
+// first call and kept in g_strDataDirectory for as long as the module stays loaded.
+CString GetDataDirectory();
+extern CString g_strDataDirectory;

@@ -1,0 +1,88 @@
+#include "UtcOffset.h"
+
+#include <cstdlib>
+
+#include "TextLog.h"
+
+namespace {
+
+LONG g_nLiveOffsets = 0;
+
+// Reads a number from up to two characters the way atoi reads their ANSI bytes; a failed
+// conversion reads as no digits.
+int ReadField(const CString& strField) {
+    const int kCapacity = 5;
+    char szBytes[kCapacity + 1];  // room for the terminator after a full buffer
+    int nCount = WideToAnsi(strField, strField.GetLength(), szBytes, kCapacity);
+    szBytes[nCount > 0 ? nCount : 0] = '\0';
+    return atoi(szBytes);
+}
+
+}  // namespace
+
+CUtcOffset::CUtcOffset() : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {
+    InterlockedIncrement(&g_nLiveOffsets);
+}
+
+CUtcOffset::CUtcOffset(const CUtcOffset& other)
+    : CObject(), m_nSign(other.m_nSign), m_nDays(other.m_nDays), m_nHours(other.m_nHours),
+      m_nMinutes(other.m_nMinutes), m_nSeconds(other.m_nSeconds) {
+    InterlockedIncrement(&g_nLiveOffsets);
+}
+
+CUtcOffset::CUtcOffset(const CString& strText) : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {
+    InterlockedIncrement(&g_nLiveOffsets);
+    if (strText == L"999") {
+        m_nHours = UNDEFINED_OFFSET_HOURS;
+        return;
+    }
+    int nLength = strText.GetLength();
+    if (nLength == 0) return;
+    // Fixed positions: sign at 0, hours at 1-2, minutes at 4-5, seconds at 7-8.
+    if (strText[0] == L'-') m_nSign = -1;
+    m_nHours = ReadField(strText.Mid(1, 2));
+    if (nLength >= 5) m_nMinutes = ReadField(strText.Mid(4, 2));
+    if (nLength >= 8) m_nSeconds = ReadField(strText.Mid(7, 2));
+}
+
+CUtcOffset& CUtcOffset::operator=(const CUtcOffset& other) {
+    m_nSign = other.m_nSign;
+    m_nDays = other.m_nDays;
+    m_nHours = other.m_nHours;
+    m_nMinutes = other.m_nMinutes;
+    m_nSeconds = other.m_nSeconds;
+    return *this;
+}
+
+CUtcOffset::~CUtcOffset() { InterlockedDecrement(&g_nLiveOffsets); }
+
+LONG CUtcOffset::GetLiveCount() { return g_nLiveOffsets; }
+
+int CUtcOffset::GetTotalMinutes() const { return m_nSign * ((m_nDays * 24 + m_nHours) * 60 + m_nMinutes); }
+
+int CUtcOffset::GetTotalSeconds() const {
+    return m_nSign * (((m_nDays * 24 + m_nHours) * 60 + m_nMinutes) * 60 + m_nSeconds);
+}
+
+int CUtcOffset::GetHours() const { return m_nHours; }
+
+bool CUtcOffset::operator==(const CUtcOffset& other) const {
+    return m_nSign == other.m_nSign && m_nDays == other.m_nDays && m_nHours == other.m_nHours &&
+           m_nMinutes == other.m_nMinutes && m_nSeconds == other.m_nSeconds;
+}
+
+CUtcOffset operator-(const CUtcOffset& first, const CUtcOffset& second) {
+    int nSeconds = first.GetTotalSeconds() - second.GetTotalSeconds();
+    CUtcOffset result;
+    if (nSeconds < 0) {
+        result.m_nSign = -1;
+        nSeconds = -nSeconds;
+    }
+    result.m_nDays = nSeconds / 86400;
+    nSeconds %= 86400;
+    result.m_nHours = nSeconds / 3600;
+    nSeconds %= 3600;
+    result.m_nMinutes = nSeconds / 60;
+    result.m_nSeconds = nSeconds % 60;
+    return result;
+}
