@@ -1,2 +1,113 @@
+// pimhost.exe: the command line of the Calendar host, on this process's console.
+#include "HostMain.h"
+
 #include <windows.h>
-int wmain() { return 0; }
+
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes UTF-8 to a standard handle: as bytes to a pipe or file (Wine hands those over to
+// Unix as they are), and as UTF-16 to a Win32 console, which would read bytes in its own
+// code page.
+class HandleOutBuf : public std::streambuf {
+public:
+    explicit HandleOutBuf(DWORD which) : m_handle(::GetStdHandle(which)) {
+        DWORD mode;
+        m_console = ::GetConsoleMode(m_handle, &mode) != 0;
+    }
+    ~HandleOutBuf() override { sync(); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) m_pending += static_cast<char>(c);
+        if (c == '\n' || m_pending.size() >= 4096) sync();
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        m_pending.append(s, static_cast<size_t>(n));
+        if (m_pending.find('\n') != std::string::npos || m_pending.size() >= 4096) sync();
+        return n;
+    }
+    int sync() override {
+        size_t complete = CompleteLength(m_pending);
+        if (complete == 0) return 0;
+        std::string chunk = m_pending.substr(0, complete);
+        m_pending.erase(0, complete);
+        DWORD written;
+        if (m_console) {
+            int length = ::MultiByteToWideChar(CP_UTF8, 0, chunk.data(), static_cast<int>(chunk.size()), NULL, 0);
+            std::wstring wide(length, L'\0');
+            ::MultiByteToWideChar(CP_UTF8, 0, chunk.data(), static_cast<int>(chunk.size()), &wide[0], length);
+            return ::WriteConsoleW(m_handle, wide.data(), static_cast<DWORD>(wide.size()), &written, NULL) ? 0 : -1;
+        }
+        return ::WriteFile(m_handle, chunk.data(), static_cast<DWORD>(chunk.size()), &written, NULL) ? 0 : -1;
+    }
+
+private:
+    // The bytes up to the last whole UTF-8 sequence, so a character is never split.
+    static size_t CompleteLength(const std::string& bytes) {
+        size_t lead = bytes.size();
+        size_t continuations = 0;
+        while (lead > 0 && continuations < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
+            --lead;
+            ++continuations;
+        }
+        if (lead == 0) return bytes.size();
+        unsigned char first = static_cast<unsigned char>(bytes[lead - 1]);
+        size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        return continuations + 1 >= need ? bytes.size() : lead - 1;
+    }
+
+    HANDLE m_handle;
+    bool m_console = false;
+    std::string m_pending;
+};
+
+// Reads standard input as bytes.
+class HandleInBuf : public std::streambuf {
+public:
+    HandleInBuf() : m_handle(::GetStdHandle(STD_INPUT_HANDLE)) {}
+
+protected:
+    int_type underflow() override {
+        DWORD read = 0;
+        if (m_handle == NULL || m_handle == INVALID_HANDLE_VALUE ||
+            !::ReadFile(m_handle, m_buffer, sizeof m_buffer, &read, NULL) || read == 0)
+            return traits_type::eof();
+        setg(m_buffer, m_buffer, m_buffer + read);
+        return traits_type::to_int_type(m_buffer[0]);
+    }
+
+private:
+    HANDLE m_handle;
+    char m_buffer[4096];
+};
+
+HostTerminal DetectTerminal() {
+    HostTerminal terminal = DefaultHostTerminal();
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    // A character device that is also a console: a person at a terminal (not /dev/null).
+    terminal.stdinIsTerminal = ::GetFileType(input) == FILE_TYPE_CHAR && ::GetConsoleMode(input, &mode);
+    terminal.consoleKeys = terminal.stdinIsTerminal;
+    return terminal;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    HandleOutBuf outBuf(STD_OUTPUT_HANDLE), errBuf(STD_ERROR_HANDLE);
+    HandleInBuf inBuf;
+    std::ostream out(&outBuf), err(&errBuf);
+    std::istream in(&inBuf);
+    int status = HostMain(args, out, err, in, DetectTerminal());
+    out.flush();
+    err.flush();
+    return status;
+}

@@ -1,0 +1,26 @@
+// The commands of the host. Each gets the parsed words after its name.
+#pragma once
+
+#include "CommandLine.h"
+#include "HostMain.h"
+
+#include <iosfwd>
+#include <string>
+
+struct HostContext {
+    std::wstring storePath;  // the store every command works on
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    HostTerminal terminal;
+};
+
+// Exit statuses shared by the commands.
+enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3 };
+
+int RunAddCommand(HostContext& context, const ParsedArgs& args);
+int RunShowCommand(HostContext& context, const ParsedArgs& args);
+int RunListCommand(HostContext& context, const ParsedArgs& args);
+int RunEditCommand(HostContext& context, const ParsedArgs& args);
+int RunDeleteCommand(HostContext& context, const ParsedArgs& args);
+int RunRunCommand(HostContext& context, const ParsedArgs& args);

@@ -1,0 +1,188 @@
+#include "HostMain.h"
+
+#include "HostCommands.h"
+#include "HostPaths.h"
+
+#include <AppointmentStore.h>
+
+#if __has_include("IcalCommands.h")
+#include "IcalCommands.h"
+#define PIMHOST_HAS_ICAL 1
+#endif
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+struct Command {
+    const wchar_t* name;
+    const char* summary;
+    const char* help;  // the full --help text
+    std::vector<OptionSpec> options;
+    int (*run)(HostContext&, const ParsedArgs&);
+};
+
+const char kStoreHelp[] =
+    "  --store FILE     the appointment store (default: pimhost's data folder in the Wine prefix)\n";
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {L"add", "add an appointment and print its OID",
+         "Usage: pimhost [--store FILE] add --subject TEXT --start \"YYYY-MM-DD HH:MM\" [--end \"YYYY-MM-DD HH:MM\"]\n"
+         "                [--location TEXT] [--all-day] [--recurring] [--pattern-start \"YYYY-MM-DD HH:MM\"]\n"
+         "Adds an appointment and prints its new object identifier (OID) alone on a line.\n"
+         "Times are the device's local time. The end defaults to one hour after the start (one day\n"
+         "for an all-day event); the recurrence pattern's start defaults to the start.\n",
+         {{L"--subject", true}, {L"--start", true}, {L"--end", true}, {L"--location", true}, {L"--all-day", false},
+          {L"--recurring", false}, {L"--pattern-start", true}, {L"--store", true}},
+         RunAddCommand},
+        {L"show", "print one appointment as JSON",
+         "Usage: pimhost [--store FILE] show OID\n"
+         "Prints the appointment as one JSON object:\n"
+         "  {\"oid\":N,\"subject\":...,\"location\":...,\"start\":\"YYYY-MM-DD HH:MM:SS\",\"end\":...,\n"
+         "   \"allDay\":bool,\"recurring\":bool,\"patternStart\":\"YYYY-MM-DD HH:MM:SS\"}\n",
+         {{L"--store", true}}, RunShowCommand},
+        {L"list", "list the appointments",
+         "Usage: pimhost [--store FILE] list [--json]\n"
+         "Lists the appointments by start time: a table, or with --json one JSON object a line\n"
+         "(as show prints them).\n",
+         {{L"--json", false}, {L"--store", true}}, RunListCommand},
+        {L"edit", "change an appointment",
+         "Usage: pimhost [--store FILE] edit OID [--subject TEXT] [--location TEXT] [--start \"YYYY-MM-DD HH:MM\"]\n"
+         "                [--end \"YYYY-MM-DD HH:MM\"] [--all-day|--no-all-day] [--recurring|--no-recurring]\n"
+         "                [--pattern-start \"YYYY-MM-DD HH:MM\"]\n"
+         "Changes what is given and prints the appointment as show does. A new start moves the\n"
+         "end and the pattern's start with it, unless they are given too.\n",
+         {{L"--subject", true}, {L"--location", true}, {L"--start", true}, {L"--end", true}, {L"--all-day", false},
+          {L"--no-all-day", false}, {L"--recurring", false}, {L"--no-recurring", false}, {L"--pattern-start", true},
+          {L"--store", true}},
+         RunEditCommand},
+        {L"delete", "delete an appointment",
+         "Usage: pimhost [--store FILE] delete OID\n"
+         "Removes the appointment from the store.\n",
+         {{L"--store", true}}, RunDeleteCommand},
+        {L"run", "run the Calendar add-in on appointments",
+         "Usage: pimhost [--store FILE] run [--addin PATH] [--ui window|console|script] [--script FILE]\n"
+         "                [--fail OPERATION=STATUS]... [--version TEXT] OID...\n"
+         "Opens the Calendar window, loads the add-in (default: Tarvix.dll beside pimhost.exe) and\n"
+         "calls its CePimCommand with the Calendar window and the OIDs given (none, one or several),\n"
+         "as Pocket Outlook does.\n"
+         "  --addin PATH     the add-in to load; the data files beside it are the ones it reads\n"
+         "  --ui window      the real dialog and message boxes on the display (needs DISPLAY)\n"
+         "  --ui console     the dialog and message boxes drawn in the terminal, worked with keys\n"
+         "  --ui script      answered by the script (the default when --script is given)\n"
+         "  --script FILE    one action a line: yes | no | ok (answer the next message box),\n"
+         "                   select CITY | double CITY (tap or double-tap that row), tap-empty,\n"
+         "                   check \"DST Source\" on|off, check \"DST Target\" on|off,\n"
+         "                   press OK | press Cancel | press IDOK\n"
+         "  --fail OP=STATUS the object model's operation OP (Logon, GetItemFromOid, Save, put_Start,\n"
+         "                   GetTimeZoneInformationFromIndex, ...) returns STATUS (decimal or 0x-hex)\n"
+         "  --version TEXT   the version text of the object model (default \"3.0\")\n"
+         "Without --ui: window when there is a display, else console when standard input is a\n"
+         "terminal, else --script is needed.\n"
+         "In window and script mode the transcript goes to standard output as JSON Lines: each\n"
+         "message box ({\"event\":\"message\",...}), dialog-shown, state (after each scripted action),\n"
+         "dialog-closed, and last done. A message box without a scripted answer gets its default\n"
+         "button and a dialog left when the script ends is cancelled, both marked \"unscripted\":true.\n"
+         "Exit status: 0 done, 2 bad arguments or store, 3 something was answered unscripted.\n",
+         {{L"--addin", true}, {L"--script", true}, {L"--fail", true}, {L"--version", true}, {L"--ui", true},
+          {L"--store", true}},
+         RunRunCommand},
+    };
+    return commands;
+}
+
+void WriteUsage(std::ostream& stream) {
+    stream << "Usage: pimhost [--store FILE] COMMAND [ARGS...]\n"
+              "The desktop stand-in of Pocket Outlook's Calendar, for the Tarvix add-in.\n\n"
+              "Commands:\n";
+    for (const Command& command : Commands())
+        stream << "  " << Utf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
+#ifdef PIMHOST_HAS_ICAL
+    stream << "  import    import the appointments of an iCalendar file (import FILE.ics)\n"
+              "  export    write appointments to an iCalendar file (export FILE.ics [OID...])\n";
+#endif
+    stream << "\nOptions:\n" << kStoreHelp << "\n'pimhost COMMAND --help' tells more about each command.\n";
+}
+
+}  // namespace
+
+HostTerminal DefaultHostTerminal() {
+    HostTerminal terminal;
+    WCHAR display[256] = L"";
+    terminal.hasDisplay = ::GetEnvironmentVariableW(L"DISPLAY", display, 256) > 0 && display[0] != L'\0';
+    return terminal;
+}
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+    return HostMain(args, out, err, in, DefaultHostTerminal());
+}
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+             const HostTerminal& terminal) {
+    HostContext context{std::wstring(), out, err, in, terminal};
+    size_t next = 0;
+    std::wstring storePath;
+    // Options before the command.
+    while (next < args.size() && !args[next].empty() && args[next][0] == L'-') {
+        const std::wstring& word = args[next];
+        if (word == L"--help" || word == L"-h") {
+            WriteUsage(out);
+            return kExitOk;
+        }
+        if (word == L"--store" && next + 1 < args.size()) {
+            storePath = args[next + 1];
+            next += 2;
+        } else if (word.compare(0, 8, L"--store=") == 0) {
+            storePath = word.substr(8);
+            next += 1;
+        } else {
+            err << "pimhost: unknown option " << Utf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
+            WriteUsage(err);
+            return kExitUsage;
+        }
+    }
+    if (next >= args.size()) {
+        WriteUsage(err);
+        return kExitUsage;
+    }
+    std::wstring name = args[next];
+    std::vector<std::wstring> rest(args.begin() + next + 1, args.end());
+    if (name == L"help") {
+        WriteUsage(out);
+        return kExitOk;
+    }
+
+#ifdef PIMHOST_HAS_ICAL
+    if (name == L"import" || name == L"export") {
+        std::string textOut, textErr;
+        std::wstring path = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        int status = name == L"import" ? RunIcalImport(path, rest, textOut, textErr)
+                                       : RunIcalExport(path, rest, textOut, textErr);
+        out << textOut;
+        err << textErr;
+        return status;
+    }
+#endif
+
+    for (const Command& command : Commands()) {
+        if (name != command.name) continue;
+        ParsedArgs parsed;
+        std::string error;
+        if (!ParseArgs(rest, command.options, parsed, error)) {
+            err << "pimhost " << Utf8(name) << ": " << error << "\nTry 'pimhost " << Utf8(name) << " --help'.\n";
+            return kExitUsage;
+        }
+        if (parsed.help) {
+            out << command.help << kStoreHelp;
+            return kExitOk;
+        }
+        if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
+        context.storePath = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        return command.run(context, parsed);
+    }
+    err << "pimhost: unknown command \"" << Utf8(name) << "\"\n";
+    WriteUsage(err);
+    return kExitUsage;
+}

@@ -1,0 +1,285 @@
+// run: the add-in's command, called as Pocket Outlook calls it, with its windows answered
+// by a script, a person at the console or a person at the display.
+#include "AppointmentText.h"
+#include "CalendarWindow.h"
+#include "ConsoleUi.h"
+#include "HostCommands.h"
+#include "HostPaths.h"
+#include "Script.h"
+#include "UiDriver.h"
+
+#include <AppointmentStore.h>
+#include <pimstore.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+typedef void(WINAPI* PFN_CePimCommand)(HWND hwndCalendar, DWORD itemKind, UINT count, HANDLE* itemOids, void* reserved);
+const DWORD kAppointmentItemKind = 1;
+
+// The control exports of the object-model stand-in, found at run time.
+struct PimStandin {
+    HMODULE module = NULL;
+    HRESULT(WINAPI* SetStore)(LPCWSTR) = nullptr;
+    HRESULT(WINAPI* SetFault)(LPCWSTR, HRESULT) = nullptr;
+    void(WINAPI* ClearFaults)() = nullptr;
+    void(WINAPI* SetVersion)(LPCWSTR) = nullptr;
+    void(WINAPI* ResetCounts)() = nullptr;
+    HRESULT(WINAPI* RegisterServer)() = nullptr;
+    HRESULT(WINAPI* GetClassObject)(REFCLSID, REFIID, LPVOID*) = nullptr;
+
+    ~PimStandin() {
+        if (module != NULL) ::FreeLibrary(module);
+    }
+
+    // Loads pimstore.dll from beside the host; names the first thing missing on failure.
+    bool Load(std::string& missing) {
+        std::wstring path = HostFolder() + L"\\pimstore.dll";
+        module = ::LoadLibraryW(path.c_str());
+        if (module == NULL) {
+            missing = Utf8(path);
+            return false;
+        }
+        return Find("PimStandinSetStore", SetStore, missing) && Find("PimStandinSetFault", SetFault, missing) &&
+               Find("PimStandinClearFaults", ClearFaults, missing) &&
+               Find("PimStandinSetVersion", SetVersion, missing) &&
+               Find("PimStandinResetCounts", ResetCounts, missing) &&
+               (Find("PimStandinRegisterServer", RegisterServer, missing) ||
+                Find("DllRegisterServer", RegisterServer, missing)) &&
+               Find("DllGetClassObject", GetClassObject, missing);
+    }
+
+    // Why the stand-in last failed by itself (a store it could not read or save), or empty.
+    std::wstring LastErrorText() const {
+        auto lastError = reinterpret_cast<UINT(WINAPI*)(LPWSTR, UINT)>(
+            reinterpret_cast<void*>(::GetProcAddress(module, "PimStandinLastError")));
+        if (lastError == nullptr) return std::wstring();
+        UINT length = lastError(NULL, 0);
+        std::wstring text(length + 1, L'\0');
+        lastError(&text[0], length + 1);
+        text.resize(length);
+        return text;
+    }
+
+    template <typename F>
+    bool Find(const char* name, F& function, std::string& missing) {
+        function = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+        if (function == nullptr) missing = std::string("pimstore.dll export ") + name;
+        return function != nullptr;
+    }
+};
+
+// The stand-in's class object registered in this process for the length of the run, so
+// that the add-in's CoCreateInstance reaches the very module whose faults were set.
+class ClassObjectRegistration {
+public:
+    explicit ClassObjectRegistration(const PimStandin& standin) {
+        if (FAILED(standin.GetClassObject(CLSID_Application, IID_IClassFactory, reinterpret_cast<void**>(&m_factory))))
+            m_factory = nullptr;
+        if (m_factory != nullptr &&
+            FAILED(::CoRegisterClassObject(CLSID_Application, m_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                           &m_cookie)))
+            m_cookie = 0;
+    }
+    ~ClassObjectRegistration() {
+        if (m_cookie != 0) ::CoRevokeClassObject(m_cookie);
+        if (m_factory != nullptr) m_factory->Release();
+    }
+
+private:
+    IClassFactory* m_factory = nullptr;
+    DWORD m_cookie = 0;
+};
+
+class ComScope {
+public:
+    ComScope() : m_initialized(SUCCEEDED(::CoInitialize(NULL))) {}
+    ~ComScope() {
+        if (m_initialized) ::CoUninitialize();
+    }
+
+private:
+    bool m_initialized;
+};
+
+// A person at the display answers everything; the driver only records.
+class WindowResponder : public UiResponder {
+public:
+    int AnswerMessage(const MessageBoxInfo&, bool&) override { return 0; }
+    bool DriveDialog(HWND, UiDriver&) override { return false; }
+    bool Drives() const override { return false; }
+};
+
+int Usage(HostContext& context, const std::string& message) {
+    context.err << "pimhost run: " << message << "\nTry 'pimhost run --help'.\n";
+    return kExitUsage;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    bool ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+struct Fault {
+    std::wstring operation;
+    HRESULT status;
+};
+
+// What the Calendar window lists: the selected appointments as the store has them.
+std::vector<std::wstring> CalendarLines(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
+    std::vector<std::wstring> lines;
+    for (DWORD oid : oids) {
+        const pim::Appointment* a = store.Find(static_cast<LONG>(oid));
+        lines.push_back(a ? pim::FormatDateText(a->start).substr(0, 16) + L"  " + a->subject
+                          : L"(no appointment " + std::to_wstring(oid) + L")");
+    }
+    if (oids.empty()) lines.push_back(L"(nothing selected)");
+    return lines;
+}
+
+}  // namespace
+
+int RunRunCommand(HostContext& context, const ParsedArgs& args) {
+    std::vector<DWORD> oids;
+    for (const std::wstring& word : args.positionals) {
+        DWORD oid;
+        if (!ParseOid(word, oid)) return Usage(context, "not an appointment identifier: \"" + Utf8(word) + "\"");
+        oids.push_back(oid);
+    }
+    std::vector<Fault> faults;
+    auto found = args.options.find(L"--fail");
+    if (found != args.options.end()) {
+        for (const std::wstring& text : found->second) {
+            size_t equals = text.find(L'=');
+            Fault fault;
+            if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status))
+                return Usage(context, "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + Utf8(text) + "\"");
+            fault.operation = text.substr(0, equals);
+            faults.push_back(fault);
+        }
+    }
+
+    // The user interface: asked for, or the best one there is.
+    std::wstring ui = args.Value(L"--ui");
+    bool hasScript = args.Has(L"--script");
+    if (!ui.empty() && ui != L"window" && ui != L"console" && ui != L"script")
+        return Usage(context, "--ui is window, console or script, not \"" + Utf8(ui) + "\"");
+    if (hasScript && !ui.empty() && ui != L"script") return Usage(context, "--script goes with --ui script");
+    if (ui.empty()) {
+        if (hasScript) ui = L"script";
+        else if (context.terminal.hasDisplay) ui = L"window";
+        else if (context.terminal.stdinIsTerminal) ui = L"console";
+        else
+            return Usage(context, "there is no display and no terminal to answer the add-in: give --script FILE");
+    }
+    if (ui == L"window" && !context.terminal.hasDisplay) return Usage(context, "--ui window needs a display (DISPLAY)");
+
+    std::vector<ScriptAction> actions;
+    if (hasScript) {
+        std::wstring scriptPath = args.Value(L"--script");
+        std::string bytes, error;
+        if (!ReadWholeFile(scriptPath, bytes)) return Usage(context, "cannot read the script " + Utf8(scriptPath));
+        std::istringstream text(bytes);
+        if (!ParseScript(text, actions, error)) return Usage(context, Utf8(scriptPath) + ": " + error);
+    }
+
+    std::wstring addinPath = args.Has(L"--addin") ? FullPath(args.Value(L"--addin")) : HostFolder() + L"\\Tarvix.dll";
+    if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Usage(context, "no add-in at " + Utf8(addinPath));
+
+    // A malformed store stops the run before anything is loaded.
+    pim::AppointmentStore store(context.storePath);
+    pim::StoreError storeError;
+    if (!store.Load(storeError)) {
+        context.err << "pimhost: " << Utf8(storeError.message) << "\n";
+        return kExitUsage;
+    }
+
+    PimStandin standin;
+    std::string missing;
+    if (!standin.Load(missing)) {
+        context.err << "pimhost: cannot load the object-model stand-in: " << missing << " is missing\n";
+        return kExitFailed;
+    }
+    standin.ClearFaults();
+    standin.ResetCounts();
+    standin.SetStore(context.storePath.c_str());
+    standin.SetVersion(args.Has(L"--version") ? args.Value(L"--version").c_str() : L"3.0");
+    for (const Fault& fault : faults)
+        if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
+            return Usage(context, "--fail: the object model has no operation \"" + Utf8(fault.operation) + "\"");
+    // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
+    HRESULT registered = standin.RegisterServer();
+    if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
+
+    ComScope com;
+    ClassObjectRegistration classObject(standin);
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    std::unique_ptr<KeySource> keys;
+    std::unique_ptr<UiResponder> responder;
+    ScriptResponder* script = nullptr;
+    if (ui == L"script") {
+        auto scripted = std::make_unique<ScriptResponder>(actions, context.err);
+        script = scripted.get();
+        responder = std::move(scripted);
+    } else if (ui == L"console") {
+        keys = context.terminal.consoleKeys ? MakeConsoleKeySource() : MakeStreamKeySource(context.in);
+        responder = std::make_unique<ConsoleResponder>(*keys, context.out);
+    } else {
+        responder = std::make_unique<WindowResponder>();
+    }
+
+    HWND calendar = CreateCalendarWindow(CalendarLines(store, oids));
+    if (calendar == NULL) {
+        context.err << "pimhost: cannot create the Calendar window\n";
+        return kExitFailed;
+    }
+    int status = kExitOk;
+    {
+        UiDriver driver(calendar, *responder, ui == L"console" ? nullptr : &context.out);
+        HMODULE addin = ::LoadLibraryW(addinPath.c_str());
+        PFN_CePimCommand command = nullptr;
+        if (addin == NULL) {
+            context.err << "pimhost: cannot load the add-in " << Utf8(addinPath) << " (error " << ::GetLastError()
+                        << ")\n";
+            status = kExitUsage;
+        } else {
+            command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+            if (command == nullptr) {
+                context.err << "pimhost: the add-in " << Utf8(addinPath) << " has no export CePimCommand\n";
+                status = kExitUsage;
+            }
+        }
+        if (command != nullptr) {
+            std::vector<HANDLE> items;
+            for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
+            command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
+                    NULL);
+        }
+        if (addin != NULL) ::FreeLibrary(addin);
+        std::wstring standinError = standin.LastErrorText();
+        if (!standinError.empty()) context.err << "pimhost: the object model failed: " << Utf8(standinError) << "\n";
+        if (status == kExitOk) {
+            bool unused = script != nullptr && script->ReportUnused();
+            if (driver.Unscripted() || unused) status = kExitUnscripted;
+        }
+        driver.WriteDone();
+        if (ui == L"console") context.out << "\n(done)\n";
+    }
+    ::DestroyWindow(calendar);
+    return status;
+}
