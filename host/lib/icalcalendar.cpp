@@ -339,7 +339,7 @@ std::string TimeLine(const std::string& name, const ContentLine* original, DATE 
                      const Event& event, std::vector<std::string>& notes) {
     std::vector<Parameter> params = ParamsWithout(original, "VALUE", "TZID");
     if (allDay) {
-        params.insert(params.begin(), Parameter{"VALUE", {"DATE"}});
+        params.insert(params.begin(), Parameter{"VALUE", {"DATE"}, std::string()});
         return FormatContentLine(name, params, FormatDateTimeValue(DateOf(value)));
     }
     DateTime device;

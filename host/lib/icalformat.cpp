@@ -76,6 +76,15 @@ bool ParseParamValue(const std::string& text, size_t& pos, std::string& value) {
     return true;
 }
 
+// The start of a line, short enough for a message.
+std::string Excerpt(const std::string& text) {
+    const size_t kMax = 40;
+    if (text.size() <= kMax) return text;
+    size_t cut = kMax;
+    while (cut > 0 && IsContinuationByte(static_cast<unsigned char>(text[cut]))) --cut;
+    return text.substr(0, cut) + "...";
+}
+
 bool NeedsQuotes(const std::string& value) {
     return value.find_first_of(":;,") != std::string::npos;
 }
@@ -152,13 +161,12 @@ bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
     size_t pos = 0;
     while (pos < text.size() && IsNameChar(text[pos])) ++pos;
     parsed.name = text.substr(0, pos);
-    if (pos >= text.size()) {
-        error = {raw.line, parsed.name.empty() ? "not a content line (no property name)"
-                                               : "property " + parsed.name + " without a colon"};
+    if (text.find(':') == std::string::npos) {
+        error = {raw.line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
         return false;
     }
     if (parsed.name.empty() || (text[pos] != ';' && text[pos] != ':')) {
-        error = {raw.line, "not a content line (bad property name)"};
+        error = {raw.line, "\"" + Excerpt(text) + "\" does not start with a property name"};
         return false;
     }
     while (text[pos] == ';') {
@@ -188,6 +196,7 @@ bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
             error = {raw.line, "bad value of parameter " + param.name + " in property " + parsed.name};
             return false;
         }
+        param.text = text.substr(nameStart, pos - nameStart);
         parsed.params.push_back(param);
     }
     parsed.value = text.substr(pos + 1);
@@ -199,6 +208,10 @@ std::string FormatContentLine(const std::string& name, const std::vector<Paramet
     std::string text = name;
     for (const Parameter& p : params) {
         text += ';';
+        if (!p.text.empty()) {
+            text += p.text;
+            continue;
+        }
         text += p.name;
         text += '=';
         for (size_t i = 0; i < p.values.size(); ++i) {
@@ -315,6 +328,14 @@ bool ParseDocument(const std::string& text, Document& document, Error& error) {
         } else if (ends) {
             const std::string name = ComponentName(line);
             Component& current = *open.back();
+            bool closesOuter = false;
+            for (const Component* outer : open) closesOuter = closesOuter || outer->name == name;
+            if (name != current.name && closesOuter) {
+                error = {document.lines[current.begin].line, "BEGIN:" + current.name + " is never ended (END:" +
+                                                                 line.value + " on line " + std::to_string(line.line) +
+                                                                 " comes first)"};
+                return false;
+            }
             if (name != current.name) {
                 error = {line.line, "END:" + line.value + " does not match BEGIN:" + current.name +
                                         " of line " + std::to_string(document.lines[current.begin].line)};

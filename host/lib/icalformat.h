@@ -17,6 +17,7 @@ struct Error {
 struct Parameter {
     std::string name;                 // as written
     std::vector<std::string> values;  // without their quotes
+    std::string text;                 // "name=value" as written; empty for a new one
 };
 
 // One logical line (after unfolding) split into its parts.
@@ -67,7 +68,8 @@ bool IsValidLineText(const std::string& text);
 // name *(";" param) ":" value, with quoted parameter values.
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 
-// The text of a content line built from its parts (parameter values quoted when needed).
+// The text of a content line built from its parts: parameters as they were written, new
+// ones with their values quoted when needed.
 std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
                               const std::string& value);
 
