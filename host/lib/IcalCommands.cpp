@@ -33,6 +33,13 @@ bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'
 
 std::string Utf8(const std::wstring& text) { return ical::Utf8FromWide(text); }
 
+// The store's message, to go inside a sentence.
+std::string StoreMessage(const pim::StoreError& error) {
+    std::string text = Utf8(error.message);
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 std::string SystemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -127,7 +134,7 @@ pim::Appointment ToAppointment(const ical::Event& event) {
     appointment.end = event.end;
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
-    appointment.patternStart = event.recurring ? event.start : 0;
+    appointment.patternStart = event.start;
     appointment.extra["ical"] = event.source;
     return appointment;
 }
@@ -188,12 +195,19 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
     const bool saved = store.Update(
         [&](pim::AppointmentStore& current) {
             oids.clear();
-            for (const ical::Event& event : result.events) oids.push_back(current.Add(ToAppointment(event)));
+            for (const ical::Event& event : result.events) {
+                const LONG oid = current.Add(ToAppointment(event));
+                if (oid == 0) {
+                    storeError.message = L"the store has no identifiers left";
+                    return false;
+                }
+                oids.push_back(oid);
+            }
             return true;
         },
         storeError);
     if (!saved) {
-        err += "cannot import " + name + ": " + Utf8(storeError.message) + ". Nothing was imported.\n";
+        err += "cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
     for (LONG oid : oids) out += std::to_string(oid) + "\n";
@@ -231,7 +245,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     }
     pim::StoreError storeError;
     if (!store.Load(storeError)) {
-        err += "cannot export: " + Utf8(storeError.message) + "\n";
+        err += "cannot export: " + StoreMessage(storeError) + "\n";
         return kExitUsage;
     }
     std::vector<ical::Event> events;
