@@ -51,14 +51,16 @@ struct Document {
 
 bool EqualsNoCase(const std::string& a, const char* b);
 
-// Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
-// CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
-// before, empty lines are skipped. Each logical line must be UTF-8 without control
-// characters other than tab.
+// One logical line as written, with the physical line it starts on.
 struct RawLine {
     std::string text;
     int line = 0;
 };
+
+// Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
+// CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
+// before, empty lines are skipped. Each logical line must be UTF-8 without control
+// characters other than tab.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
 
 // True for text that can stand as one logical line: UTF-8 without control characters

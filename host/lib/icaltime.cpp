@@ -365,11 +365,14 @@ const char* MapIanaZone(const std::string& ianaName) {
 bool FindZone(const std::string& tzid, Zone& zone) {
     // A key name is one path element; anything else could reach other keys.
     if (tzid.empty() || tzid.size() > 128 || tzid.find('\\') != std::string::npos) return false;
-    zone = Zone();
-    zone.kind = Zone::Named;
-    if (ReadTableZone(WideFromUtf8(tzid), zone.info)) return true;
+    Zone found;
+    found.kind = Zone::Named;
     const char* mapped = MapIanaZone(tzid);
-    return mapped && ReadTableZone(WideFromUtf8(mapped), zone.info);
+    if (!ReadTableZone(WideFromUtf8(tzid), found.info) && !(mapped && ReadTableZone(WideFromUtf8(mapped), found.info))) {
+        return false;
+    }
+    zone = found;
+    return true;
 }
 
 bool ZoneToDevice(const Zone& zone, const DateTime& wall, DateTime& device) {

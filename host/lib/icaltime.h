@@ -50,6 +50,7 @@ struct Zone {
 // A TZID names a key of HKLM\Software\Microsoft\Windows NT\CurrentVersion\Time Zones
 // ("Tokyo Standard Time"), compared without case, or one of the common IANA names
 // ("Europe/Berlin") that MapIanaZone knows. The zone's rules are its TZI value.
+// zone is left as it was when the name is not found.
 bool FindZone(const std::string& tzid, Zone& zone);
 // The table key for a common IANA zone name, or null. The map follows the Unicode CLDR
 // windowsZones table for the main city of each Windows zone.

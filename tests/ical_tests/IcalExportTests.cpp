@@ -54,11 +54,11 @@ void ReplaceInEvent(std::vector<std::string>& lines, size_t index,
     size_t end = begin;
     while (end < lines.size() && lines[end] != "END:VEVENT") ++end;
     ASSERT_LT(end, lines.size());
-    std::vector<std::string> event(lines.begin() + static_cast<long>(begin), lines.begin() + static_cast<long>(end));
+    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (const auto& replacement : replacements) ReplaceLine(event, replacement.first, replacement.second);
-    lines.erase(lines.begin() + static_cast<long>(begin), lines.begin() + static_cast<long>(end));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (auto line = event.rbegin(); line != event.rend(); ++line) {
-        if (!line->empty()) lines.insert(lines.begin() + static_cast<long>(begin), *line);
+        if (!line->empty()) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(begin), *line);
     }
 }
 
@@ -287,4 +287,22 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
                                         "\"Broken\" is left out: its start or end is not a valid date"}),
               notes);
     EXPECT_EQ(1u, Import(text).size());
+
+    // A zone that this system no longer knows: the corrected time is written device-local.
+    std::vector<Event> events = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Moved\r\n"
+        "DTSTART;TZID=Tokyo Standard Time:20240105T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    events[0].source["event"][1] = "DTSTART;TZID=Old Zone:20240105T090000";
+    events[0].start = OleDate(2024, 1, 5, 9, 30);
+    events[0].end = events[0].start;
+    const std::vector<std::string> lines = LogicalLines(Export(events, &notes));
+    EXPECT_EQ((std::vector<std::string>{"DTSTART of \"Moved\" is written as device-local time: the time zone "
+                                        "\"Old Zone\" is not known here",
+                                        "DTEND of \"Moved\" is written as device-local time: the time zone "
+                                        "\"Old Zone\" is not known here"}),
+              notes);
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "SUMMARY:Moved",
+                                        "DTSTART:20240105T093000", "DTEND:20240105T093000", "END:VEVENT",
+                                        "END:VCALENDAR"}),
+              lines);
 }
