@@ -50,13 +50,20 @@ public:
 
     // Read-modify-write under the store's lock: reloads the file, applies the change
     // and saves. A change that returns false saves nothing.
+    // The change is given this object. Update returns false when the store cannot be
+    // locked, read or saved, or when the change returns false ("No change was made ..."
+    // unless the change set the message); this object then holds what the file holds,
+    // or nothing when the file could not be read.
     bool Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error);
+
+    // How long Update waits for another program's change to finish (default 5 s).
+    void SetLockTimeout(DWORD milliseconds) { m_lockTimeout = milliseconds; }
 
     std::vector<Appointment>& Items() { return m_items; }
     const std::vector<Appointment>& Items() const { return m_items; }
     Appointment* Find(LONG oid);
     const Appointment* Find(LONG oid) const;
-    // Adds with the next free identifier and returns it.
+    // Adds with the next free identifier and returns it; 0 when none is left.
     LONG Add(Appointment appointment);
     bool Remove(LONG oid);
 
@@ -64,10 +71,13 @@ public:
     nlohmann::json& Extra() { return m_extra; }
 
 private:
+    void Clear();
+
     std::wstring m_path;
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;
     nlohmann::json m_extra = nlohmann::json::object();
+    DWORD m_lockTimeout;
 };
 
 // The default store: pimhost's data folder in the prefix (created on first use).

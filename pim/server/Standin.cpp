@@ -1,0 +1,148 @@
+#include "Standin.h"
+
+#include <AppointmentStore.h>
+#include <pimstandin.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Every operation that the fault plan and the call counts know.
+const wchar_t* const kOperations[] = {
+    L"CoCreateInstance", L"Logon", L"Logoff", L"get_Version", L"GetItemFromOid",
+    L"GetTimeZoneInformationFromIndex", L"get_Oid", L"get_Subject", L"put_Subject", L"get_Location",
+    L"put_Location", L"get_Start", L"put_Start", L"get_End", L"put_End", L"get_AllDayEvent",
+    L"put_AllDayEvent", L"get_IsRecurring", L"GetRecurrencePattern", L"Save", L"get_StartTime",
+    L"put_StartTime",
+};
+
+bool IsOperation(const wchar_t* name) {
+    return name && std::any_of(std::begin(kOperations), std::end(kOperations),
+                               [name](const wchar_t* known) { return wcscmp(known, name) == 0; });
+}
+
+// The objects of the server may live on any thread of the host, so the state is locked.
+struct State {
+    std::mutex lock;
+    std::wstring storePath;  // empty: the host's default
+    std::map<std::wstring, HRESULT> faults;
+    std::map<std::wstring, LONG> calls;
+    bool hasVersion = true;
+    std::wstring version = L"3.0";
+    std::wstring lastError;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+LONG g_liveObjects = 0;
+LONG g_moduleReferences = 0;
+
+}  // namespace
+
+namespace standin {
+
+HRESULT Enter(const wchar_t* operation) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    ++state.calls[operation];
+    auto fault = state.faults.find(operation);
+    return fault == state.faults.end() ? S_OK : fault->second;
+}
+
+std::wstring StorePath() {
+    State& state = TheState();
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (!state.storePath.empty()) return state.storePath;
+    }
+    return pim::DefaultStorePath();
+}
+
+bool Version(std::wstring& text) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    text = state.version;
+    return state.hasVersion;
+}
+
+void SetLastError(const std::wstring& message) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.lastError = message;
+}
+
+void ObjectCreated() { InterlockedIncrement(&g_liveObjects); }
+void ObjectDestroyed() { InterlockedDecrement(&g_liveObjects); }
+LONG LiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
+
+void AddModuleReference() { InterlockedIncrement(&g_moduleReferences); }
+void ReleaseModuleReference() { InterlockedDecrement(&g_moduleReferences); }
+LONG ModuleReferences() { return InterlockedCompareExchange(&g_moduleReferences, 0, 0); }
+
+}  // namespace standin
+
+PIMSTANDINAPI HRESULT WINAPI PimStandinSetStore(LPCWSTR pszStorePath) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.storePath = pszStorePath ? pszStorePath : L"";
+    return S_OK;
+}
+
+PIMSTANDINAPI HRESULT WINAPI PimStandinSetFault(LPCWSTR pszOperation, HRESULT hrStatus) {
+    // A misspelt name would otherwise plan nothing, silently.
+    if (!IsOperation(pszOperation)) return E_INVALIDARG;
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (hrStatus == S_OK)
+        state.faults.erase(pszOperation);
+    else
+        state.faults[pszOperation] = hrStatus;
+    return S_OK;
+}
+
+PIMSTANDINAPI void WINAPI PimStandinClearFaults() {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.faults.clear();
+}
+
+PIMSTANDINAPI void WINAPI PimStandinSetVersion(LPCWSTR pszVersion) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.hasVersion = pszVersion != NULL;
+    state.version = pszVersion ? pszVersion : L"";
+}
+
+PIMSTANDINAPI LONG WINAPI PimStandinLiveObjects() { return standin::LiveObjects(); }
+
+PIMSTANDINAPI LONG WINAPI PimStandinCallCount(LPCWSTR pszOperation) {
+    if (!pszOperation) return 0;
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    auto count = state.calls.find(pszOperation);
+    return count == state.calls.end() ? 0 : count->second;
+}
+
+PIMSTANDINAPI void WINAPI PimStandinResetCounts() {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.calls.clear();
+}
+
+PIMSTANDINAPI UINT WINAPI PimStandinLastError(LPWSTR pszBuffer, UINT cchBuffer) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    UINT length = static_cast<UINT>(state.lastError.size());
+    if (pszBuffer && cchBuffer > 0) {
+        UINT copied = std::min(length, cchBuffer - 1);
+        std::copy(state.lastError.begin(), state.lastError.begin() + copied, pszBuffer);
+        pszBuffer[copied] = L'\0';
+    }
+    return length;
+}

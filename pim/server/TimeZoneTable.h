@@ -1,0 +1,8 @@
+// Pocket Outlook's time zones by index, read from the platform's own zone table.
+#pragma once
+
+#include <windows.h>
+
+// Fills the record of the zone with this Pocket Outlook index. E_INVALIDARG for an index
+// that names no zone; the registry's error when the platform does not know the zone.
+HRESULT ReadTimeZoneByIndex(int index, TIME_ZONE_INFORMATION& zone);

@@ -1,0 +1,22 @@
+// The test program; run with --store-writer it is instead one of the concurrent writers
+// of the concurrency test.
+#include "PimTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments && count == 5 && std::wstring(arguments[1]) == L"--store-writer") {
+        int result = RunStoreWriter(arguments[2], arguments[3], _wtoi(arguments[4]));
+        LocalFree(arguments);
+        return result;
+    }
+    if (arguments) LocalFree(arguments);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
