@@ -11,7 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-const double kHalfSecond = 0.5 / 86400.0;
 const long long kSecondsPerDay = 86400;
 
 // ---------------------------------------------------------------------------------------
@@ -295,13 +294,22 @@ bool ReadSource(const json& value, Source& source) {
     return true;
 }
 
-bool SameTime(DATE a, DATE b) { return std::fabs(a - b) < kHalfSecond; }
+// Wall-clock seconds of a DATE: DATEs before 1899-12-30 count their time forwards from
+// midnight while their days count backwards, so they are compared and subtracted here.
+long long SecondsOf(DATE value) {
+    DateTime time;
+    return FromOleDate(value, time) ? ToCivilSeconds(time) : 0;
+}
+
+bool SameTime(DATE a, DATE b) { return SecondsOf(a) == SecondsOf(b); }
+
+DATE LaterOf(DATE a, DATE b) { return SecondsOf(a) >= SecondsOf(b) ? a : b; }
 
 long long DayNumber(DATE value) {
     DateTime time;
     if (!FromOleDate(value, time)) return 0;
     time.hour = time.minute = time.second = 0;
-    return ToCivilSeconds(time) / kSecondsPerDay;
+    return ToCivilSeconds(time) / kSecondsPerDay;  // whole days: the division is exact
 }
 
 DateTime DateOf(DATE value) {
@@ -405,7 +413,7 @@ void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string
     out += FoldLine("UID:" + EscapeText(event.uid));
     out += FoldLine("DTSTAMP:" + UtcStamp());
     out += FoldLine(TimeLine("DTSTART", nullptr, event.start, event.allDay, event, notes));
-    out += FoldLine(TimeLine("DTEND", nullptr, event.allDay ? AllDayEnd(event) : std::fmax(event.end, event.start),
+    out += FoldLine(TimeLine("DTEND", nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
                              event.allDay, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
@@ -424,12 +432,12 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
     const bool allDayChanged = !known || event.allDay != source.allDay;
     const bool startChanged = allDayChanged || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
                                                              : !SameTime(event.start, source.start));
-    const DATE end = event.allDay ? AllDayEnd(event) : std::fmax(event.end, event.start);
+    const DATE end = event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start);
     const bool endChanged = allDayChanged || (event.allDay ? DayNumber(end) != DayNumber(source.end)
                                                            : !SameTime(end, source.end));
     const bool lengthChanged =
         allDayChanged || (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
-                                       : !SameTime(end - event.start, source.end - source.start));
+                                       : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
     const bool recurrenceDropped = !event.recurring && (!known || source.recurring);
 
     std::vector<ContentLine> lines(source.event.size());
@@ -464,7 +472,7 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
                 if (lengthChanged) {
                     Duration length;
                     if (event.allDay) length.days = DayNumber(end) - DayNumber(event.start);
-                    else length.seconds = std::llround((end - event.start) * kSecondsPerDay);
+                    else length.seconds = SecondsOf(end) - SecondsOf(event.start);
                     text = FormatContentLine(line.name, line.params, FormatDuration(length));
                 }
             } else if (IsRecurrenceProperty(line)) {

@@ -163,6 +163,21 @@ TEST(IcalExport, AddsPropertiesTheImportDidNotHave) {
               LogicalLines(Export(events)));
 }
 
+TEST(IcalExport, MeasuresTimesBefore1900OnTheClock) {
+    // DATEs before day 0 count their days backwards and their hours forwards.
+    std::vector<Event> events = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:18991229T060000\r\nDURATION:PT12H\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(-1.25, events[0].start);
+    EXPECT_EQ(FormatOle(OleDate(1899, 12, 29, 18, 0)), FormatOle(events[0].end));
+    events[0].end = OleDate(1899, 12, 29, 19, 0);
+    const std::vector<std::string> lines = LogicalLines(Export(events));
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "DTSTART:18991229T060000",
+                                        "DURATION:PT13H", "END:VEVENT", "END:VCALENDAR"}),
+              lines);
+}
+
 TEST(IcalExport, WritesEventsOfTheStoreThatCameFromNoFile) {
     Event meeting;
     meeting.subject = L"Call with M\u00FCnchen, \u6771\u4EAC";
