@@ -4,7 +4,7 @@
 
 namespace {
 
-const int kZoneNameSize = sizeof(((TIME_ZONE_INFORMATION*)NULL)->StandardName) / sizeof(WCHAR);
+const int kZoneNameSize = sizeof(TIME_ZONE_INFORMATION::StandardName) / sizeof(WCHAR);
 
 // A record's standard name; a name that fills the field without a terminator is cut there.
 CString StandardNameOf(const TIME_ZONE_INFORMATION& tzi) {
