@@ -11,14 +11,16 @@ namespace {
 
 const double kHour = 1.0 / 24;
 
-// A folder of its own for each test, removed with everything in it.
+// A folder of its own for each test and process (the Tokyo run goes alongside), removed
+// with everything in it.
 class IcalCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::wstring(temp) + L"ical-" + ical::WideFromUtf8(info->name());
+        m_folder = std::wstring(temp) + L"ical-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   ical::WideFromUtf8(info->name());
         RemoveFolder();
         ASSERT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr));
         m_store = Path(L"store.json");
