@@ -30,7 +30,8 @@ std::string IconName(HWND box) {
     // The icon's static control: 1088 under Wine, 20 under Windows.
     HWND iconControl = ::GetDlgItem(box, 1088);
     if (iconControl == NULL) iconControl = ::GetDlgItem(box, 20);
-    if (iconControl == NULL || !::IsWindowVisible(iconControl)) return "none";
+    // The box hides the control when it has no icon; the box itself may not show yet.
+    if (iconControl == NULL || !(::GetWindowLongW(iconControl, GWL_STYLE) & WS_VISIBLE)) return "none";
     HICON icon = reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0));
     if (icon == NULL) return "none";
     struct { LPCWSTR id; const char* name; } known[] = {
@@ -102,9 +103,16 @@ MessageBoxInfo ReadMessageBox(HWND box, HWND calendar) {
     for (int id : kButtonIds)
         if (::GetDlgItem(box, id) != NULL) info.buttonIds.push_back(id);
     info.buttons = ButtonsName(info.buttonIds);
-    LRESULT defaultId = ::SendMessageW(box, DM_GETDEFID, 0, 0);
-    if (HIWORD(defaultId) == DC_HASDEFID) info.defaultId = LOWORD(defaultId);
-    else if (!info.buttonIds.empty()) info.defaultId = info.buttonIds.front();
+    // The default button is the one drawn as default once the box shows (Wine's boxes
+    // answer DM_GETDEFID with IDOK whatever their buttons).
+    info.defaultId = info.buttonIds.empty() ? IDOK : info.buttonIds.front();
+    LRESULT defId = ::SendMessageW(box, DM_GETDEFID, 0, 0);
+    for (int id : info.buttonIds) {
+        if (HIWORD(defId) == DC_HASDEFID && LOWORD(defId) == id) info.defaultId = id;
+    }
+    for (int id : info.buttonIds) {
+        if ((::GetWindowLongW(::GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) info.defaultId = id;
+    }
     return info;
 }
 

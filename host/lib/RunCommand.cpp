@@ -243,7 +243,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         responder = std::make_unique<WindowResponder>();
     }
 
-    HWND calendar = CreateCalendarWindow(CalendarLines(store, oids));
+    CalendarWindow calendarWindow(CalendarLines(store, oids));
+    HWND calendar = calendarWindow.Handle();
     if (calendar == NULL) {
         context.err << "pimhost: cannot create the Calendar window\n";
         return kExitFailed;
@@ -280,6 +281,5 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         driver.WriteDone();
         if (ui == L"console") context.out << "\n(done)\n";
     }
-    ::DestroyWindow(calendar);
     return status;
 }

@@ -85,7 +85,10 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     UiDriver* self = t_driver;
     if (self == nullptr || !self->m_boxes.count(hwnd)) return;
     bool unscripted = false;
-    int answer = self->m_responder.AnswerMessage(self->m_boxes[hwnd].info, unscripted);
+    // Read again now that the box shows: its default button is set only at the end of its set-up.
+    PendingBox& box = self->m_boxes[hwnd];
+    box.info = ReadMessageBox(hwnd, self->m_calendar);
+    int answer = self->m_responder.AnswerMessage(box.info, unscripted);
     if (answer == 0) return;  // a person answers it
     auto found = self->m_boxes.find(hwnd);
     if (found == self->m_boxes.end()) return;

@@ -1,0 +1,39 @@
+// Runs the host in-process and reads what it wrote.
+#pragma once
+
+#include <HostMain.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+struct HostResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// No display and no terminal unless the test says so, whatever the machine has.
+HostResult RunHost(const std::vector<std::wstring>& args, const std::string& input = std::string(),
+                   const HostTerminal& terminal = HostTerminal());
+
+// One JSON value per line of the text.
+std::vector<nlohmann::json> JsonLines(const std::string& text);
+
+// A folder of its own under the temp directory, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::wstring& Path() const { return m_path; }
+    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
+    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
+    std::string Read(const std::wstring& name) const;
+
+private:
+    std::wstring m_path;
+};
+
+// The fixture add-in beside the test executable.
+std::wstring FixturePath();
