@@ -11,7 +11,7 @@ const LONGLONG kLargestStore = 256LL * 1024 * 1024;
 // How long a replacement waits out a program that holds the old file open.
 const int kMoveAttempts = 10;
 const DWORD kMovePause = 50;
-const DWORD kLockPause = 20;
+const DWORD kLockPause = 5;
 
 class FileHandle {
 public:

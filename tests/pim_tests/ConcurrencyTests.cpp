@@ -9,7 +9,7 @@
 
 namespace {
 
-const int kWritesPerWriter = 25;
+const int kWritesPerWriter = 40;
 
 // One writer's change: a new appointment of its own, and one more on the shared counter,
 // which any lost write would leave short.
@@ -31,12 +31,23 @@ bool WriteOnce(pim::AppointmentStore& store, const std::wstring& tag, int serial
 
 }  // namespace
 
-int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count) {
+int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count, const std::wstring& start) {
+    // All writers begin together, so that their updates overlap.
+    HANDLE ready = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, (start + L" ready").c_str());
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, (start + L" go").c_str());
+    if (!ready || !go) return 2;
+    ReleaseSemaphore(ready, 1, NULL);
+    DWORD waited = WaitForSingleObject(go, 60000);
+    CloseHandle(ready);
+    CloseHandle(go);
+    if (waited != WAIT_OBJECT_0) return 3;
     pim::AppointmentStore store(path);
     // Generous: three writers take turns on a slow machine.
     store.SetLockTimeout(60000);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         if (!WriteOnce(store, tag, i)) return 1;
+        Sleep(1);  // a moment for the others to take the lock
+    }
     return 0;
 }
 
@@ -45,16 +56,24 @@ namespace {
 TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
     ScratchFolder folder;
     std::wstring path = folder.File(L"calendar.json");
-    std::wstring count = std::to_wstring(kWritesPerWriter);
-    HANDLE first = StartSelf(L"--store-writer \"" + path + L"\" first " + count);
-    HANDLE second = StartSelf(L"--store-writer \"" + path + L"\" second " + count);
+    std::wstring start = L"pim_tests writers " + std::to_wstring(GetCurrentProcessId());
+    HANDLE ready = CreateSemaphoreW(NULL, 0, 3, (start + L" ready").c_str());
+    HANDLE go = CreateEventW(NULL, TRUE, FALSE, (start + L" go").c_str());
+    ASSERT_TRUE(ready && go);
+    std::wstring arguments = L"\"" + path + L"\" " + std::to_wstring(kWritesPerWriter) + L" \"" + start + L"\"";
+    HANDLE first = StartSelf(L"--store-writer first " + arguments);
+    HANDLE second = StartSelf(L"--store-writer second " + arguments);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     int threadResult = -1;
-    std::thread third([&] { threadResult = RunStoreWriter(path, L"third", kWritesPerWriter); });
+    std::thread third([&] { threadResult = RunStoreWriter(path, L"third", kWritesPerWriter, start); });
+    for (int writer = 0; writer < 3; ++writer) EXPECT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
+    SetEvent(go);
     third.join();
     HANDLE children[] = {first, second};
     WaitForMultipleObjects(2, children, TRUE, INFINITE);
+    CloseHandle(ready);
+    CloseHandle(go);
     for (HANDLE child : children) {
         DWORD code = 99;
         GetExitCodeProcess(child, &code);

@@ -32,5 +32,6 @@ std::string StoreText(const std::string& appointments, const std::string& topMem
 // Runs this test program again with these arguments; returns the child's process.
 HANDLE StartSelf(const std::wstring& arguments);
 
-// The writer a child process runs for the concurrency test.
-int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count);
+// One writer of the concurrency test, in a child process or a thread: waits for the
+// start named start, then adds count appointments tagged tag. 0 on success.
+int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count, const std::wstring& start);

@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments && count == 5 && std::wstring(arguments[1]) == L"--store-writer") {
-        int result = RunStoreWriter(arguments[2], arguments[3], _wtoi(arguments[4]));
+    // --store-writer <tag> <store> <count> <start>
+    if (arguments && count == 6 && std::wstring(arguments[1]) == L"--store-writer") {
+        int result = RunStoreWriter(arguments[3], arguments[2], _wtoi(arguments[4]), arguments[5]);
         LocalFree(arguments);
         return result;
     }
