@@ -225,17 +225,29 @@ public:
     }
 
     // Sets the bucket count; with bAllocNow the bucket array is allocated at once.
-    // Meant for an empty map.
+    // Meant for an empty map; entries already held move to the new buckets.
     void InitHashTable(UINT nHashSize, BOOL bAllocNow = TRUE) {
-        if (m_pHashTable != NULL) {
-            delete[] m_pHashTable;
-            m_pHashTable = NULL;
-        }
-        if (bAllocNow) {
+        if (nHashSize == 0) nHashSize = 1;
+        CAssoc** pOldTable = m_pHashTable;
+        UINT nOldSize = m_nHashTableSize;
+        m_pHashTable = NULL;
+        m_nHashTableSize = nHashSize;
+        if (bAllocNow || pOldTable != NULL) {
             m_pHashTable = new CAssoc*[nHashSize];
             for (UINT i = 0; i < nHashSize; i++) m_pHashTable[i] = NULL;
         }
-        m_nHashTableSize = nHashSize;
+        if (pOldTable == NULL) return;
+        for (UINT nBucket = 0; nBucket < nOldSize; nBucket++) {
+            CAssoc* pAssoc = pOldTable[nBucket];
+            while (pAssoc != NULL) {
+                CAssoc* pNext = pAssoc->pNext;
+                pAssoc->nHashValue = HashKey<ARG_KEY>(pAssoc->key) % nHashSize;
+                pAssoc->pNext = m_pHashTable[pAssoc->nHashValue];
+                m_pHashTable[pAssoc->nHashValue] = pAssoc;
+                pAssoc = pNext;
+            }
+        }
+        delete[] pOldTable;
     }
 
 protected:

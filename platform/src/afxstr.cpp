@@ -157,6 +157,13 @@ void CString::Format(LPCWSTR pszFormat, ...) {
 }
 
 void CString::FormatV(LPCWSTR pszFormat, va_list args) {
+    if (pszFormat == NULL) {
+        m_str.clear();
+        return;
+    }
+    // The C library says only "did not fit" (-1), also for a format it cannot render:
+    // grow up to a bound, then keep what fitted.
+    const size_t kMaxLength = 1 << 20;
     std::vector<wchar_t> buffer(256);
     for (;;) {
         va_list copy;
@@ -165,6 +172,10 @@ void CString::FormatV(LPCWSTR pszFormat, va_list args) {
         va_end(copy);
         if (n >= 0 && static_cast<size_t>(n) < buffer.size()) {
             m_str.assign(buffer.data(), n);
+            return;
+        }
+        if (buffer.size() >= kMaxLength) {
+            m_str.assign(buffer.data(), wcsnlen(buffer.data(), buffer.size()));
             return;
         }
         buffer.resize(buffer.size() * 2);

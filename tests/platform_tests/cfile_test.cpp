@@ -1,0 +1,98 @@
+// CFile: every handle opened is closed, and the open modes do what they say.
+#include <afx.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::wstring& path) {
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead)) return "<missing>";
+    std::string text(static_cast<size_t>(file.GetLength()), '\0');
+    UINT nRead = file.Read(&text[0], static_cast<UINT>(text.size()));
+    text.resize(nRead);
+    return text;
+}
+
+void WriteAll(const std::wstring& path, const std::string& text) {
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+}
+
+}  // namespace
+
+TEST(CFile, OpenCountFollowsEveryHandle) {
+    TempDir dir;
+    std::wstring path = dir.Path(L"count.txt");
+    WriteAll(path, "abc");
+    LONG nBase = CFile::GetOpenCount();
+    {
+        CFile a, b, missing;
+        EXPECT_TRUE(a.Open(path.c_str(), CFile::modeRead));
+        EXPECT_EQ(nBase + 1, CFile::GetOpenCount());
+        EXPECT_TRUE(b.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
+        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
+        EXPECT_FALSE(missing.Open(dir.Path(L"absent.txt").c_str(), CFile::modeRead));
+        EXPECT_FALSE(missing.IsOpen());
+        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
+        // Opening again closes the first handle.
+        EXPECT_TRUE(a.Open(path.c_str(), CFile::modeRead));
+        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
+        b.Close();
+        b.Close();
+        EXPECT_EQ(nBase + 1, CFile::GetOpenCount());
+    }
+    EXPECT_EQ(nBase, CFile::GetOpenCount());
+}
+
+TEST(CFile, OpenModes) {
+    struct Case {
+        const char* name;
+        UINT nFlags;
+        bool bOpens;
+        const char* afterWrite;  // contents after writing "XY" at the start
+    } cases[] = {
+        {"read only", CFile::modeRead, true, "hello"},
+        {"write", CFile::modeWrite, true, "XYllo"},
+        {"create truncates", CFile::modeCreate | CFile::modeWrite, true, "XY"},
+        {"create keeps with no-truncate", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite, true,
+         "XYllo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::wstring path = dir.Path(L"modes.txt");
+        WriteAll(path, "hello");
+        {
+            CFile file;
+            ASSERT_EQ(c.bOpens, file.Open(path.c_str(), c.nFlags) != FALSE);
+            file.Write("XY", 2);
+        }
+        EXPECT_EQ(c.afterWrite, ReadAll(path));
+    }
+    TempDir dir;
+    CFile file;
+    EXPECT_FALSE(file.Open(dir.Path(L"new.txt").c_str(), CFile::modeWrite));
+    EXPECT_TRUE(file.Open(dir.Path(L"new.txt").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+}
+
+TEST(CFile, SeekReadAndLength) {
+    TempDir dir;
+    std::wstring path = dir.Path(L"seek.txt");
+    WriteAll(path, "0123456789");
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(10u, file.GetLength());
+    EXPECT_EQ(4u, file.Seek(4, CFile::begin));
+    char sz[4] = {};
+    EXPECT_EQ(3u, file.Read(sz, 3));
+    EXPECT_STREQ("456", sz);
+    EXPECT_EQ(9u, file.Seek(-1, CFile::end));
+    EXPECT_EQ(1u, file.Read(sz, 3));
+    EXPECT_EQ(0u, file.Read(sz, 3));
+    EXPECT_EQ(10u, file.SeekToEnd());
+}
