@@ -48,5 +48,7 @@ LRESULT CALLBACK CalendarWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
         ::EndPaint(hwnd, &paint);
         return 0;
     }
+    // The add-in holds this window as its owner until its command returns.
+    if (message == WM_CLOSE) return 0;
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -11,6 +11,7 @@
 #include <AppointmentStore.h>
 #include <pimstore.h>
 
+#include <aygshell.h>
 #include <commctrl.h>
 #include <objbase.h>
 
@@ -213,6 +214,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         context.err << "pimhost: cannot load the object-model stand-in: " << missing << " is missing\n";
         return kExitFailed;
     }
+    SHStandinReset();  // the input panel starts down, as on a fresh device
     standin.ClearFaults();
     standin.ResetCounts();
     standin.SetStore(context.storePath.c_str());

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 
+#include <aygshell.h>
+
 #include <ostream>
 
 namespace {
@@ -13,18 +15,9 @@ const UINT_PTR kDialogStepTimer = 0x7A03;
 // The hook procedures have no context argument; one driver is active per thread at a time.
 thread_local UiDriver* t_driver = nullptr;
 
-typedef int(WINAPI* PFN_GetSipState)();
-
 }  // namespace
 
-std::string SipStateName() {
-    // Looked up at run time: the shell stand-in is the add-in's, loaded beside the host.
-    HMODULE shell = ::GetModuleHandleW(L"aygshell.dll");
-    if (shell == NULL) return "down";
-    auto getState = reinterpret_cast<PFN_GetSipState>(
-        reinterpret_cast<void*>(::GetProcAddress(shell, "SHStandinGetSipState")));
-    return getState != nullptr && getState() == 0 /* SIP_UP */ ? "up" : "down";
-}
+std::string SipStateName() { return SHStandinGetSipState() == SIP_UP ? "up" : "down"; }
 
 UiDriver::UiDriver(HWND calendar, UiResponder& responder, std::ostream* transcript)
     : m_calendar(calendar), m_responder(responder), m_transcript(transcript), m_previous(t_driver) {

@@ -2,6 +2,10 @@
 // actions on the real controls, the fallbacks that keep a run from hanging.
 #include "HostHarness.h"
 
+#include <CommandLine.h>
+
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -237,4 +241,42 @@ TEST(Driver, ObjectModelIsRegisteredWithTheVersionAndFaultsGiven) {
         EXPECT_EQ(run.events[0]["text"], c.text);
         EXPECT_EQ(run.events[0]["icon"], "information");
     }
+}
+
+namespace {
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int ThreadWindows() {
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+}  // namespace
+
+TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
+    // Held here so the stand-in's counters can still be read once the run has let go of it.
+    HMODULE standin = ::LoadLibraryW(L"pimstore.dll");
+    ASSERT_NE(standin, (HMODULE)NULL);
+    auto liveObjects = reinterpret_cast<LONG(WINAPI*)()>(
+        reinterpret_cast<void*>(::GetProcAddress(standin, "PimStandinLiveObjects")));
+    ASSERT_NE(liveObjects, nullptr);
+    int windowsBefore = ThreadWindows();
+    struct Case {
+        const wchar_t* oid;
+        const char* script;
+    } cases[] = {{L"7", "ok\n"}, {L"5", "press Cancel\nok\n"}};
+    for (const Case& c : cases) {
+        const wchar_t* oid = c.oid;
+        FixtureRun run = RunFixture(c.script, {oid});
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(liveObjects(), 0) << Utf8(oid);
+        EXPECT_EQ(ThreadWindows(), windowsBefore) << Utf8(oid);
+        EXPECT_EQ(::GetModuleHandleW(FixturePath().c_str()), (HMODULE)NULL) << Utf8(oid);
+    }
+    ::FreeLibrary(standin);
 }
