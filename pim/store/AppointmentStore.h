@@ -27,7 +27,7 @@ struct Appointment {
 };
 
 // What went wrong, for the user: the message names the file and, for a malformed
-// store, the line and column.
+// store, the line and column (from 1; both 0 for problems that have no place in the text).
 struct StoreError {
     std::wstring message;
     int line = 0;
@@ -45,7 +45,9 @@ public:
     bool Load(StoreError& error);
 
     // Writes the whole store: a temporary file beside it, flushed, then moved over the
-    // old one in one step. On failure the old file is as it was.
+    // old one in one step. On failure the old file is as it was. Writes nothing that
+    // would not load again (an oid outside 1 to 2147483646 or used twice, a time outside
+    // the years 100 to 9999), and nothing over a read-only file.
     bool Save(StoreError& error) const;
 
     // Read-modify-write under the store's lock: reloads the file, applies the change
@@ -69,6 +71,7 @@ public:
 
     // Members of the top-level object that the host does not model.
     nlohmann::json& Extra() { return m_extra; }
+    const nlohmann::json& Extra() const { return m_extra; }
 
 private:
     void Clear();
@@ -80,14 +83,17 @@ private:
     DWORD m_lockTimeout;
 };
 
-// The default store: pimhost's data folder in the prefix (created on first use).
+// The default store: pimhost's data folder in the prefix (created on first use),
+// %APPDATA%\Tarvix PIM Host\calendar.json.
 std::wstring DefaultStorePath();
 
-// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" <-> DATE, device-local.
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" <-> DATE, device-local. Parsing is strict:
+// exactly these forms, real calendar days, years 0100 to 9999. Formatting always gives
+// the seconds, rounded to the nearest second, and "" for a DATE outside those years.
 bool ParseDateText(const std::wstring& text, DATE& value);
 std::wstring FormatDateText(DATE value);
 
-// UTF-8 <-> UTF-16.
+// UTF-8 <-> UTF-16; what cannot be converted becomes U+FFFD.
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 

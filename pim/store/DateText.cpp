@@ -30,11 +30,6 @@ bool ReadDigits(const std::wstring& text, size_t at, size_t count, int& value) {
     return true;
 }
 
-// The DATE of midnight on a day number (days from 1899-12-30, may be negative).
-bool DayToSystemTime(double day, SYSTEMTIME& fields) {
-    return VariantTimeToSystemTime(day, &fields) != FALSE;
-}
-
 }  // namespace
 
 bool ParseDateText(const std::wstring& text, DATE& value) {
@@ -74,8 +69,9 @@ std::wstring FormatDateText(DATE value) {
         day += 1;  // the next calendar day, whatever the sign of the day number
     }
     if (day < kFirstDay || day > kLastDay) return std::wstring();
+    // The calendar day of a whole day number, through the platform.
     SYSTEMTIME fields;
-    if (!DayToSystemTime(day, fields)) return std::wstring();
+    if (!VariantTimeToSystemTime(day, &fields)) return std::wstring();
     wchar_t text[32];
     swprintf(text, sizeof text / sizeof text[0], L"%04u-%02u-%02u %02ld:%02ld:%02ld",
              static_cast<unsigned>(fields.wYear), static_cast<unsigned>(fields.wMonth),
