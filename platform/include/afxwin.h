@@ -245,6 +245,14 @@ public:
         return ::MessageBoxW(m_hWnd, lpszText, lpszCaption ? lpszCaption : AfxGetAppName(), nType);
     }
 
+    // The application's wait cursor (CWinApp::BeginWaitCursor), as from any command target.
+    void BeginWaitCursor() {
+        if (CWinApp* pApp = AfxGetApp()) pApp->BeginWaitCursor();
+    }
+    void EndWaitCursor() {
+        if (CWinApp* pApp = AfxGetApp()) pApp->EndWaitCursor();
+    }
+
     // Runs DoDataExchange: FALSE fills the controls, TRUE reads them back.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 

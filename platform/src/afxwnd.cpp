@@ -5,10 +5,25 @@
 
 namespace {
 
-// Windows belong to the thread that made them, and so do their wrappers.
-std::map<HWND, CWnd*>& PermanentMap() {
-    thread_local std::map<HWND, CWnd*> t_map;
-    return t_map;
+typedef std::map<HWND, CWnd*> CPermanentMap;
+
+// Windows belong to the thread that made them, and so do their wrappers. The map exists
+// only while it holds something, so nothing is left to destroy when the module unloads.
+thread_local CPermanentMap* t_pPermanentMap = NULL;
+
+CPermanentMap& PermanentMap() {
+    if (t_pPermanentMap == NULL) t_pPermanentMap = new CPermanentMap;
+    return *t_pPermanentMap;
+}
+
+void ForgetPermanent(HWND hWnd, const CWnd* pWnd) {
+    if (t_pPermanentMap == NULL) return;
+    CPermanentMap::iterator it = t_pPermanentMap->find(hWnd);
+    if (it != t_pPermanentMap->end() && it->second == pWnd) t_pPermanentMap->erase(it);
+    if (t_pPermanentMap->empty()) {
+        delete t_pPermanentMap;
+        t_pPermanentMap = NULL;
+    }
 }
 
 }  // namespace
@@ -17,34 +32,32 @@ CWnd::~CWnd() { Detach(); }
 
 BOOL CWnd::Attach(HWND hWndNew) {
     if (hWndNew == NULL || m_hWnd != NULL) return FALSE;
-    if (!PermanentMap().emplace(hWndNew, this).second) return FALSE;
+    if (FromHandlePermanent(hWndNew) != NULL) return FALSE;
+    PermanentMap()[hWndNew] = this;
     m_hWnd = hWndNew;
     return TRUE;
 }
 
 HWND CWnd::Detach() {
     HWND hWnd = m_hWnd;
-    if (hWnd != NULL) {
-        std::map<HWND, CWnd*>& map = PermanentMap();
-        std::map<HWND, CWnd*>::iterator it = map.find(hWnd);
-        if (it != map.end() && it->second == this) map.erase(it);
-    }
+    if (hWnd != NULL) ForgetPermanent(hWnd, this);
     m_hWnd = NULL;
     DeleteTempChildren();
     return hWnd;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-    std::map<HWND, CWnd*>& map = PermanentMap();
-    std::map<HWND, CWnd*>::const_iterator it = map.find(hWnd);
-    return it == map.end() ? NULL : it->second;
+    if (t_pPermanentMap == NULL) return NULL;
+    CPermanentMap::const_iterator it = t_pPermanentMap->find(hWnd);
+    return it == t_pPermanentMap->end() ? NULL : it->second;
 }
 
 void CWnd::DetachChildWrappers() {
-    std::map<HWND, CWnd*>& map = PermanentMap();
     std::vector<CWnd*> children;
-    for (const auto& entry : map)
-        if (::IsChild(m_hWnd, entry.first)) children.push_back(entry.second);
+    if (t_pPermanentMap != NULL) {
+        for (const auto& entry : *t_pPermanentMap)
+            if (::IsChild(m_hWnd, entry.first)) children.push_back(entry.second);
+    }
     for (CWnd* pChild : children) pChild->Detach();
     DeleteTempChildren();
 }
