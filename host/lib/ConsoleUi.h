@@ -35,7 +35,7 @@ public:
 
 private:
     void Draw(HWND dialog);
-    // Acts on one key; false when the key ended the dialog's handling.
+    // Acts on one key through the controls' messages.
     void HandleKey(HWND dialog, const Key& key);
     void TypeAhead(HWND dialog, wchar_t ch);
 

@@ -72,7 +72,7 @@ const std::vector<Command>& Commands() {
          "  --ui window      the real dialog and message boxes on the display (needs DISPLAY)\n"
          "  --ui console     the dialog and message boxes drawn in the terminal, worked with keys\n"
          "  --ui script      answered by the script (the default when --script is given)\n"
-         "  --script FILE    one action a line: yes | no | ok (answer the next message box),\n"
+         "  --script FILE    one action a line: yes | no | ok | cancel (answer the next message box),\n"
          "                   select CITY | double CITY (tap or double-tap that row), tap-empty,\n"
          "                   check \"DST Source\" on|off, check \"DST Target\" on|off,\n"
          "                   press OK | press Cancel | press IDOK\n"

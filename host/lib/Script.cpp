@@ -78,7 +78,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
         action.text = line;
         if (!ParseLine(line, action)) {
             error = "line " + std::to_string(number) + ": not an action: \"" + line +
-                    "\" (yes, no, ok, select CITY, double CITY, tap-empty, check \"BOX\" on|off, "
+                    "\" (yes, no, ok, cancel, select CITY, double CITY, tap-empty, check \"BOX\" on|off, "
                     "press OK|Cancel|IDOK)";
             return false;
         }
