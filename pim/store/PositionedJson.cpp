@@ -180,7 +180,9 @@ private:
 TextPosition PositionAt(const std::string& text, std::size_t offset) {
     if (offset > text.size()) offset = text.size();
     TextPosition position;
-    for (std::size_t i = 0; i < offset; ++i) {
+    // A byte-order mark, as some editors write it, is no column of the first line.
+    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 && offset >= 3 ? 3 : 0;
+    for (std::size_t i = start; i < offset; ++i) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte == '\n') {
             ++position.line;

@@ -86,6 +86,15 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_EQ(again.Add(pim::Appointment()), 8);  // nextOid survives the save
 }
 
+TEST_F(StoreTest, AByteOrderMarkAsEditorsWriteItIsAccepted) {
+    WriteBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(store.Items().size(), 2u);
+    ASSERT_TRUE(store.Save(error));
+    EXPECT_EQ(ReadBytes(path)[0], '{');
+}
+
 TEST_F(StoreTest, WritesTextThatPeopleCanRead) {
     WriteBytes(path, kSample);
     pim::AppointmentStore store(path);
@@ -150,6 +159,7 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
     // at the start of the appointment that lacks something.
     const DamagedStore cases[] = {
         {"empty file", "", 1, 1, "unexpected end of input"},
+        {"byte-order mark only", "\xEF\xBB\xBF{", 1, 2, "unexpected end of input"},
         {"truncated after a line", sample.substr(0, 50), 4, 1, "unexpected end of input"},
         {"truncated in a line", sample.substr(0, 48), 3, 15, "unexpected end of input"},
         {"truncated in a text", sample.substr(0, sample.find("Board") + 3), 7, 31, "missing closing quote"},
