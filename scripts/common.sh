@@ -38,9 +38,14 @@ tarvix_prefix() {
     fi
     local driver=null
     [ -n "${DISPLAY:-}" ] && driver=x11
-    if [ "$(cat "$WINEPREFIX/.tarvix-graphics" 2>/dev/null)" != "$driver" ]; then
+    local settings="graphics=$driver debugger=none"
+    if [ "$(cat "$WINEPREFIX/.tarvix-settings" 2>/dev/null)" != "$settings" ]; then
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >/dev/null 2>&1
+        # A crashing program just ends: a debugger would hold the desktop and break
+        # every later window in the prefix.
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
         wineserver -w
-        echo "$driver" > "$WINEPREFIX/.tarvix-graphics"
+        echo "$settings" > "$WINEPREFIX/.tarvix-settings"
     fi
 }

@@ -17,6 +17,14 @@ struct FakeAppointmentData {
     int saves = 0;
 };
 
+// COM for the length of a scope, on this thread.
+struct ComScope {
+    ComScope() { ::CoInitialize(NULL); }
+    ~ComScope() { ::CoUninitialize(); }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+};
+
 class FakePoom {
 public:
     FakePoom();   // registers the class factory

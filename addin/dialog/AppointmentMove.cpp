@@ -1,0 +1,122 @@
+// OK: moves the appointment's start from the target city's clock to the source clock
+// and keeps the Location note up to date.
+#include <aygshell.h>
+
+#include "CityZoneTables.h"
+#include "DeviceZone.h"
+#include "LocationNote.h"
+#include "PimSession.h"
+#include "Settings.h"
+#include "TargetCityDlg.h"
+#include "UtcOffset.h"
+
+namespace {
+
+const double kOneMinute = 1.0 / 1440.0;
+const double kOneHour = 1.0 / 24.0;
+const WCHAR kNoTargetZone[] = L"No data for time zone of this city";
+const WCHAR kNoNotedZone[] = L"No data for current appointment time zone";
+
+// The Location as a string; false when it cannot be read.
+bool ReadLocation(IAppointment* pAppointment, CString& strLocation) {
+    BSTR bstrLocation = NULL;
+    HRESULT hr = pAppointment->get_Location(&bstrLocation);
+    if (hr == S_OK && bstrLocation != NULL)
+        strLocation = CString(bstrLocation, static_cast<int>(::SysStringLen(bstrLocation)));
+    ::SysFreeString(bstrLocation);
+    return hr == S_OK;
+}
+
+bool WriteLocation(IAppointment* pAppointment, const CString& strLocation) {
+    BSTR bstrLocation = strLocation.AllocSysString();
+    HRESULT hr = pAppointment->put_Location(bstrLocation);
+    ::SysFreeString(bstrLocation);
+    return SUCCEEDED(hr);
+}
+
+// The time text of a start that is not taken over from an earlier note.
+CString NoteTimeOf(DATE dtStart) {
+    SYSTEMTIME st;
+    ZeroMemory(&st, sizeof(st));
+    ::VariantTimeToSystemTime(dtStart, &st);
+    return FormatNoteTime(st.wHour, st.wMinute);
+}
+
+}  // namespace
+
+void CTargetCityDlg::OnOkButton() {
+    int nRow = FindSelectedRow();
+    if (nRow < 0) {
+        MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
+        return;
+    }
+    int nCityKey = static_cast<int>(m_listCities.GetItemData(nRow));
+    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+
+    CCity* pCity = NULL;
+    if (!g_pSession->m_mapCities.Lookup(nCityKey, pCity)) {
+        ShowError(L"Wrong city information");
+        return;
+    }
+    // A zone without a defined offset is as good as none: moving by it means nothing.
+    CZone* pTargetZone = NULL;
+    if (!g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pTargetZone) || pTargetZone->m_pOffset->GetHours() == 999) {
+        ShowError(kNoTargetZone);
+        return;
+    }
+    m_editZone.SetWindowText(pTargetZone->m_strDescription);
+    CUtcOffset target(*pTargetZone->m_pOffset);
+
+    IAppointment* pAppointment = g_pSession->m_pAppointment;
+    CString strLocation;
+    if (!ReadLocation(pAppointment, strLocation)) {
+        ShowError(L"Appointment's Location is not received");
+        return;
+    }
+    CLocationNote note = ReadLocationNote(strLocation);
+
+    // The source is the zone of an earlier correction, whose typed-in time is kept, unless
+    // that zone has the target's offset; otherwise the device's own zone.
+    CUtcOffset source;
+    bool bKeepTime = false;
+    CZone* pNotedZone = NULL;
+    if (note.HasZoneKey()) {
+        if (!g_pSession->m_mapZones.Lookup(note.GetZoneKey(), pNotedZone) || pNotedZone->m_pOffset->GetHours() == 999) {
+            ShowError(kNoNotedZone);
+            return;
+        }
+    }
+    if (pNotedZone != NULL && !(*pNotedZone->m_pOffset == target)) {
+        source = *pNotedZone->m_pOffset;
+        bKeepTime = true;
+    } else {
+        source = GetDeviceZoneOffset();
+    }
+    if (source.GetHours() == 999) {
+        ::SHSipPreference(m_hWnd, SIP_UP);
+        m_listCities.SetFocus();
+        return;
+    }
+
+    int nMinutes = (source - target).GetTotalMinutes();
+    int nDstSource = m_btnDstSource.GetCheck() == BST_CHECKED ? 1 : 0;
+    int nDstTarget = m_btnDstTarget.GetCheck() == BST_CHECKED ? 1 : 0;
+
+    bool bChanged = false;
+    DATE dtOldStart = 0;
+    if (pAppointment->get_Start(&dtOldStart) == S_OK) {
+        DATE dtNewStart = dtOldStart + nMinutes * kOneMinute + (nDstSource - nDstTarget) * kOneHour;
+        if (SUCCEEDED(pAppointment->put_Start(dtNewStart))) {
+            CString strTime = bKeepTime ? note.m_strTime : NoteTimeOf(dtOldStart);
+            bChanged = WriteLocation(pAppointment, BuildLocation(note.m_strBase, pCity->m_strName, strTime,
+                                                                 pCity->m_nZoneKey)) &&
+                       pAppointment->Save() == S_OK;
+        }
+    }
+    if (!bChanged) ShowError(L"Failed to change appointment");
+
+    StoreSetting(SEL_CITY_VALUE, nCityKey);
+    StoreSetting(DST_SOURCE_VALUE, nDstSource);
+    StoreSetting(DST_TARGET_VALUE, nDstTarget);
+    CDialog::OnOK();
+}

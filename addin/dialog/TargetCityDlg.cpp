@@ -1,0 +1,193 @@
+// The target-city dialog: set-up, taps on the list, the input panel and colours.
+#include "TargetCityDlg.h"
+
+#include <aygshell.h>
+#include <wince.h>
+
+#include "CityZoneTables.h"
+#include "PimSession.h"
+#include "Settings.h"
+
+namespace {
+
+const WCHAR kLoadFailed[] = L"Due to error in city list processing, action is not possible";
+const WCHAR kNoZoneAtStart[] = L"Error: Time zone for this city isn't defined.";
+const WCHAR kNoZoneAfterTap[] = L"Error: Time zone for this city isn't defined";
+const int kColumnWidth = 60;
+
+// The controls that take the dialog's own font; OK and Cancel keep the template's.
+const int kFontedControls[] = {IDC_CITY_LIST, IDC_DST_SOURCE, IDC_DST_TARGET, IDC_HINT_TEXT,
+                               IDC_NOTICE_TEXT, IDC_VERSION_TEXT, IDC_ZONE_TEXT};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
+    ON_NOTIFY(NM_DBLCLK, IDC_CITY_LIST, OnDblclkCityList)
+    ON_NOTIFY(NM_CLICK, IDC_CITY_LIST, OnClickCityList)
+    ON_WM_CTLCOLOR()
+    ON_BN_CLICKED(IDC_OK_BUTTON, OnOkButton)
+END_MESSAGE_MAP()
+
+CTargetCityDlg::CTargetCityDlg(CWnd* pParent) : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0) {}
+
+CTargetCityDlg::~CTargetCityDlg() {}
+
+void CTargetCityDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_DST_TARGET, m_btnDstTarget);
+    DDX_Control(pDX, IDC_DST_SOURCE, m_btnDstSource);
+    DDX_Control(pDX, IDC_ZONE_TEXT, m_editZone);
+    DDX_Control(pDX, IDC_CITY_LIST, m_listCities);
+}
+
+BOOL CTargetCityDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CWinApp* pApp = AfxGetApp();
+    pApp->BeginWaitCursor();
+
+    if (LoadCityList(g_pSession->m_mapCities) != 0 || LoadZoneList(g_pSession->m_mapZones) != 0) {
+        ShowError(kLoadFailed);
+        EndDialog(IDOK);
+        pApp->EndWaitCursor();
+        return TRUE;
+    }
+
+    SetDstBoxes();
+
+    VARIANT_BOOL bAllDay = VARIANT_FALSE;
+    g_pSession->m_pAppointment->get_AllDayEvent(&bAllDay);
+    if (bAllDay != VARIANT_FALSE) {
+        MoveAllDayEvent();
+        pApp->EndWaitCursor();
+        return TRUE;
+    }
+
+    ::SHDoneButton(m_hWnd, SHDB_HIDE);
+    SetUpFontAndColours();
+    FillCityList();
+    RestoreLastCity();
+    ::SHSipPreference(m_hWnd, SIP_UP);
+
+    pApp->EndWaitCursor();
+    return TRUE;
+}
+
+void CTargetCityDlg::SetDstBoxes() {
+    m_btnDstSource.SetCheck(ReadDstSourceSetting() ? BST_CHECKED : BST_UNCHECKED);
+    m_btnDstTarget.SetCheck(ReadDstTargetSetting() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CTargetCityDlg::SetUpFontAndColours() {
+    m_crWindow = ::GetSysColor(SYS_COLOR_INDEX_FLAG | COLOR_WINDOW);
+    m_brWindow.CreateSolidBrush(m_crWindow);
+
+    LOGFONTW lf;
+    ZeroMemory(&lf, sizeof(lf));
+    lf.lfHeight = 13;
+    lstrcpyW(lf.lfFaceName, L"Tahoma");
+    m_font.CreateFontIndirect(&lf);
+    for (int nId : kFontedControls) GetDlgItem(nId)->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), FALSE);
+}
+
+void CTargetCityDlg::FillCityList() {
+    m_listCities.SetRedraw(FALSE);
+    m_listCities.InsertColumn(0, L"City", LVCFMT_LEFT, kColumnWidth, 0);
+    m_listCities.InsertColumn(1, L"Country", LVCFMT_LEFT, kColumnWidth, 1);
+
+    int nRow = 0;
+    POSITION pos = g_pSession->m_mapCities.GetStartPosition();
+    while (pos != NULL) {
+        int nKey = 0;
+        CCity* pCity = NULL;
+        g_pSession->m_mapCities.GetNextAssoc(pos, nKey, pCity);
+        // The list sorts itself: the country goes to the index the insertion returns.
+        int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow++, pCity->m_strName, 0, 0, 0,
+                                             static_cast<LPARAM>(pCity->m_nKey));
+        LVITEMW item;
+        ZeroMemory(&item, sizeof(item));
+        item.mask = LVIF_TEXT;
+        item.iItem = nIndex;
+        item.iSubItem = 1;
+        item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(pCity->m_strCountry));
+        m_listCities.SetItem(&item);
+    }
+
+    m_listCities.SetColumnWidth(0, LVSCW_AUTOSIZE);
+    m_listCities.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    m_listCities.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+}
+
+void CTargetCityDlg::RestoreLastCity() {
+    int nKey = ReadCityKeySetting();
+
+    LVFINDINFOW find;
+    ZeroMemory(&find, sizeof(find));
+    find.flags = LVFI_PARAM;
+    find.lParam = static_cast<LPARAM>(nKey);
+    int nRow = m_listCities.FindItem(&find, -1);
+
+    m_listCities.SetRedraw(TRUE);
+    // No row carries the key: nothing is selected (the list would read -1 as every row).
+    if (nRow >= 0) {
+        m_listCities.EnsureVisible(nRow, FALSE);
+        m_listCities.SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+
+    CCity* pCity = NULL;
+    int nZoneKey = 0;
+    if (g_pSession->m_mapCities.Lookup(nKey, pCity))
+        nZoneKey = pCity->m_nZoneKey;
+    else
+        ShowError(L"City for the stored key isn't defined.");
+    CZone* pZone = NULL;
+    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(nZoneKey, pZone) ? static_cast<LPCWSTR>(pZone->m_strDescription)
+                                                                            : kNoZoneAtStart);
+}
+
+int CTargetCityDlg::FindSelectedRow() { return m_listCities.GetNextItem(-1, LVNI_SELECTED); }
+
+void CTargetCityDlg::ShowError(LPCWSTR pszText) { MessageBox(pszText, AfxGetAppName(), MB_ICONERROR); }
+
+void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    *pResult = 0;
+    int nRow = FindSelectedRow();
+    if (nRow < 0) {
+        MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
+        return;
+    }
+    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+
+    CCity* pCity = NULL;
+    if (!g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity)) {
+        ShowError(L"Wrong city information");
+        return;
+    }
+    CZone* pZone = NULL;
+    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pZone)
+                                 ? static_cast<LPCWSTR>(pZone->m_strDescription)
+                                 : kNoZoneAfterTap);
+}
+
+void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {
+    OnClickCityList(pNMHDR, pResult);
+    *pResult = 0;
+}
+
+HBRUSH CTargetCityDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    // The read-only zone text is drawn on the window colour, not the dialog's.
+    if (pWnd->GetDlgCtrlID() == IDC_ZONE_TEXT && m_brWindow.GetSafeHandle() != NULL) {
+        pDC->SetBkColor(m_crWindow);
+        return static_cast<HBRUSH>(m_brWindow.GetSafeHandle());
+    }
+    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+void CTargetCityDlg::OnOK() {
+    // The IDOK command (the title bar's OK, Enter) only lowers the input panel.
+    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+}
+
+void CTargetCityDlg::OnCancel() {
+    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+    CDialog::OnCancel();
+}

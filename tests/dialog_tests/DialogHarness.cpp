@@ -1,0 +1,166 @@
+#include "DialogHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <afxcmn.h>
+#include <commctrl.h>
+
+#include "AddinCopy.h"
+#include "CityZoneTables.h"
+#include "PimSession.h"
+#include "TargetCityDlg.h"
+
+namespace {
+
+const wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\Tarvix";
+const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD written = 0;
+    ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    ::CloseHandle(h);
+}
+
+}  // namespace
+
+DialogHarness::DialogHarness() {
+    WCHAR szTemp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, szTemp);
+    m_folder = std::wstring(szTemp) + L"tarvix-dialog-" + std::to_wstring(::GetCurrentProcessId());
+    RemoveTree(m_folder);
+    ::CreateDirectoryW(m_folder.c_str(), NULL);
+    g_strDataDirectory = m_folder.c_str();
+    ClearSettings();
+}
+
+DialogHarness::~DialogHarness() {
+    RemoveTree(m_folder);
+    g_strDataDirectory.Empty();
+}
+
+void DialogHarness::WriteCities(const std::string& bytes) { WriteBytes(m_folder + L"\\citylist.txt", bytes); }
+void DialogHarness::WriteZones(const std::string& bytes) { WriteBytes(m_folder + L"\\timezones.txt", bytes); }
+void DialogHarness::RemoveCities() { ::DeleteFileW((m_folder + L"\\citylist.txt").c_str()); }
+void DialogHarness::RemoveZones() { ::DeleteFileW((m_folder + L"\\timezones.txt").c_str()); }
+
+void DialogHarness::Run(std::function<void(HWND)> actOnDialog) {
+    ui.OnDialog([this, actOnDialog](HWND hDlg) {
+        dialogShown = true;
+        zoneTextAtShow = ControlText(hDlg, IDC_ZONE_TEXT);
+        if (actOnDialog) actOnDialog(hDlg);
+        if (IsDialogOpen(hDlg)) PressButton(hDlg, IDCANCEL);
+    });
+    CPimSession session(NULL);
+    ASSERT_NE(session.m_pOutlookApp, nullptr);
+    IDispatch* pItem = NULL;
+    ASSERT_EQ(session.m_pOutlookApp->GetItemFromOid(1, &pItem), S_OK);
+    pItem->QueryInterface(IID_IAppointment, reinterpret_cast<void**>(&session.m_pAppointment));
+    pItem->Release();
+    g_pSession = &session;
+    {
+        CTargetCityDlg dlg(NULL);
+        dlg.DoModal();
+    }
+    g_pSession = NULL;
+}
+
+bool IsDialogOpen(HWND hDlg) { return ::IsWindow(hDlg) && ::IsWindowVisible(hDlg); }
+
+int RowOf(HWND hDlg, const std::wstring& city) {
+    std::vector<std::wstring> rows = RowTexts(hDlg, 0);
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i] == city) return static_cast<int>(i);
+    return -1;
+}
+
+void TapRow(HWND hDlg, int row, UINT code) {
+    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    if (row >= 0) {
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageW(hList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+    NMITEMACTIVATE nm = {};
+    nm.hdr.hwndFrom = hList;
+    nm.hdr.idFrom = IDC_CITY_LIST;
+    nm.hdr.code = code;
+    nm.iItem = row;
+    ::SendMessageW(hDlg, WM_NOTIFY, IDC_CITY_LIST, reinterpret_cast<LPARAM>(&nm));
+}
+
+void TapCity(HWND hDlg, const std::wstring& city, UINT code) {
+    int row = RowOf(hDlg, city);
+    EXPECT_GE(row, 0) << "no row for " << std::string(city.begin(), city.end());
+    TapRow(hDlg, row, code);
+}
+
+void SetBox(HWND hDlg, int id, bool checked) {
+    if (IsBoxChecked(hDlg, id) != checked) ::SendMessageW(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0);
+}
+
+bool IsBoxChecked(HWND hDlg, int id) {
+    return ::SendMessageW(::GetDlgItem(hDlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void PressButton(HWND hDlg, int id) { ::SendMessageW(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0); }
+
+std::wstring ControlText(HWND hDlg, int id) {
+    WCHAR sz[512] = L"";
+    ::GetDlgItemTextW(hDlg, id, sz, 512);
+    return sz;
+}
+
+std::vector<int> SelectedRows(HWND hDlg) {
+    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+    std::vector<int> rows;
+    for (int i = -1; (i = static_cast<int>(::SendMessageW(hList, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
+        rows.push_back(i);
+    return rows;
+}
+
+std::vector<std::wstring> RowTexts(HWND hDlg, int column) {
+    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+    int n = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < n; i++) {
+        WCHAR sz[256] = L"";
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = sz;
+        item.cchTextMax = 256;
+        ::SendMessageW(hList, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+        texts.push_back(sz);
+    }
+    return texts;
+}
+
+void ClearSettings() { ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey); }
+
+void WriteClockHomeDst(const BYTE* data, DWORD size, DWORD type) {
+    HKEY hKey;
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClockKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL);
+    ::RegSetValueExW(hKey, L"HomeDST", 0, type, data, size);
+    ::RegCloseKey(hKey);
+}
+
+void ClearClockHomeDst() {
+    HKEY hKey;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClockKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS) {
+        ::RegDeleteValueW(hKey, L"HomeDST");
+        ::RegCloseKey(hKey);
+    }
+}
+
+std::string SettingBytes(const wchar_t* value) {
+    HKEY hKey;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return std::string();
+    BYTE data[64];
+    DWORD size = sizeof(data);
+    LONG status = ::RegQueryValueExW(hKey, value, NULL, NULL, data, &size);
+    ::RegCloseKey(hKey);
+    return status == ERROR_SUCCESS ? std::string(reinterpret_cast<char*>(data), size) : std::string();
+}

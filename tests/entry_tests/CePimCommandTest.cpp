@@ -1,0 +1,195 @@
+// The command's checks, questions and teardown, driven as the Calendar drives it.
+#include <gtest/gtest.h>
+
+#include "AddinCopy.h"
+#include "FakePoom.h"
+#include "UiRecorder.h"
+
+namespace {
+
+const wchar_t kSingle[] = L"Please select a single appointment";
+const wchar_t kNoOutlook[] = L"Unable to access Pocket Outlook";
+const wchar_t kVersion5[] = L"Doesn't work for Windows Mobile 2005";
+const wchar_t kNoAppointment[] = L"Unable to access appointment";
+const wchar_t kAllDayQuestion[] =
+    L"The hidden start time for the period of this all-day event will be moved so that in GMT-10 time zone "
+    L"(\"Hawaii\") it will be 00.00-00.01 a.m. of the same date. Is it OK?";
+const wchar_t kRecurringQuestion[] = L"Program can move only all the instances of selected recurring appointment. Is it OK?";
+const wchar_t kNoRecurrence[] = L"Unable to get recurrence";
+// With no data files beside the copy, the dialog's set-up reports this: proof that it ran.
+const wchar_t kDialogRan[] = L"Due to error in city list processing, action is not possible";
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hwndCalendar = ::CreateWindowExW(0, L"STATIC", L"Calendar", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, NULL,
+                                           NULL, NULL, NULL);
+        m_pCommand = m_addin.Load();
+        ASSERT_NE(m_pCommand, nullptr);
+    }
+    void TearDown() override {
+        m_addin.Unload();
+        ::DestroyWindow(m_hwndCalendar);
+    }
+
+    void Run(UINT count = 1) {
+        HANDLE items[2] = {reinterpret_cast<HANDLE>(static_cast<INT_PTR>(42)),
+                           reinterpret_cast<HANDLE>(static_cast<INT_PTR>(43))};
+        m_pCommand(m_hwndCalendar, 1, count, items, NULL);
+    }
+
+    ComScope m_com;  // first: the fake registers its class factory with COM
+    AddinCopy m_addin{L"entry"};
+    FakePoom m_poom;
+    UiRecorder m_ui;
+    HWND m_hwndCalendar = NULL;
+    PFN_CePimCommand m_pCommand = nullptr;
+};
+
+TEST_F(CommandTest, AnythingButOneItemIsRefusedWithoutTouchingOutlook) {
+    for (UINT count : {0u, 2u}) {
+        Run(count);
+    }
+    ASSERT_EQ(m_ui.Messages().size(), 2u);
+    for (const RecordedMessage& m : m_ui.Messages()) {
+        EXPECT_EQ(m.text, kSingle);
+        EXPECT_EQ(m.icon, L"warning");
+        EXPECT_EQ(m.caption, L"Tarvix");
+        EXPECT_EQ(m.hwndOwner, m_hwndCalendar);
+    }
+    EXPECT_TRUE(m_poom.calls.empty());
+}
+
+TEST_F(CommandTest, ASingleItemWithNoItemArrayIsRefused) {
+    m_pCommand(m_hwndCalendar, 1, 1, NULL, NULL);
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kSingle}));
+    EXPECT_TRUE(m_poom.calls.empty());
+}
+
+TEST_F(CommandTest, PlainAppointmentReachesTheDialogWithoutQuestions) {
+    Run();
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kDialogRan}));
+    EXPECT_NE(m_ui.Messages()[0].hwndOwner, m_hwndCalendar);
+    EXPECT_EQ(m_poom.requestedOid, 42u);
+    EXPECT_EQ(m_poom.logonWindow, m_hwndCalendar);
+    EXPECT_EQ(m_poom.CountOf("Logoff"), 1);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+    EXPECT_EQ(m_poom.appointment.saves, 0);
+}
+
+TEST_F(CommandTest, SessionIsTornDownInOrderAfterTheDialog) {
+    Run();
+    ASSERT_FALSE(m_poom.calls.empty());
+    EXPECT_EQ(m_poom.calls.front(), "CoCreateInstance");
+    EXPECT_EQ(m_poom.calls.back(), "Logoff");
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* operation;
+    HRESULT status;
+    const wchar_t* message;
+    const wchar_t* icon;
+    int logoffs;
+};
+
+class CommandFailureTest : public CommandTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CommandFailureTest, ShowsItsMessageAndReleasesEverything) {
+    const FailureCase& c = GetParam();
+    m_poom.faults[c.operation] = c.status;
+    Run();
+    ASSERT_EQ(m_ui.Messages().size(), 1u);
+    EXPECT_EQ(m_ui.Messages()[0].text, c.message);
+    EXPECT_EQ(m_ui.Messages()[0].icon, c.icon);
+    EXPECT_EQ(m_ui.Messages()[0].buttons, L"ok");
+    EXPECT_EQ(m_ui.Messages()[0].caption, L"Tarvix");
+    EXPECT_EQ(m_ui.Messages()[0].hwndOwner, m_hwndCalendar);
+    EXPECT_EQ(m_poom.CountOf("Logoff"), c.logoffs);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandFailureTest,
+    ::testing::Values(FailureCase{"CreateFails", "CoCreateInstance", REGDB_E_CLASSNOTREG, kNoOutlook, L"error", 0},
+                      FailureCase{"LogonFails", "Logon", E_FAIL, kNoOutlook, L"error", 0},
+                      FailureCase{"LogonSucceedsOddly", "Logon", S_FALSE, kNoOutlook, L"error", 0},
+                      FailureCase{"FetchFails", "GetItemFromOid", E_INVALIDARG, kNoAppointment, L"error", 1},
+                      FailureCase{"RecurrenceUnreadable", "get_IsRecurring", E_FAIL, kNoRecurrence, L"error", 1}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, AnItemThatIsNoAppointmentIsRefused) {
+    m_poom.itemIsNotAppointment = true;
+    Run();
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kNoAppointment}));
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+struct VersionCase {
+    const wchar_t* version;  // nullptr: no text at all
+    bool refused;
+};
+
+TEST_F(CommandTest, OnlyVersionTextsBeginningWith05DotAreRefused) {
+    const VersionCase cases[] = {{L"05.12", true}, {L"05.", true},  {L"04.20", false}, {L"5.0", false},
+                                 {L"05", false},   {L"", false},    {nullptr, false}};
+    for (const VersionCase& c : cases) {
+        UiRecorder ui;
+        m_poom.versionIsNull = c.version == nullptr;
+        m_poom.version = c.version ? c.version : L"";
+        Run();
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const RecordedMessage& m = ui.Messages()[0];
+        if (c.refused) {
+            EXPECT_EQ(m.text, kVersion5) << (c.version ? c.version : L"(null)");
+            EXPECT_EQ(m.icon, L"none");
+            EXPECT_EQ(m.buttons, L"ok");
+        } else {
+            EXPECT_EQ(m.text, kDialogRan) << (c.version ? c.version : L"(null)");
+        }
+        EXPECT_EQ(FakePoom::LiveObjects(), 0);
+    }
+}
+
+TEST_F(CommandTest, AllDayAnsweredNoEndsBeforeTheRecurrenceQuestion) {
+    m_poom.appointment.allDay = VARIANT_TRUE;
+    m_poom.appointment.recurring = VARIANT_TRUE;
+    m_ui.Answer({IDNO});
+    Run();
+    ASSERT_EQ(m_ui.Messages().size(), 1u);
+    EXPECT_EQ(m_ui.Messages()[0].text, kAllDayQuestion);
+    EXPECT_EQ(m_ui.Messages()[0].icon, L"question");
+    EXPECT_EQ(m_ui.Messages()[0].buttons, L"yesno");
+    EXPECT_EQ(m_poom.CountOf("get_IsRecurring"), 0);
+    EXPECT_EQ(m_poom.CountOf("Logoff"), 1);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+TEST_F(CommandTest, RecurringAllDayAnsweredYesTwiceReachesTheDialog) {
+    m_poom.appointment.allDay = VARIANT_TRUE;
+    m_poom.appointment.recurring = VARIANT_TRUE;
+    m_ui.Answer({IDYES, IDYES});
+    Run();
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kAllDayQuestion, kRecurringQuestion, kDialogRan}));
+    EXPECT_EQ(m_ui.Messages()[1].hwndOwner, m_hwndCalendar);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+TEST_F(CommandTest, RecurringAnsweredNoEndsTheCommand) {
+    m_poom.appointment.recurring = VARIANT_TRUE;
+    m_ui.Answer({IDNO});
+    Run();
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kRecurringQuestion}));
+    EXPECT_EQ(m_poom.CountOf("Logoff"), 1);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
+}
+
+TEST_F(CommandTest, AnUnreadableAllDayFlagCountsAsNotAllDay) {
+    m_poom.appointment.allDay = VARIANT_TRUE;
+    m_poom.faults["get_AllDayEvent"] = E_FAIL;
+    Run();
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kDialogRan}));
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+# The command through a real LoadLibrary of Tarvix.dll, against an in-process fake of the
+# object model that records calls and counts references.
+target_link_libraries(${TEST_NAME} PRIVATE gtest_main)
+add_dependencies(${TEST_NAME} Tarvix)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME})
