@@ -70,9 +70,12 @@ HRESULT AppointmentItem::get_Start(DATE* pStart) {
 HRESULT AppointmentItem::put_Start(DATE start) {
     HRESULT planned = standin::Enter(L"put_Start");
     if (FAILED(planned)) return planned;
-    if (!IsStorableTime(start)) return E_INVALIDARG;
+    // As in the Calendar, a new start keeps the appointment's length: the end moves along.
+    DATE end = start + (m_record.end - m_record.start);
+    if (!IsStorableTime(start) || !IsStorableTime(end)) return E_INVALIDARG;
     m_record.start = start;
-    m_changed |= kStart;
+    m_record.end = end;
+    m_changed |= kStart | kEnd;
     return planned;
 }
 

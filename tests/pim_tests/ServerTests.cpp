@@ -408,7 +408,8 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
     EXPECT_EQ(stored.location, L"Gate 9 \x2192 Z\x00FCrich");
     EXPECT_EQ(pim::FormatDateText(stored.start), L"2024-03-05 17:05:00");
     EXPECT_EQ(stored.subject, L"Flight");
-    EXPECT_EQ(pim::FormatDateText(stored.end), L"2024-03-05 10:30:00");
+    // The end moved with the start: the flight still takes 1 h 25 min.
+    EXPECT_EQ(pim::FormatDateText(stored.end), L"2024-03-05 18:30:00");
     EXPECT_EQ(stored.extra, nlohmann::json::parse(R"({"ical": "UID:1"})"));
     EXPECT_EQ(Stored(2).subject, L"Holiday");
     flight->Release();
