@@ -16,7 +16,8 @@ public:
 
     // A record with this standard name and these biases.
     void AddZone(int nIndex, const std::wstring& name, LONG lBias, LONG lStandardBias = 0);
-    // Pocket Outlook's zones as the platform's own time-zone table gives them.
+    // Pocket Outlook's zones as the object model's stand-in reads them from the
+    // platform's own time-zone table.
     void AddRegistryZones();
 
     std::map<int, TIME_ZONE_INFORMATION> zones;
@@ -52,11 +53,3 @@ public:
 private:
     LONG m_nRefs = 1;
 };
-
-// The registry key under "Time Zones" of each Pocket Outlook zone index.
-struct ZoneIndexName {
-    int index;
-    const wchar_t* key;
-};
-extern const ZoneIndexName g_zoneIndexNames[];
-extern const int g_nZoneIndexNames;

@@ -8,6 +8,7 @@
 
 #include "CityZoneTables.h"
 #include "FakeZoneApp.h"
+#include "TimeZoneTable.h"
 
 namespace {
 
@@ -57,10 +58,11 @@ TEST_F(ShippedData, EveryCityHasANameACountryAndAKnownZone) {
 
 TEST_F(ShippedData, ZonesAreTheIndexTableWithRealOffsets) {
     EXPECT_EQ(m_zones.GetCount(), CountLines(TARVIX_SOURCE_DIR "/data/timezones.txt"));
-    EXPECT_EQ(m_zones.GetCount(), g_nZoneIndexNames);
-    for (int i = 0; i < g_nZoneIndexNames; i++) {
+    std::vector<int> indices = TimeZoneIndices();
+    EXPECT_EQ(m_zones.GetCount(), static_cast<INT_PTR>(indices.size()));
+    for (int nIndex : indices) {
         CZone* pZone = NULL;
-        ASSERT_TRUE(m_zones.Lookup(g_zoneIndexNames[i].index, pZone)) << g_zoneIndexNames[i].index;
+        ASSERT_TRUE(m_zones.Lookup(nIndex, pZone)) << nIndex;
         EXPECT_FALSE(pZone->m_strDescription.IsEmpty());
         EXPECT_NE(pZone->m_pOffset->GetHours(), UNDEFINED_OFFSET_HOURS);
         int nMinutes = pZone->m_pOffset->GetTotalMinutes();

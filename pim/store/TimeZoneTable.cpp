@@ -1,6 +1,7 @@
 #include "TimeZoneTable.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +16,8 @@ struct IndexedZone {
 
 const IndexedZone kZones[] = {
     {0, L"Dateline Standard Time", nullptr},
-    {1, L"Samoa Standard Time", nullptr},
+    // Samoa has since moved across the date line; its old zone is UTC-11 now.
+    {1, L"UTC-11", nullptr},
     {2, L"Hawaiian Standard Time", nullptr},
     {3, L"Alaskan Standard Time", nullptr},
     {4, L"Pacific Standard Time", nullptr},
@@ -168,4 +170,10 @@ HRESULT ReadTimeZoneByIndex(int index, TIME_ZONE_INFORMATION& zone) {
         return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
     }
     return E_INVALIDARG;
+}
+
+std::vector<int> TimeZoneIndices() {
+    std::vector<int> indices;
+    for (const IndexedZone& known : kZones) indices.push_back(known.index);
+    return indices;
 }
