@@ -1,5 +1,7 @@
 #include "UiRecorder.h"
 
+#include "DialogControls.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,45 +9,9 @@ namespace {
 UiRecorder* g_pRecorder = NULL;
 const UINT_PTR kActTimer = 0x7A11;
 
-std::wstring WindowText(HWND hwnd) {
-    WCHAR sz[2048] = L"";
-    ::GetWindowTextW(hwnd, sz, 2048);
-    return sz;
-}
-
-HWND IconControl(HWND hwnd) {
-    HWND hIcon = ::GetDlgItem(hwnd, 1088);  // Wine
-    return hIcon ? hIcon : ::GetDlgItem(hwnd, 20);  // Windows
-}
-
-std::wstring IconName(HWND hwnd) {
-    HWND hIcon = IconControl(hwnd);
-    if (hIcon == NULL || !::IsWindowVisible(hIcon)) return L"none";
-    HICON h = reinterpret_cast<HICON>(::SendMessageW(hIcon, STM_GETICON, 0, 0));
-    if (h == NULL) return L"none";
-    if (h == ::LoadIconW(NULL, MAKEINTRESOURCEW(32513))) return L"error";        // IDI_HAND
-    if (h == ::LoadIconW(NULL, MAKEINTRESOURCEW(32515))) return L"warning";      // IDI_EXCLAMATION
-    if (h == ::LoadIconW(NULL, MAKEINTRESOURCEW(32514))) return L"question";     // IDI_QUESTION
-    if (h == ::LoadIconW(NULL, MAKEINTRESOURCEW(32516))) return L"information";  // IDI_ASTERISK
-    return L"other";
-}
-
-std::wstring ButtonsOf(HWND hwnd) {
-    bool ok = ::GetDlgItem(hwnd, IDOK) != NULL, cancel = ::GetDlgItem(hwnd, IDCANCEL) != NULL;
-    bool yes = ::GetDlgItem(hwnd, IDYES) != NULL, no = ::GetDlgItem(hwnd, IDNO) != NULL;
-    if (yes && no) return cancel ? L"yesnocancel" : L"yesno";
-    if (ok && cancel) return L"okcancel";
-    if (ok) return L"ok";
-    return L"other";
-}
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
-
-bool IsMessageBoxWindow(HWND hwnd) {
-    WCHAR szClass[64] = L"";
-    ::GetClassNameW(hwnd, szClass, 64);
-    return wcscmp(szClass, L"#32770") == 0 && ::GetDlgItem(hwnd, 0xFFFF) != NULL;
-}
 
 UiRecorder::UiRecorder() {
     g_pRecorder = this;
@@ -69,9 +35,7 @@ LRESULT CALLBACK UiRecorder::CbtProc(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 void UiRecorder::Activated(HWND hwnd) {
-    WCHAR szClass[64] = L"";
-    ::GetClassNameW(hwnd, szClass, 64);
-    if (wcscmp(szClass, L"#32770") != 0) return;
+    if (!IsDialogClassWindow(hwnd)) return;
     if (std::find(m_seen.begin(), m_seen.end(), hwnd) != m_seen.end()) return;
     m_seen.push_back(hwnd);
     // Act once the window has finished setting itself up and its modal loop runs.
@@ -87,19 +51,17 @@ VOID CALLBACK UiRecorder::ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD) 
         if (self->m_onDialog) self->m_onDialog(hwnd);
         return;
     }
+    MessageBoxInfo info = ReadMessageBox(hwnd, NULL);
     RecordedMessage m;
     m.hwndOwner = ::GetWindow(hwnd, GW_OWNER);
-    m.caption = WindowText(hwnd);
-    m.text = WindowText(::GetDlgItem(hwnd, 0xFFFF));
-    m.icon = IconName(hwnd);
-    m.buttons = ButtonsOf(hwnd);
-    int answer = 0;
+    m.caption = info.caption;
+    m.text = info.text;
+    m.icon = Wide(info.icon);
+    m.buttons = Wide(info.buttons);
+    int answer = info.defaultId;
     if (!self->m_answers.empty()) {
         answer = self->m_answers.front();
         self->m_answers.pop_front();
-    } else {
-        LRESULT def = ::SendMessageW(hwnd, DM_GETDEFID, 0, 0);
-        answer = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
     }
     m.answer = answer;
     self->m_messages.push_back(m);

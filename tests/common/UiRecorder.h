@@ -45,6 +45,3 @@ private:
     std::vector<HWND> m_seen;
     int m_nDialogs = 0;
 };
-
-// True when the window is a message box (as opposed to a dialog from a template).
-bool IsMessageBoxWindow(HWND hwnd);

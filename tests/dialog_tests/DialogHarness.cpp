@@ -65,48 +65,17 @@ void DialogHarness::Run(std::function<void(HWND)> actOnDialog) {
     g_pSession = NULL;
 }
 
-bool IsDialogOpen(HWND hDlg) { return ::IsWindow(hDlg) && ::IsWindowVisible(hDlg); }
-
-int RowOf(HWND hDlg, const std::wstring& city) {
-    std::vector<std::wstring> rows = RowTexts(hDlg, 0);
-    for (size_t i = 0; i < rows.size(); i++)
-        if (rows[i] == city) return static_cast<int>(i);
-    return -1;
-}
-
-void TapRow(HWND hDlg, int row, UINT code) {
-    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
-    LVITEMW item = {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = 0;
-    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
-    if (row >= 0) {
-        item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageW(hList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
-    }
-    NMITEMACTIVATE nm = {};
-    nm.hdr.hwndFrom = hList;
-    nm.hdr.idFrom = IDC_CITY_LIST;
-    nm.hdr.code = code;
-    nm.iItem = row;
-    ::SendMessageW(hDlg, WM_NOTIFY, IDC_CITY_LIST, reinterpret_cast<LPARAM>(&nm));
-}
-
 void TapCity(HWND hDlg, const std::wstring& city, UINT code) {
-    int row = RowOf(hDlg, city);
+    int row = FindRow(hDlg, city);
     EXPECT_GE(row, 0) << "no row for " << std::string(city.begin(), city.end());
     TapRow(hDlg, row, code);
 }
 
-void SetBox(HWND hDlg, int id, bool checked) {
-    if (IsBoxChecked(hDlg, id) != checked) ::SendMessageW(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0);
-}
+void SetBox(HWND hDlg, int id, bool checked) { EXPECT_TRUE(SetCheckBox(::GetDlgItem(hDlg, id), checked)); }
 
 bool IsBoxChecked(HWND hDlg, int id) {
     return ::SendMessageW(::GetDlgItem(hDlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-
-void PressButton(HWND hDlg, int id) { ::SendMessageW(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0); }
 
 std::wstring ControlText(HWND hDlg, int id) {
     WCHAR sz[512] = L"";
@@ -114,27 +83,11 @@ std::wstring ControlText(HWND hDlg, int id) {
     return sz;
 }
 
-std::vector<int> SelectedRows(HWND hDlg) {
-    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
-    std::vector<int> rows;
-    for (int i = -1; (i = static_cast<int>(::SendMessageW(hList, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
-        rows.push_back(i);
-    return rows;
-}
+std::vector<int> SelectedRows(HWND hDlg) { return ReadDialogState(hDlg).selected; }
 
 std::vector<std::wstring> RowTexts(HWND hDlg, int column) {
-    HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
-    int n = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
     std::vector<std::wstring> texts;
-    for (int i = 0; i < n; i++) {
-        WCHAR sz[256] = L"";
-        LVITEMW item = {};
-        item.iSubItem = column;
-        item.pszText = sz;
-        item.cchTextMax = 256;
-        ::SendMessageW(hList, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        texts.push_back(sz);
-    }
+    for (const DialogRow& row : ReadDialogState(hDlg).rows) texts.push_back(column == 0 ? row.city : row.country);
     return texts;
 }
 

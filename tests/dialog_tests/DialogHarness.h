@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "DialogControls.h"
 #include "FakePoom.h"
 #include "UiRecorder.h"
 
@@ -36,15 +37,11 @@ private:
     std::wstring m_folder;
 };
 
-// Acting on the dialog as a user does.
-// Open until EndDialog, which hides the window at once and destroys it later.
-bool IsDialogOpen(HWND hDlg);
-int RowOf(HWND hDlg, const std::wstring& city);
-void TapRow(HWND hDlg, int row, UINT code = NM_CLICK);
+// Acting on the dialog as a user does: the host's own drivers (DialogControls.h), and
+// these shorthands over them.
 void TapCity(HWND hDlg, const std::wstring& city, UINT code = NM_CLICK);
 void SetBox(HWND hDlg, int id, bool checked);
 bool IsBoxChecked(HWND hDlg, int id);
-void PressButton(HWND hDlg, int id);
 std::wstring ControlText(HWND hDlg, int id);
 std::vector<int> SelectedRows(HWND hDlg);
 std::vector<std::wstring> RowTexts(HWND hDlg, int column);

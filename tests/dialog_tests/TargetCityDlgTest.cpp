@@ -181,7 +181,7 @@ TEST_F(DialogTest, TapsShowTheZoneOfTheTappedCity) {
         TapCity(hDlg, L"Nowhere", NM_DBLCLK);
         texts.push_back(ControlText(hDlg, IDC_ZONE_TEXT));
         EXPECT_TRUE(IsDialogOpen(hDlg)) << "a double tap closes nothing";
-        TapRow(hDlg, -1);
+        TapRow(hDlg, -1, NM_CLICK);
         texts.push_back(ControlText(hDlg, IDC_ZONE_TEXT));
     });
     EXPECT_EQ(texts, std::vector<std::wstring>(
@@ -356,7 +356,7 @@ TEST_P(OkRefused, KeepsTheDialogOpen) {
     h.poom.appointment.location = c.location;
     if (*c.fault) h.poom.faults[c.fault] = E_FAIL;
     h.Run([&](HWND hDlg) {
-        if (c.city) TapCity(hDlg, c.city); else TapRow(hDlg, -1);
+        if (c.city) TapCity(hDlg, c.city); else TapRow(hDlg, -1, NM_CLICK);
         UiRecorder inner;  // only what OK shows
         PressButton(hDlg, IDC_OK_BUTTON);
         EXPECT_TRUE(IsDialogOpen(hDlg));
