@@ -274,11 +274,16 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
                     NULL);
         }
         if (addin != NULL) ::FreeLibrary(addin);
-        std::wstring standinError = standin.LastErrorText();
-        if (!standinError.empty()) context.err << "pimhost: the object model failed: " << Utf8(standinError) << "\n";
         if (status == kExitOk) {
             bool unused = script != nullptr && script->ReportUnused();
             if (driver.Unscripted() || unused) status = kExitUnscripted;
+        }
+        // The store could not be read or saved (the add-in has told the user): the run
+        // fails as every other command does on a store error, never as done.
+        std::wstring standinError = standin.LastErrorText();
+        if (!standinError.empty()) {
+            context.err << "pimhost: the object model failed: " << Utf8(standinError) << "\n";
+            status = kExitUsage;
         }
         driver.WriteDone();
         if (ui == L"console") context.out << "\n(done)\n";
