@@ -1,0 +1,162 @@
+#include "CliSupport.h"
+
+#include <HostMain.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+CliResult RunHost(const std::vector<std::wstring>& args) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    CliResult result;
+    result.status = HostMain(args, out, err, in, HostTerminal());
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+namespace {
+
+std::wstring Quote(const std::wstring& word) {
+    // Enough for the words the tests pass: no quotes or trailing backslashes inside.
+    return L"\"" + word + L"\"";
+}
+
+std::wstring ExeFolder() {
+    WCHAR self[MAX_PATH];
+    std::wstring path(self, ::GetModuleFileNameW(NULL, self, MAX_PATH));
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) bytes.append(buffer, got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+}  // namespace
+
+CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch) {
+    std::wstring command = Quote(ExeFolder() + L"\\pimhost.exe");
+    for (const std::wstring& a : args) command += L" " + Quote(a);
+    std::wstring outPath = scratch + L"\\stdout.txt", errPath = scratch + L"\\stderr.txt";
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    CliResult result;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = NULL;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    BOOL started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                   ::CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    ::DeleteFileW(outPath.c_str());
+    ::DeleteFileW(errPath.c_str());
+    return result;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(value.is_discarded()) << line;
+        values.push_back(value);
+    }
+    return values;
+}
+
+TempFolder::TempFolder() {
+    WCHAR base[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, base);
+    static LONG s_count = 0;
+    m_path = std::wstring(base) + L"store-cli-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+             std::to_wstring(::InterlockedIncrement(&s_count));
+    ::CreateDirectoryW(m_path.c_str(), NULL);
+}
+
+TempFolder::~TempFolder() {
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((m_path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = m_path + L"\\" + name;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(path.c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(m_path.c_str());
+}
+
+std::wstring TempFolder::Write(const std::wstring& name, const std::string& bytes) const {
+    std::wstring path = File(name);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD written = 0;
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    ::CloseHandle(file);
+    return path;
+}
+
+std::string TempFolder::Read(const std::wstring& name) const { return ReadFileBytes(File(name)); }
+
+std::vector<std::string> TempFolder::Names() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((m_path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Narrow(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Narrow(const std::wstring& text) {
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
+    std::string bytes(length, '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, NULL, NULL);
+    return bytes;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string CorrectToTokyoScript(bool answerOneMessage) {
+    std::string script = "select Tokyo\ncheck \"DST Source\" off\ncheck \"DST Target\" off\npress OK\n";
+    if (answerOneMessage) script += "ok\n";
+    return script;
+}

@@ -1,0 +1,51 @@
+// The host as a user runs it: in-process through HostMain, or as pimhost.exe processes.
+#pragma once
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// HostMain in this process, with no display and no terminal.
+CliResult RunHost(const std::vector<std::wstring>& args);
+
+// pimhost.exe (beside this test) in a child process of its own, with no standard input;
+// its output goes through files in scratch, which must be a folder of the caller's alone.
+CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch);
+
+// One JSON value per line; a line that is not JSON fails the test.
+std::vector<nlohmann::json> JsonLines(const std::string& text);
+
+// A folder of its own under the temp directory, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::wstring& Path() const { return m_path; }
+    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
+    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
+    std::string Read(const std::wstring& name) const;
+    // The names of the files in the folder, sorted: what a command left behind.
+    std::vector<std::string> Names() const;
+
+private:
+    std::wstring m_path;
+};
+
+std::string Narrow(const std::wstring& text);  // UTF-8
+bool Contains(const std::string& text, const std::string& part);
+
+// The script of a correction: Tokyo, both daylight-saving boxes off, OK; then the answer
+// to one message box, if any comes.
+std::string CorrectToTokyoScript(bool answerOneMessage);
