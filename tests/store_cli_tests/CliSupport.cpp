@@ -32,8 +32,8 @@ std::wstring ExeFolder() {
 
 HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -53,7 +53,12 @@ std::string ReadFileBytes(const std::wstring& path) {
 CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch) {
     std::wstring command = Quote(ExeFolder() + L"\\pimhost.exe");
     for (const std::wstring& a : args) command += L" " + Quote(a);
-    std::wstring outPath = scratch + L"\\stdout.txt", errPath = scratch + L"\\stderr.txt";
+    // A child inherits every inheritable handle of this process, also those made for
+    // children that other threads start meanwhile: the names are never reused, and the
+    // files may be deleted while a stray copy of a handle is still open.
+    static LONG s_serial = 0;
+    std::wstring serial = std::to_wstring(::InterlockedIncrement(&s_serial));
+    std::wstring outPath = scratch + L"\\stdout-" + serial + L".txt", errPath = scratch + L"\\stderr-" + serial + L".txt";
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
     CliResult result;
     STARTUPINFOW startup = {};

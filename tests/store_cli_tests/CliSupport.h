@@ -18,7 +18,7 @@ struct CliResult {
 CliResult RunHost(const std::vector<std::wstring>& args);
 
 // pimhost.exe (beside this test) in a child process of its own, with no standard input;
-// its output goes through files in scratch, which must be a folder of the caller's alone.
+// its output goes through files in scratch, a folder that outlives every child started.
 CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch);
 
 // One JSON value per line; a line that is not JSON fails the test.

@@ -1,0 +1,120 @@
+// Hosts saving at once: pimhost.exe processes adding and editing on one store in parallel,
+// while another corrects an appointment through the add-in. Afterwards every write is
+// there, each once, and the file loads.
+#include "CliSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+using nlohmann::json;
+
+namespace {
+
+const int kWriters = 3;
+const int kRoundsPerWriter = 10;
+const int kCorrections = 3;
+
+// What one child process did, kept for the main thread: assertions stay on one thread.
+struct Step {
+    std::string what;
+    CliResult result;
+};
+
+std::string Text(int number) { return std::to_string(number); }
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Each round: a new appointment, an edit of that one, and an edit of the writer's own
+// appointment that every round renames; a lost write shows as a missing or stale record.
+std::vector<Step> Writer(const std::wstring& store, const TempFolder& scratch, int writer, LONG ownOid) {
+    std::vector<Step> steps;
+    std::string tag = "writer " + Text(writer);
+    for (int round = 0; round < kRoundsPerWriter; ++round) {
+        std::string day = "2024-04-" + std::string(round < 9 ? "0" : "") + Text(round + 1);
+        CliResult added = RunExe({L"--store", store, L"add", L"--subject", Wide(tag + " round " + Text(round)),
+                                  L"--start", Wide(day + " 1" + Text(writer) + ":00")},
+                                 scratch.Path());
+        steps.push_back({tag + " add " + Text(round), added});
+        std::string oid = FirstLine(added.out);
+        steps.push_back({tag + " edit new " + Text(round),
+                         RunExe({L"--store", store, L"edit", Wide(oid), L"--location", Wide("edited by " + tag)},
+                                scratch.Path())});
+        steps.push_back({tag + " edit own " + Text(round),
+                         RunExe({L"--store", store, L"edit", std::to_wstring(ownOid), L"--subject",
+                                 Wide(tag + " own after round " + Text(round))},
+                                scratch.Path())});
+    }
+    return steps;
+}
+
+std::vector<Step> Corrector(const std::wstring& store, const TempFolder& scratch, LONG oid,
+                            const std::wstring& script) {
+    std::vector<Step> steps;
+    for (int i = 0; i < kCorrections; ++i)
+        steps.push_back({"correction " + Text(i),
+                         RunExe({L"--store", store, L"run", L"--script", script, std::to_wstring(oid)}, scratch.Path())});
+    return steps;
+}
+
+}  // namespace
+
+TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
+    TempFolder folder;
+    std::wstring store = folder.File(L"calendar.json");
+    for (int writer = 0; writer < kWriters; ++writer)
+        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", Wide("writer " + Text(writer) + " own"), L"--start",
+                           L"2024-03-01 08:00"}).out,
+                  Text(writer + 1) + "\n");
+    LONG corrected = kWriters + 1;
+    ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", L"Call with Tokyo", L"--start", L"2024-03-05 09:00",
+                       L"--location", L"Office"}).status, 0);
+    TempFolder scratch;  // the script and the children's output
+    std::wstring script = scratch.Write(L"tokyo.txt", CorrectToTokyoScript(false));
+
+    std::vector<std::vector<Step>> results(kWriters + 1);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < kWriters; ++writer)
+        threads.emplace_back([&, writer] { results[writer] = Writer(store, scratch, writer, writer + 1); });
+    threads.emplace_back([&] { results[kWriters] = Corrector(store, scratch, corrected, script); });
+    for (std::thread& thread : threads) thread.join();
+
+    std::set<std::string> printedOids;
+    for (const std::vector<Step>& steps : results) {
+        for (const Step& step : steps) {
+            EXPECT_EQ(step.result.status, 0) << step.what << "\n" << step.result.err;
+            EXPECT_EQ(step.result.err, "") << step.what;
+            if (Contains(step.what, " add ")) {
+                EXPECT_TRUE(printedOids.insert(step.result.out).second) << step.what;
+            }
+        }
+    }
+
+    CliResult listed = RunHost({L"--store", store, L"list", L"--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::map<std::string, json> bySubject;
+    std::set<long long> oids;
+    for (const json& appointment : JsonLines(listed.out)) {
+        EXPECT_TRUE(oids.insert(appointment["oid"].get<long long>()).second) << appointment;
+        EXPECT_TRUE(bySubject.emplace(appointment["subject"].get<std::string>(), appointment).second) << appointment;
+    }
+    EXPECT_EQ(oids.size(), static_cast<size_t>(kWriters * kRoundsPerWriter + kWriters + 1));
+    for (int writer = 0; writer < kWriters; ++writer) {
+        std::string tag = "writer " + Text(writer);
+        for (int round = 0; round < kRoundsPerWriter; ++round) {
+            auto found = bySubject.find(tag + " round " + Text(round));
+            ASSERT_NE(found, bySubject.end()) << tag << " round " << round;
+            EXPECT_EQ(found->second["location"], "edited by " + tag);
+        }
+        auto own = bySubject.find(tag + " own after round " + Text(kRoundsPerWriter - 1));
+        ASSERT_NE(own, bySubject.end()) << tag;
+        EXPECT_EQ(own->second["oid"], writer + 1);
+    }
+    // Each correction started from the one before: Tokyo's time read as London's, three times.
+    json call = bySubject["Call with Tokyo"];
+    EXPECT_EQ(call["start"], "2024-03-04 06:00:00");
+    EXPECT_EQ(call["location"], "Office-->Tokyo - 15:00 (235)");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});  // no temporary, no lock
+}
