@@ -1,0 +1,106 @@
+// Saves that fail while the store itself is sound: another program holds the file open so
+// that it cannot be replaced, or holds the store's lock. Every change reports the failure,
+// the add-in says "Failed to change appointment", and the old content stays byte for byte.
+#include "CliSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using nlohmann::json;
+
+namespace {
+
+const json kFailedMessage = {{"event", "message"},   {"owner", "dialog"}, {"caption", "Tarvix"},
+                             {"text", "Failed to change appointment"}, {"icon", "error"}, {"buttons", "ok"},
+                             {"answer", "ok"}};
+
+class FailedSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = folder.File(L"calendar.json");
+        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", L"Call with Tokyo", L"--start", L"2024-03-05 09:00",
+                           L"--location", L"Office"}).status, 0);
+        before = folder.Read(L"calendar.json");
+        script = inputs.Write(L"tokyo.txt", CorrectToTokyoScript(true));
+    }
+
+    // The store's own prefix of every refusal; what follows says why.
+    std::string StorePrefix() const { return "The appointment store " + Narrow(store) + " "; }
+
+    void ExpectUntouched(const std::string& what) {
+        EXPECT_EQ(folder.Read(L"calendar.json"), before) << what;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"}) << what;  // no temporary left
+    }
+
+    void ExpectFailedCorrection(const CliResult& run, const std::string& why) {
+        std::vector<json> events = JsonLines(run.out);
+        ASSERT_GE(events.size(), 3u) << run.out;
+        EXPECT_EQ(events[events.size() - 3], kFailedMessage);
+        EXPECT_EQ(events.back(), json({{"event", "done"}}));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(Contains(run.err, "pimhost: the object model failed: " + StorePrefix() + why)) << run.err;
+    }
+
+    TempFolder folder, inputs;
+    std::wstring store, script;
+    std::string before;
+};
+
+}  // namespace
+
+TEST_F(FailedSave, AStoreThatCannotBeReplacedKeepsItsOldContent) {
+    // As a backup program or an editor may hold it: open, readable, not to be replaced.
+    HANDLE holder = ::CreateFileW(store.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::vector<std::vector<std::wstring>> commands = {
+        {L"add", L"--subject", L"New", L"--start", L"2024-03-07 09:00"},
+        {L"edit", L"1", L"--start", L"2024-03-05 11:00"},
+        {L"delete", L"1"},
+    };
+    for (const auto& command : commands) {
+        std::vector<std::wstring> args = {L"--store", store};
+        args.insert(args.end(), command.begin(), command.end());
+        CliResult result = RunHost(args);
+        std::string what = Narrow(command[0]);
+        EXPECT_EQ(result.status, 2) << what;
+        EXPECT_TRUE(Contains(result.err, "pimhost: " + StorePrefix() + "could not be saved: ")) << what << result.err;
+        EXPECT_EQ(result.out, "") << what;
+        ExpectUntouched(what);
+    }
+    ExpectFailedCorrection(RunHost({L"--store", store, L"run", L"--script", script, L"1"}), "could not be saved: ");
+    ExpectUntouched("run");
+    ::CloseHandle(holder);
+
+    // Let go of, the store takes the same change: nothing was left half done.
+    CliResult edited = RunHost({L"--store", store, L"edit", L"1", L"--start", L"2024-03-05 11:00"});
+    EXPECT_EQ(edited.status, 0) << edited.err;
+    EXPECT_EQ(json::parse(edited.out)["end"], "2024-03-05 12:00:00");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
+}
+
+TEST_F(FailedSave, AStoreLockedByAnotherProgramIsRefusedOnceTheWaitIsOver) {
+    // Another program in the middle of its own change, and it stays there.
+    std::wstring lockPath = store + L".lock";
+    HANDLE lock = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    // Both wait out the lock at once, each in a pimhost.exe of its own.
+    CliResult edited, run;
+    std::thread editor([&] {
+        edited = RunExe({L"--store", store, L"edit", L"1", L"--subject", L"Renamed"}, inputs.Path());
+    });
+    run = RunExe({L"--store", store, L"run", L"--script", script, L"1"}, inputs.Path());
+    editor.join();
+    ::CloseHandle(lock);
+    ::DeleteFileW(lockPath.c_str());
+
+    std::string busy = "is in use by another program. Try again later.";
+    EXPECT_EQ(edited.status, 2);
+    EXPECT_EQ(edited.err, "pimhost: " + StorePrefix() + busy + "\n");
+    EXPECT_EQ(edited.out, "");
+    ExpectFailedCorrection(run, busy);
+    EXPECT_TRUE(Contains(run.err, busy + "\n")) << run.err;
+    ExpectUntouched("locked");
+}
