@@ -1,0 +1,41 @@
+#include "AddinFile.h"
+
+#include <AddinCopy.h>
+
+#include <cstdio>
+
+AddinFile::AddinFile()
+    : m_widePath(BinFolder() + L"\\Tarvix.dll"), m_path(m_widePath.begin(), m_widePath.end()),
+      m_module(::LoadLibraryExW(m_widePath.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE)) {}
+
+AddinFile::~AddinFile() {
+    if (m_module != NULL) ::FreeLibrary(m_module);
+}
+
+namespace {
+
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
+    auto* found = reinterpret_cast<std::vector<std::wstring>*>(names);
+    found->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                                          : std::wstring(name));
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> AddinFile::ResourceIds(LPCWSTR type) const {
+    std::vector<std::wstring> names;
+    ::EnumResourceNamesW(m_module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
+    return names;
+}
+
+std::vector<BYTE> AddinFile::Bytes() const {
+    std::vector<BYTE> bytes;
+    FILE* file = _wfopen(m_widePath.c_str(), L"rb");
+    if (file == nullptr) return bytes;
+    BYTE buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(file);
+    return bytes;
+}

@@ -1,0 +1,28 @@
+// build/bin/Tarvix.dll as a file: loaded as data only (nothing of it runs), and its bytes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class AddinFile {
+public:
+    AddinFile();
+    ~AddinFile();
+    AddinFile(const AddinFile&) = delete;
+    AddinFile& operator=(const AddinFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    bool Loaded() const { return m_module != NULL; }
+    HMODULE Module() const { return m_module; }
+    // The names of the resources of a type, "#" and the number for numbered ones.
+    std::vector<std::wstring> ResourceIds(LPCWSTR type) const;
+    // The whole file; empty when it cannot be read.
+    std::vector<BYTE> Bytes() const;
+
+private:
+    std::wstring m_widePath;
+    std::string m_path;
+    HMODULE m_module;
+};
