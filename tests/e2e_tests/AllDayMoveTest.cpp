@@ -71,7 +71,10 @@ TEST(AllDayDeviceZone, MovesStartAndPatternToMidnightInGmtMinus10) {
         EXPECT_EQ(run.Of("message"), questions);
         EXPECT_TRUE(run.Of("dialog-shown").empty());
         EXPECT_TRUE(run.gdi.seen);
+        // Written and saved even when the shift is 0.
         EXPECT_EQ(run.Calls(L"GetRecurrencePattern"), 1);
+        EXPECT_EQ(run.Calls(L"put_StartTime"), 1);
+        EXPECT_EQ(run.Calls(L"put_Start"), 1);
         EXPECT_EQ(run.Calls(L"Save"), 1);
 
         int minutes = zone->minutes + (dstSource ? 60 : 0);

@@ -26,7 +26,7 @@ extern const char kZones[];
 // The city rows as the dialog lists them: sorted by name, with their countries and keys.
 json FixtureRows();
 
-// The zone a run of this executable needs; the suites that need one check it first.
+// The standard-time name of the device's zone, as the platform gives it.
 std::wstring DeviceZoneName();
 
 // HKLM\SOFTWARE\Korvane\Tarvix and the clock's HomeDST, the add-in's remembered state.
@@ -94,8 +94,6 @@ public:
     // deleted. Each run meets a freshly loaded object model, as on a device.
     RunResult Run(const std::string& script, const std::vector<LONG>& oids,
                   const std::vector<std::wstring>& options = {});
-
-    const std::wstring& Folder() const { return m_addin.Folder(); }
 
 private:
     AddinCopy m_addin;

@@ -41,6 +41,24 @@ TEST_F(CentralEurope, FirstRunListsTheCitiesByNameAndSelectsKeyTen) {
     EXPECT_EQ(AllSettings(), NothingStored());
 }
 
+// Files written on a desktop, with a carriage return before each line feed, read the same.
+TEST_F(CentralEurope, DataFilesWithCarriageReturnsReadTheSame) {
+    auto crlf = [](const char* text) {
+        std::string converted;
+        for (const char* c = text; *c; ++c) converted += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+        return converted;
+    };
+    std::string cities = crlf(kCities), zones = crlf(kZones);
+    Calendar calendar(cities.c_str(), zones.c_str());
+    LONG oid = calendar.Add(NewAppointment());
+    RunResult run = calendar.Run(MoveScript("Lima", false, false), {oid});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.Of("dialog-shown").empty());
+    EXPECT_EQ(run.Of("dialog-shown")[0]["rows"], FixtureRows());
+    EXPECT_EQ(run.Of("dialog-shown")[0]["zone"], kBerlinZone);
+    EXPECT_EQ(calendar.Show(oid)["location"], "Office-->Lima - 9:05 (45)");
+}
+
 TEST_F(CentralEurope, DstSourceFallsBackToTheClocksHomeDst) {
     HKEY clock = NULL;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Clock", 0, NULL, 0, KEY_SET_VALUE, NULL,
