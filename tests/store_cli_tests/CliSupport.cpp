@@ -165,3 +165,8 @@ std::string CorrectToTokyoScript(bool answerOneMessage) {
     if (answerOneMessage) script += "ok\n";
     return script;
 }
+
+nlohmann::json FailedToChangeMessage() {
+    return {{"event", "message"}, {"owner", "dialog"}, {"caption", "Tarvix"}, {"text", "Failed to change appointment"},
+            {"icon", "error"},    {"buttons", "ok"},   {"answer", "ok"}};
+}

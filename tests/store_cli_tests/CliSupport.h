@@ -46,6 +46,9 @@ private:
 std::string Narrow(const std::wstring& text);  // UTF-8
 bool Contains(const std::string& text, const std::string& part);
 
+// The transcript's line for the add-in's message after a save that failed, answered OK.
+nlohmann::json FailedToChangeMessage();
+
 // The script of a correction: Tokyo, both daylight-saving boxes off, OK; then the answer
 // to one message box, if any comes.
 std::string CorrectToTokyoScript(bool answerOneMessage);

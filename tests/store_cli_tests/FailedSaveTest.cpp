@@ -11,10 +11,6 @@ using nlohmann::json;
 
 namespace {
 
-const json kFailedMessage = {{"event", "message"},   {"owner", "dialog"}, {"caption", "Tarvix"},
-                             {"text", "Failed to change appointment"}, {"icon", "error"}, {"buttons", "ok"},
-                             {"answer", "ok"}};
-
 class FailedSave : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,7 +32,7 @@ protected:
     void ExpectFailedCorrection(const CliResult& run, const std::string& why) {
         std::vector<json> events = JsonLines(run.out);
         ASSERT_GE(events.size(), 3u) << run.out;
-        EXPECT_EQ(events[events.size() - 3], kFailedMessage);
+        EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
         EXPECT_EQ(events.back(), json({{"event", "done"}}));
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(Contains(run.err, "pimhost: the object model failed: " + StorePrefix() + why)) << run.err;

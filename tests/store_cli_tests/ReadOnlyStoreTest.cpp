@@ -67,9 +67,7 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     CliResult run = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     std::vector<json> events = JsonLines(run.out);
     ASSERT_GE(events.size(), 3u) << run.out;
-    json failed = {{"event", "message"}, {"owner", "dialog"}, {"caption", "Tarvix"},
-                   {"text", "Failed to change appointment"}, {"icon", "error"}, {"buttons", "ok"}, {"answer", "ok"}};
-    EXPECT_EQ(events[events.size() - 3], failed);
+    EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
     EXPECT_EQ(events[events.size() - 2], json({{"event", "dialog-closed"}}));
     EXPECT_EQ(events.back(), json({{"event", "done"}}));
     EXPECT_EQ(run.status, 2);
