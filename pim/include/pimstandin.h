@@ -26,6 +26,7 @@ PIMSTANDINAPI HRESULT WINAPI PimStandinSetStore(LPCWSTR pszStorePath);
 // GetRecurrencePattern, Save, get_StartTime, put_StartTime, Logon, Logoff, get_Version,
 // GetItemFromOid, GetTimeZoneInformationFromIndex).
 PIMSTANDINAPI HRESULT WINAPI PimStandinSetFault(LPCWSTR pszOperation, HRESULT hrStatus);
+// Forgets the fault plan and the last failure (PimStandinLastError), as a new run needs.
 PIMSTANDINAPI void WINAPI PimStandinClearFaults();
 // The text get_Version hands out; NULL makes it hand out no string. Default "3.0".
 PIMSTANDINAPI void WINAPI PimStandinSetVersion(LPCWSTR pszVersion);

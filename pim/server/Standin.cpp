@@ -110,6 +110,8 @@ PIMSTANDINAPI void WINAPI PimStandinClearFaults() {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     state.faults.clear();
+    // A run starts afresh: a failure of an earlier one is no failure of this one.
+    state.lastError.clear();
 }
 
 PIMSTANDINAPI void WINAPI PimStandinSetVersion(LPCWSTR pszVersion) {
