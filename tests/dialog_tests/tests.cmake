@@ -2,6 +2,4 @@
 # executable carries the add-in's resources and plays its module.
 target_sources(${TEST_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/addin/resources/Tarvix.rc)
 target_link_libraries(${TEST_NAME} PRIVATE tarvix_core gtest_main)
-tarvix_add_test(${TEST_NAME} ${TEST_NAME})
-# The remembered settings live in the shared test prefix's registry.
-set_tests_properties(${TEST_NAME} PROPERTIES RESOURCE_LOCK tarvix_registry)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS registry desktop)

@@ -22,7 +22,5 @@ foreach(run ${E2E_RUNS})
     list(GET fields 0 suffix)
     list(GET fields 1 tz)
     list(GET fields 2 filter)
-    tarvix_add_test(${TEST_NAME}_${suffix} ${TEST_NAME} ENV TZ=${tz} ARGS --gtest_filter=${filter})
-    # The remembered settings live in the shared test prefix's registry.
-    set_tests_properties(${TEST_NAME}_${suffix} PROPERTIES RESOURCE_LOCK tarvix_registry)
+    tarvix_add_test(${TEST_NAME}_${suffix} ${TEST_NAME} ENV TZ=${tz} ARGS --gtest_filter=${filter} LOCKS registry desktop)
 endforeach()

@@ -2,4 +2,4 @@
 # object model that records calls and counts references.
 target_link_libraries(${TEST_NAME} PRIVATE gtest_main)
 add_dependencies(${TEST_NAME} Tarvix)
-tarvix_add_test(${TEST_NAME} ${TEST_NAME})
+tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop)

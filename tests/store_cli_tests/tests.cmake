@@ -5,5 +5,4 @@ target_link_libraries(${TEST_NAME} PRIVATE pimhost_lib gtest_main)
 add_dependencies(${TEST_NAME} pimhost pimstore Tarvix aygshell)
 # The corrections depend on the device's zone, and the add-in remembers its choices in the
 # shared test prefix's registry.
-tarvix_add_test(${TEST_NAME} ${TEST_NAME} ENV TZ=Europe/London)
-set_tests_properties(${TEST_NAME} PROPERTIES RESOURCE_LOCK tarvix_registry)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME} ENV TZ=Europe/London LOCKS registry desktop)
