@@ -1,5 +1,7 @@
 #include "AddinCopy.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,26 +11,6 @@ std::wstring BinFolder() {
     DWORD n = ::GetModuleFileNameW(NULL, sz, MAX_PATH);
     std::wstring path(sz, n);
     return path.substr(0, path.find_last_of(L"\\/"));
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 AddinCopy::AddinCopy(const std::wstring& name) {

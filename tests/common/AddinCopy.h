@@ -30,5 +30,3 @@ private:
 
 // The folder of the running test executable (build/bin), with no trailing backslash.
 std::wstring BinFolder();
-// Removes a folder and everything in it.
-void RemoveTree(const std::wstring& folder);

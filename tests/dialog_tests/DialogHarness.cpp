@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <afxcmn.h>
-#include <commctrl.h>
-
-#include "AddinCopy.h"
 #include "CityZoneTables.h"
 #include "PimSession.h"
 #include "TargetCityDlg.h"
@@ -15,34 +11,19 @@ namespace {
 const wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\Tarvix";
 const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
 
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    DWORD written = 0;
-    ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
-    ::CloseHandle(h);
-}
-
 }  // namespace
 
-DialogHarness::DialogHarness() {
-    WCHAR szTemp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, szTemp);
-    m_folder = std::wstring(szTemp) + L"tarvix-dialog-" + std::to_wstring(::GetCurrentProcessId());
-    RemoveTree(m_folder);
-    ::CreateDirectoryW(m_folder.c_str(), NULL);
-    g_strDataDirectory = m_folder.c_str();
+DialogHarness::DialogHarness() : m_folder(L"tarvix-dialog") {
+    g_strDataDirectory = m_folder.Path().c_str();
     ClearSettings();
 }
 
-DialogHarness::~DialogHarness() {
-    RemoveTree(m_folder);
-    g_strDataDirectory.Empty();
-}
+DialogHarness::~DialogHarness() { g_strDataDirectory.Empty(); }
 
-void DialogHarness::WriteCities(const std::string& bytes) { WriteBytes(m_folder + L"\\citylist.txt", bytes); }
-void DialogHarness::WriteZones(const std::string& bytes) { WriteBytes(m_folder + L"\\timezones.txt", bytes); }
-void DialogHarness::RemoveCities() { ::DeleteFileW((m_folder + L"\\citylist.txt").c_str()); }
-void DialogHarness::RemoveZones() { ::DeleteFileW((m_folder + L"\\timezones.txt").c_str()); }
+void DialogHarness::WriteCities(const std::string& bytes) { m_folder.Write(L"citylist.txt", bytes); }
+void DialogHarness::WriteZones(const std::string& bytes) { m_folder.Write(L"timezones.txt", bytes); }
+void DialogHarness::RemoveCities() { ::DeleteFileW(m_folder.File(L"citylist.txt").c_str()); }
+void DialogHarness::RemoveZones() { ::DeleteFileW(m_folder.File(L"timezones.txt").c_str()); }
 
 void DialogHarness::Run(std::function<void(HWND)> actOnDialog) {
     ui.OnDialog([this, actOnDialog](HWND hDlg) {

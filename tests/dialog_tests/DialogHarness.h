@@ -10,6 +10,7 @@
 
 #include "DialogControls.h"
 #include "FakePoom.h"
+#include "TempFolder.h"
 #include "UiRecorder.h"
 
 class DialogHarness {
@@ -34,7 +35,7 @@ public:
     std::wstring zoneTextAtShow;
 
 private:
-    std::wstring m_folder;
+    TempFolder m_folder;  // plays the module's folder
 };
 
 // Acting on the dialog as a user does: the host's own drivers (DialogControls.h), and

@@ -1,6 +1,8 @@
 // Runs the host in-process and reads what it wrote.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <HostMain.h>
 
 #include <nlohmann/json.hpp>
@@ -21,19 +23,6 @@ HostResult RunHost(const std::vector<std::wstring>& args, const std::string& inp
 // One JSON value per line of the text.
 std::vector<nlohmann::json> JsonLines(const std::string& text);
 
-// A folder of its own under the temp directory, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
-    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
-    std::string Read(const std::wstring& name) const;
-
-private:
-    std::wstring m_path;
-};
 
 // The fixture add-in beside the test executable.
 std::wstring FixturePath();

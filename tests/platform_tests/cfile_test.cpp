@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TempDir.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ void WriteAll(const std::wstring& path, const std::string& text) {
 }  // namespace
 
 TEST(CFile, OpenCountFollowsEveryHandle) {
-    TempDir dir;
-    std::wstring path = dir.Path(L"count.txt");
+    TempFolder dir;
+    std::wstring path = dir.File(L"count.txt");
     WriteAll(path, "abc");
     LONG nBase = CFile::GetOpenCount();
     {
@@ -36,7 +36,7 @@ TEST(CFile, OpenCountFollowsEveryHandle) {
         EXPECT_EQ(nBase + 1, CFile::GetOpenCount());
         EXPECT_TRUE(b.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
         EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
-        EXPECT_FALSE(missing.Open(dir.Path(L"absent.txt").c_str(), CFile::modeRead));
+        EXPECT_FALSE(missing.Open(dir.File(L"absent.txt").c_str(), CFile::modeRead));
         EXPECT_FALSE(missing.IsOpen());
         EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
         // Opening again closes the first handle.
@@ -64,8 +64,8 @@ TEST(CFile, OpenModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        std::wstring path = dir.Path(L"modes.txt");
+        TempFolder dir;
+        std::wstring path = dir.File(L"modes.txt");
         WriteAll(path, "hello");
         {
             CFile file;
@@ -74,15 +74,15 @@ TEST(CFile, OpenModes) {
         }
         EXPECT_EQ(c.afterWrite, ReadAll(path));
     }
-    TempDir dir;
+    TempFolder dir;
     CFile file;
-    EXPECT_FALSE(file.Open(dir.Path(L"new.txt").c_str(), CFile::modeWrite));
-    EXPECT_TRUE(file.Open(dir.Path(L"new.txt").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    EXPECT_FALSE(file.Open(dir.File(L"new.txt").c_str(), CFile::modeWrite));
+    EXPECT_TRUE(file.Open(dir.File(L"new.txt").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
 }
 
 TEST(CFile, SeekReadAndLength) {
-    TempDir dir;
-    std::wstring path = dir.Path(L"seek.txt");
+    TempFolder dir;
+    std::wstring path = dir.File(L"seek.txt");
     WriteAll(path, "0123456789");
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));

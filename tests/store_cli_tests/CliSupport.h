@@ -1,6 +1,8 @@
 // The host as a user runs it: in-process through HostMain, or as pimhost.exe processes.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -24,24 +26,6 @@ CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scra
 // One JSON value per line; a line that is not JSON fails the test.
 std::vector<nlohmann::json> JsonLines(const std::string& text);
 
-// A folder of its own under the temp directory, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
-    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
-    std::string Read(const std::wstring& name) const;
-    // The names of the files in the folder, sorted: what a command left behind.
-    std::vector<std::string> Names() const;
-
-private:
-    std::wstring m_path;
-};
 
 std::string Narrow(const std::wstring& text);  // UTF-8
 bool Contains(const std::string& text, const std::string& part);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AddinCopy.h"
+#include "TempFolder.h"
 #include "CityZoneTables.h"
 
 namespace {
