@@ -8,10 +8,10 @@
 namespace {
 
 const char kImportUsage[] =
-    "usage: pimhost [--store FILE] import FILE.ics\n"
+    "Usage: pimhost [--store FILE] import FILE.ics\n"
     "Adds the events of an iCalendar file to the store and prints their new identifiers.\n";
 const char kExportUsage[] =
-    "usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
+    "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
     "Writes the appointments with these identifiers (all of them when none is given)\n"
     "to an iCalendar file, with what was imported kept as it was.\n";
 
@@ -164,6 +164,7 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
         return kExitOk;
     }
     if (args.size() != 1 || IsOption(args[0])) {
+        err += "pimhost: ";
         err += args.empty() ? "import: the iCalendar file is missing\n"
                             : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n";
         err += kImportUsage;
@@ -173,19 +174,19 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
     const std::string name = Utf8(path);
     std::string text, why;
     if (!ReadWholeFile(path, text, why)) {
-        err += "cannot import " + name + ": " + why + "\n";
+        err += "pimhost: cannot import " + name + ": " + why + "\n";
         return kExitUsage;
     }
     ical::ImportResult result;
     ical::Error error;
     if (!ical::ImportCalendar(text, result, error)) {
-        err += "cannot import " + name + ": line " + std::to_string(error.line) + ": " + error.message +
+        err += "pimhost: cannot import " + name + ": line " + std::to_string(error.line) + ": " + error.message +
                ". Nothing was imported.\n";
         return kExitUsage;
     }
-    for (const std::string& note : result.notes) err += name + ": " + note + "\n";
+    for (const std::string& note : result.notes) err += "pimhost: " + name + ": " + note + "\n";
     if (result.events.empty()) {
-        err += name + ": no events to import\n";
+        err += "pimhost: " + name + ": no events to import\n";
         return kExitOk;
     }
 
@@ -207,7 +208,7 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
         },
         storeError);
     if (!saved) {
-        err += "cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
+        err += "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
     for (LONG oid : oids) out += std::to_string(oid) + "\n";
@@ -221,7 +222,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
         return kExitOk;
     }
     if (args.empty() || IsOption(args[0])) {
-        err += "export: the iCalendar file to write is missing\n";
+        err += "pimhost: export: the iCalendar file to write is missing\n";
         err += kExportUsage;
         return kExitUsage;
     }
@@ -231,7 +232,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     for (size_t i = 1; i < args.size(); ++i) {
         LONG oid = 0;
         if (!ParseOidArg(args[i], oid)) {
-            err += "export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
+            err += "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
             err += kExportUsage;
             return kExitUsage;
         }
@@ -240,12 +241,12 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
 
     pim::AppointmentStore store(storePath.empty() ? pim::DefaultStorePath() : storePath);
     if (SamePath(path, store.Path())) {
-        err += "export: " + name + " is the store itself; choose another file\n";
+        err += "pimhost: export: " + name + " is the store itself; choose another file\n";
         return kExitUsage;
     }
     pim::StoreError storeError;
     if (!store.Load(storeError)) {
-        err += "cannot export: " + StoreMessage(storeError) + "\n";
+        err += "pimhost: cannot export: " + StoreMessage(storeError) + "\n";
         return kExitUsage;
     }
     std::vector<ical::Event> events;
@@ -256,7 +257,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     for (LONG oid : wanted) {
         const pim::Appointment* appointment = store.Find(oid);
         if (!appointment) {
-            err += "export: no appointment has the identifier " + std::to_string(oid) + "\n";
+            err += "pimhost: export: no appointment has the identifier " + std::to_string(oid) + "\n";
             return kExitUsage;
         }
         bool repeated = false;
@@ -270,10 +271,10 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     const std::string text = ical::ExportCalendar(events, notes);
     std::string why;
     if (!WriteWholeFile(path, text, why)) {
-        err += "cannot write " + name + ": " + why + "\n";
+        err += "pimhost: cannot write " + name + ": " + why + "\n";
         return kExitFailed;
     }
-    for (const std::string& note : notes) err += name + ": " + note + "\n";
+    for (const std::string& note : notes) err += "pimhost: " + name + ": " + note + "\n";
     out += "wrote " + std::to_string(events.size()) + (events.size() == 1 ? " event to " : " events to ") + name + "\n";
     return kExitOk;
 }

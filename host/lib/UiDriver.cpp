@@ -11,6 +11,8 @@ namespace {
 const UINT_PTR kMessageBoxTimer = 0x7A01;
 const UINT_PTR kDialogShownTimer = 0x7A02;
 const UINT_PTR kDialogStepTimer = 0x7A03;
+// How often the thread's windows are looked over for one whose activation went unseen.
+const UINT kWatchMilliseconds = 250;
 
 // The hook procedures have no context argument; one driver is active per thread at a time.
 thread_local UiDriver* t_driver = nullptr;
@@ -23,9 +25,13 @@ UiDriver::UiDriver(HWND calendar, UiResponder& responder, std::ostream* transcri
     : m_calendar(calendar), m_responder(responder), m_transcript(transcript), m_previous(t_driver) {
     t_driver = this;
     m_hook = ::SetWindowsHookExW(WH_CBT, CbtProc, NULL, ::GetCurrentThreadId());
+    // A window that never becomes active (another program holds the foreground) sends the
+    // hook nothing: a thread timer, which every modal loop dispatches, finds it instead.
+    m_watch = ::SetTimer(NULL, 0, kWatchMilliseconds, WatchTimer);
 }
 
 UiDriver::~UiDriver() {
+    if (m_watch != 0) ::KillTimer(NULL, m_watch);
     if (m_hook != NULL) ::UnhookWindowsHookEx(m_hook);
     for (auto& entry : m_boxes)
         if (::IsWindow(entry.first))
@@ -91,10 +97,24 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
                    reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
 }
 
+VOID CALLBACK UiDriver::WatchTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (t_driver != nullptr) ::EnumThreadWindows(::GetCurrentThreadId(), WatchWindow, 0);
+}
+
+BOOL CALLBACK UiDriver::WatchWindow(HWND hwnd, LPARAM) {
+    if (::IsWindowVisible(hwnd)) t_driver->Activated(hwnd);  // it ignores what it has seen
+    return TRUE;
+}
+
 VOID CALLBACK UiDriver::DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     UiDriver* self = t_driver;
-    if (self == nullptr || !IsDialogOpen(hwnd)) return;
+    if (self == nullptr || !::IsWindow(hwnd)) return;
+    if (!IsDialogOpen(hwnd)) {
+        // Not shown yet: look again on a later turn (the timer goes with the window).
+        ::SetTimer(hwnd, kDialogShownTimer, USER_TIMER_MINIMUM, DialogShownTimer);
+        return;
+    }
     self->m_shownDialogs.insert(hwnd);
     nlohmann::ordered_json event;
     event["event"] = "dialog-shown";

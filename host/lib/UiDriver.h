@@ -53,6 +53,8 @@ private:
     static VOID CALLBACK MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
+    static VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD);
+    static BOOL CALLBACK WatchWindow(HWND hwnd, LPARAM);
 
     void Activated(HWND hwnd);
     void Destroyed(HWND hwnd);
@@ -62,6 +64,7 @@ private:
     UiResponder& m_responder;
     std::ostream* m_transcript;
     HHOOK m_hook = NULL;
+    UINT_PTR m_watch = 0;
     std::map<HWND, PendingBox> m_boxes;
     std::set<HWND> m_seenDialogs;
     std::set<HWND> m_shownDialogs;

@@ -16,9 +16,13 @@ std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(),
 UiRecorder::UiRecorder() {
     g_pRecorder = this;
     m_hHook = ::SetWindowsHookExW(WH_CBT, CbtProc, NULL, ::GetCurrentThreadId());
+    // A window that never becomes active sends the hook nothing: look the thread's windows
+    // over now and then as well (every modal loop dispatches a thread timer).
+    m_watch = ::SetTimer(NULL, 0, 250, WatchTimer);
 }
 
 UiRecorder::~UiRecorder() {
+    ::KillTimer(NULL, m_watch);
     ::UnhookWindowsHookEx(m_hHook);
     g_pRecorder = NULL;
 }
@@ -32,6 +36,15 @@ std::vector<std::wstring> UiRecorder::Texts() const {
 LRESULT CALLBACK UiRecorder::CbtProc(int nCode, WPARAM wParam, LPARAM lParam) {
     if (nCode == HCBT_ACTIVATE && g_pRecorder != NULL) g_pRecorder->Activated(reinterpret_cast<HWND>(wParam));
     return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+VOID CALLBACK UiRecorder::WatchTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_pRecorder != NULL) ::EnumThreadWindows(::GetCurrentThreadId(), WatchWindow, 0);
+}
+
+BOOL CALLBACK UiRecorder::WatchWindow(HWND hwnd, LPARAM) {
+    if (::IsWindowVisible(hwnd)) g_pRecorder->Activated(hwnd);  // it ignores what it has seen
+    return TRUE;
 }
 
 void UiRecorder::Activated(HWND hwnd) {

@@ -36,9 +36,12 @@ public:
 private:
     static LRESULT CALLBACK CbtProc(int nCode, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD);
+    static VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD);
+    static BOOL CALLBACK WatchWindow(HWND hwnd, LPARAM);
     void Activated(HWND hwnd);
 
     HHOOK m_hHook;
+    UINT_PTR m_watch = 0;
     std::deque<int> m_answers;
     std::vector<RecordedMessage> m_messages;
     std::function<void(HWND)> m_onDialog;

@@ -150,7 +150,7 @@ TEST_F(IcalCommand, RefusesABadFileAndLeavesTheStoreAsItWas) {
     WriteBytes(bad, text);
     EXPECT_EQ(2, Import(bad));
     EXPECT_EQ("", m_out);
-    EXPECT_EQ("cannot import " + ical::Utf8FromWide(bad) +
+    EXPECT_EQ("pimhost: cannot import " + ical::Utf8FromWide(bad) +
                   ": line 63: unknown time zone \"Europe/Gondor\" in DTSTART: a TZID must name a zone of this "
                   "system's time-zone table (such as \"W. Europe Standard Time\") or a common IANA zone (such as "
                   "\"Europe/Berlin\"). Nothing was imported.\n",
@@ -199,8 +199,8 @@ TEST_F(IcalCommand, ReportsArgumentFaultsWithStatusTwo) {
         m_out.clear();
         EXPECT_EQ(0, import ? RunIcalImport(m_store, {L"--help"}, m_out, m_err)
                             : RunIcalExport(m_store, {L"--help"}, m_out, m_err));
-        EXPECT_EQ(0u, m_out.find(import ? "usage: pimhost [--store FILE] import FILE.ics"
-                                        : "usage: pimhost [--store FILE] export FILE.ics [OID...]"));
+        EXPECT_EQ(0u, m_out.find(import ? "Usage: pimhost [--store FILE] import FILE.ics"
+                                        : "Usage: pimhost [--store FILE] export FILE.ics [OID...]"));
     }
 }
 
@@ -210,7 +210,9 @@ TEST_F(IcalCommand, TellsWhatItLeftOut) {
     EXPECT_EQ(0, Import(file));
     EXPECT_EQ("", m_out);
     const std::string name = ical::Utf8FromWide(file);
-    EXPECT_EQ(name + ": skipped 1 VTODO component: only events are imported\n" + name + ": no events to import\n", m_err);
+    EXPECT_EQ("pimhost: " + name + ": skipped 1 VTODO component: only events are imported\npimhost: " + name +
+                  ": no events to import\n",
+              m_err);
     EXPECT_FALSE(Exists(m_store));
 }
 
