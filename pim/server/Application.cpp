@@ -58,10 +58,8 @@ HRESULT Application::GetItemFromOid(CEOID oid, IDispatch** ppItem) {
             return E_FAIL;
         }
         const pim::Appointment* record = oid <= 0x7FFFFFFF ? store.Find(static_cast<LONG>(oid)) : nullptr;
-        if (!record) {
-            standin::SetLastError(L"There is no appointment " + std::to_wstring(oid) + L" in " + store.Path() + L".");
-            return E_INVALIDARG;
-        }
+        // No such item is the caller's to report (the add-in does); the store is sound.
+        if (!record) return E_INVALIDARG;
         AppointmentItem* item = new (std::nothrow) AppointmentItem(*record);
         if (!item) return E_OUTOFMEMORY;
         *ppItem = item;  // the creator's reference goes to the caller

@@ -114,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Version05", kOne, false, false, {L"--version", L"05"}, kCancel, {}, true, nullptr, 1, 1},
         EntryCase{"FetchFails", kOne, false, false, {L"--fail", L"GetItemFromOid=0x80004005"}, "ok\n",
                   {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1},
+        // The add-in tells the user; the run itself went as it should.
         EntryCase{"NoSuchAppointment", kUnknownOid, false, false, {}, "ok\n", {Refusal(kNoAppointment, "error")}, false,
-                  nullptr, 1, 1, 2},
+                  nullptr, 1, 1},
         EntryCase{"RecurrenceUnreadable", kOne, false, false, {L"--fail", L"get_IsRecurring=0x80004005"}, "ok\n",
                   {Refusal(kNoRecurrence, "error")}, false, nullptr, 1, 1},
         EntryCase{"PlainAppointmentAsksNothing", kOne, false, false, {}, kCancel, {}, true, nullptr, 1, 1},

@@ -347,7 +347,8 @@ TEST_F(ServerTest, UnknownObjectIdentifiersHandOutNothing) {
         EXPECT_TRUE(FAILED(application->GetItemFromOid(oid, &item))) << oid;
         EXPECT_EQ(item, nullptr);
     }
-    EXPECT_NE(LastError().find(L"There is no appointment 4294967295 in " + path), std::wstring::npos);
+    // A missing item is no failure of the store: the caller reports it.
+    EXPECT_EQ(LastError(), L"");
     EXPECT_EQ(application->GetItemFromOid(1, nullptr), E_POINTER);
     application->Release();
 }
