@@ -138,21 +138,22 @@ TEST_F(DialogTest, RowsAreSortedByNameWithTheirOwnCountries) {
 }
 
 TEST_F(DialogTest, MissingDataFileEndsTheDialogBeforeItShows) {
-    for (int missing = 0; missing < 2; missing++) {
-        DialogHarness& run = h;
-        if (missing == 0) run.RemoveCities(); else { run.WriteCities(kCities); run.RemoveZones(); }
+    for (bool citiesMissing : {true, false}) {
+        h.WriteCities(kCities);
+        h.WriteZones(kZones);
+        if (citiesMissing) h.RemoveCities(); else h.RemoveZones();
         UiRecorder ui;
-        run.dialogShown = false;
-        run.Run();
-        EXPECT_FALSE(run.dialogShown);
+        h.dialogShown = false;
+        h.Run();
+        EXPECT_FALSE(h.dialogShown);
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].text, L"Due to error in city list processing, action is not possible");
         EXPECT_EQ(ui.Messages()[0].icon, L"error");
         EXPECT_EQ(ui.Messages()[0].caption, L"Tarvix");
         EXPECT_NE(ui.Messages()[0].hwndOwner, HWND(NULL));
         EXPECT_EQ(SHStandinCallCount(L"SHDoneButton"), 0);
+        ExpectReleased();
     }
-    ExpectReleased();
 }
 
 TEST_F(DialogTest, UnknownStoredCitySelectsNothingAndSaysSo) {
