@@ -38,9 +38,11 @@ CLocationNote ReadLocationNote(const CString& strLocation) {
     int p = strLocation.ReverseFind(L'(');
 
     // The time follows the separator the note writes before it: the last " - " between
-    // the arrow and the note's final "(". A hyphen inside the city's name is not it.
+    // the arrow and the note's own "(", the first one after the arrow (text the user
+    // typed after the note may hold more). A hyphen inside the city's name is not it.
     // Without any such separator the first hyphen after the arrow is taken.
-    int nSeparator = FindLastSeparator(strLocation, a + kArrowLength, p > a ? p : strLocation.GetLength());
+    int nOpen = strLocation.Find(L'(', a + kArrowLength);
+    int nSeparator = FindLastSeparator(strLocation, a + kArrowLength, nOpen >= 0 ? nOpen : strLocation.GetLength());
     int d = nSeparator >= 0 ? nSeparator + 1 : strLocation.Find(L'-', a + kArrowLength);
     int s = d + 2;
     int e = s < strLocation.GetLength() ? strLocation.Find(L' ', s) : -1;

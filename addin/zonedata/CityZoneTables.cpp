@@ -32,6 +32,14 @@ private:
     CWaitCursorScope& operator=(const CWaitCursorScope&);
 };
 
+// Only the end of the line goes: spaces, tabs, carriage returns and line feeds. Other
+// white space (a no-break space, a form feed) belongs to the last field.
+void TrimLineEnd(CString& strLine) {
+    int n = strLine.GetLength();
+    while (n > 0 && wcschr(L" \t\r\n", strLine[n - 1]) != NULL) n--;
+    strLine = strLine.Left(n);
+}
+
 int ReadNumber(const CString& strText) { return static_cast<int>(_wtol(strText)); }
 
 CString AnsiToWide(const char* pszBytes) {
@@ -51,7 +59,7 @@ int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, void (*pfnParse)(con
     char szLine[kLineBufferSize];
     while (fgets(szLine, kLineBufferSize, pFile) != NULL) {
         CString strLine = AnsiToWide(szLine);
-        strLine.TrimRight();
+        TrimLineEnd(strLine);
         TRecord* pRecord = new TRecord;
         pfnParse(strLine, *pRecord);
         map.SetAt(pRecord->m_nKey, pRecord);

@@ -37,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{L"-->Port-au-Prince - 23:59 (35)", L"", L"23:59", L"35"},
         // Text the user put after the note: the zone text is what follows the last "(".
         NoteCase{L"Office-->Lima - 9:05 (12) see agenda (p. 4)", L"Office", L"9:05", L"p. 4"},
+        NoteCase{L"Office-->Lima - 9:05 (45) - bring (B)", L"Office", L"9:05", L"B"},
+        NoteCase{L"-->Baden-Baden - 9:05 (110) - bring (B)", L"", L"9:05", L"B"},
         // Everything from the first arrow on is the note.
-        NoteCase{L"A-->B - 1:00 (5)-->C - 2:00 (6)", L"A", L"2:00", L"6"},
+        NoteCase{L"A-->B - 1:00 (5)-->C - 2:00 (6)", L"A", L"1:00", L"6"},
         // An arrow but no "(": the zone text is the whole Location without ")".
         NoteCase{L"X-->Lima - 9:05 12)", L"X", L"9:05", L"X-->Lima - 9:05 12"},
         NoteCase{L"1-->", L"1", L"", L"1-->"},

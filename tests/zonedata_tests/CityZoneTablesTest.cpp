@@ -265,6 +265,21 @@ TEST_F(DataFolderTest, BlankLinesAreCitiesWithKeyZero) {
     EXPECT_STREQ(pZone->m_strDescription, L"");
 }
 
+TEST_F(DataFolderTest, OnlyTheLineEndIsTrimmed) {
+    // Spaces, tabs, carriage returns and line feeds go; a no-break space (0xA0 in the
+    // Windows-1252 code page) and a form feed are part of the description.
+    Write(L"timezones.txt", "5,+05:30,India \t\r\n6,+06:00,Almaty\xa0\n7,+07:00,Bangkok\f \n");
+    CZoneMap zones;
+    EXPECT_EQ(LoadZoneList(zones), 0);
+    CZone* pZone = NULL;
+    ASSERT_TRUE(zones.Lookup(5, pZone));
+    EXPECT_STREQ(pZone->m_strDescription, L"India");
+    ASSERT_TRUE(zones.Lookup(6, pZone));
+    EXPECT_STREQ(pZone->m_strDescription, L"Almaty\u00a0");
+    ASSERT_TRUE(zones.Lookup(7, pZone));
+    EXPECT_STREQ(pZone->m_strDescription, L"Bangkok\f");
+}
+
 TEST_F(DataFolderTest, LaterLineReplacesAndFreesTheEarlierRecord) {
     Write(L"citylist.txt", "4,First,A,1\n4,Second,B,2\n4,Third,C,3\n");
     Write(L"timezones.txt", "4,+01:00,First\n4,+02:00,Second\n");
