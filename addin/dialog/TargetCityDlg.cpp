@@ -103,13 +103,7 @@ void CTargetCityDlg::FillCityList() {
         // The list sorts itself: the country goes to the index the insertion returns.
         int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow++, pCity->m_strName, 0, 0, 0,
                                              static_cast<LPARAM>(pCity->m_nKey));
-        LVITEMW item;
-        ZeroMemory(&item, sizeof(item));
-        item.mask = LVIF_TEXT;
-        item.iItem = nIndex;
-        item.iSubItem = 1;
-        item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(pCity->m_strCountry));
-        m_listCities.SetItem(&item);
+        m_listCities.SetItem(nIndex, 1, LVIF_TEXT, pCity->m_strCountry, 0, 0, 0, 0);
     }
 
     m_listCities.SetColumnWidth(0, LVSCW_AUTOSIZE);

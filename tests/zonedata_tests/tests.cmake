@@ -1,6 +1,6 @@
 # The offset value, the city and zone tables with the shipped data, and the device zone.
 # The stand-in's zone table gives the fake its records, as the real stand-in would.
-target_link_libraries(${TEST_NAME} PRIVATE tarvix_core pimdata)
+target_link_libraries(${TEST_NAME} PRIVATE tarvix_core pimdata test_module_main)
 tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop)
 # The device zone against the platform's own zone settings, one time zone per run.
 foreach(zone "Asia/Tokyo|+09:00" "Asia/Kolkata|+05:30" "America/New_York|-05:00" "America/Lima|refused")
