@@ -1,7 +1,16 @@
 # Cross-compiles for Windows with mingw-w64's POSIX-thread compilers; tests run under Wine.
+#   -DTARVIX_ARCH=x86_64 (the default, what desktops run) or i686 (what the device runs)
+set(TARVIX_ARCH x86_64 CACHE STRING "Target architecture: x86_64 or i686")
+set_property(CACHE TARVIX_ARCH PROPERTY STRINGS x86_64 i686)
+if(NOT TARVIX_ARCH MATCHES "^(x86_64|i686)$")
+    message(FATAL_ERROR "TARVIX_ARCH is ${TARVIX_ARCH}; it must be x86_64 or i686")
+endif()
+# CMake reads this file again for its own check projects; they must see the same choice.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVIX_ARCH)
+
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(TARVIX_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR ${TARVIX_ARCH})
+set(TARVIX_TRIPLET ${TARVIX_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${TARVIX_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TARVIX_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TARVIX_TRIPLET}-windres)

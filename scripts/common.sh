@@ -1,18 +1,51 @@
-# Shared by the scripts: dependency installation and the Wine prefix.
+# Shared by the scripts: the architecture, dependency installation and the Wine prefix.
 # Sourced, not run.
 
 TARVIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-TARVIX_BUILD=${TARVIX_BUILD:-$TARVIX_ROOT/build}
 
-# Installs what the build and the tests need, only when something is missing.
+# Wine's two loaders as Debian installs them: wine32:i386 and wine64.
+TARVIX_WINE32=/usr/lib/wine/wine
+TARVIX_WINE64=/usr/lib/wine/wine64
+
+# Selects the architecture to build and run, and its build folder: x86_64 (what desktops
+# run) in build/, i686 (what the device runs) in build-i686/, laid out alike.
+tarvix_use_arch() {
+    case "$1" in
+        x86_64) TARVIX_BUILD=$TARVIX_ROOT/build ;;
+        i686) TARVIX_BUILD=$TARVIX_ROOT/build-i686 ;;
+        *)
+            echo "TARVIX_ARCH is '$1'; it must be x86_64 or i686" >&2
+            return 2
+            ;;
+    esac
+    export TARVIX_ARCH=$1
+}
+tarvix_use_arch "${TARVIX_ARCH:-x86_64}" || exit
+
+# Installs what building and running the given architectures need (the selected one when
+# none is given), only when something is missing.
 tarvix_install_deps() {
+    local arches=("$@")
+    [ ${#arches[@]} -eq 0 ] && arches=("$TARVIX_ARCH")
     local missing=()
     command -v cmake >/dev/null || missing+=(cmake)
     command -v ninja >/dev/null || missing+=(ninja-build)
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64 g++-mingw-w64-x86-64-posix)
-    command -v wine >/dev/null || missing+=(wine wine64)
+    command -v wine >/dev/null || missing+=(wine)
     [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
     [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+    local arch
+    for arch in "${arches[@]}"; do
+        case "$arch" in
+            x86_64)
+                command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64 g++-mingw-w64-x86-64-posix)
+                [ -x "$TARVIX_WINE64" ] || missing+=(wine64)
+                ;;
+            i686)
+                command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64 g++-mingw-w64-i686-posix)
+                [ -x "$TARVIX_WINE32" ] || missing+=(wine32:i386)
+                ;;
+        esac
+    done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "missing packages: ${missing[*]} (run as root, or install them)" >&2
@@ -20,21 +53,73 @@ tarvix_install_deps() {
     fi
     echo "installing: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
+    # 32-bit Wine comes from the i386 half of the archive.
+    if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
     apt-get update -qq >&2 && apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# Selects the Wine prefix: WINEPREFIX when set, else the project's own under build/,
-# created on first use with the null graphics driver when there is no display.
+# What a prefix made now for the selected architecture is made for: its Wine
+# architecture and the architectures of the programs it can run. A 64-bit prefix runs
+# 32-bit programs too (WoW64) only when 32-bit Wine was there when it was made.
+tarvix_prefix_kind() {
+    if [ "$TARVIX_ARCH" = i686 ]; then
+        echo "win32 i386"
+    elif [ -x "$TARVIX_WINE32" ]; then
+        echo "win64 i386 x86_64"
+    else
+        echo "win64 x86_64"
+    fi
+}
+
+# Makes the prefix WINEPREFIX, as a 32-bit or a 64-bit Windows.
+tarvix_make_prefix() {
+    local winearch=${1%% *}
+    mkdir -p "$WINEPREFIX"
+    WINEARCH=$winearch wineboot -i >/dev/null 2>&1 || WINEARCH=$winearch wine wineboot -i >/dev/null 2>&1
+    wineserver -w
+    echo "$1" > "$WINEPREFIX/.tarvix-kind"
+}
+
+# Makes one of the project's own prefixes again. The host's calendar (its data folder)
+# is carried over from the prefix made before; nothing else is.
+tarvix_remake_prefix() {
+    local old=""
+    if [ -e "$WINEPREFIX" ]; then
+        wineserver -w
+        old="$WINEPREFIX.old.$$"
+        mv "$WINEPREFIX" "$old"
+    fi
+    tarvix_make_prefix "$1"
+    [ -n "$old" ] || return 0
+    local data
+    while IFS= read -r -d '' data; do
+        mkdir -p "$WINEPREFIX/$(dirname "$data")"
+        cp -a "$old/$data" "$WINEPREFIX/$(dirname "$data")/"
+    done < <(cd "$old" && find drive_c/users -mindepth 4 -maxdepth 4 -path '*/AppData/Roaming/Tarvix PIM Host' -print0 2>/dev/null)
+    rm -rf "$old"
+}
+
+# Selects the Wine prefix: WINEPREFIX when set, else the project's own under the build
+# folder, created on first use with the null graphics driver when there is no display.
+# The project's own prefixes are made again when they were made for other Wine
+# architectures: a 64-bit prefix made before 32-bit Wine was installed runs no program
+# at all once it is ("could not load kernel32.dll").
 tarvix_prefix() {
     export WINEDEBUG=${WINEDEBUG:--all}
     export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
     if [ -z "${WINEPREFIX:-}" ]; then
         export WINEPREFIX="$TARVIX_BUILD/wineprefix"
     fi
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
-        wineboot -i >/dev/null 2>&1 || wine wineboot -i >/dev/null 2>&1
-        wineserver -w
+    local kind
+    kind=$(tarvix_prefix_kind)
+    if [[ "$WINEPREFIX" == "$TARVIX_BUILD"/* ]]; then
+        if [ "$(cat "$WINEPREFIX/.tarvix-kind" 2>/dev/null)" != "$kind" ]; then
+            tarvix_remake_prefix "$kind"
+        fi
+    elif [ ! -f "$WINEPREFIX/system.reg" ]; then
+        tarvix_make_prefix "$kind"
     fi
     local driver=null
     [ -n "${DISPLAY:-}" ] && driver=x11
