@@ -4,11 +4,8 @@
 
 #include <windows.h>
 
-#ifdef TARVIX_BUILDING_PIMSTORE
-#define PIMSTANDINAPI EXTERN_C __declspec(dllexport)
-#else
-#define PIMSTANDINAPI EXTERN_C __declspec(dllimport)
-#endif
+// pimstore.def names the exports, undecorated on i686 too (no PimStandinSetStore@4).
+#define PIMSTANDINAPI EXTERN_C
 
 // The appointment store file that the server serves. Until set, or when set to NULL or
 // an empty text, the host's default (pim::DefaultStorePath).

@@ -14,11 +14,10 @@ typedef enum tagSIPSTATE {
     SIP_INPUTDIALOG,
 } SIPSTATE;
 
-#ifdef TARVIX_BUILDING_AYGSHELL
-#define AYGSHELLAPI EXTERN_C __declspec(dllexport)
-#else
-#define AYGSHELLAPI EXTERN_C __declspec(dllimport)
-#endif
+// aygshell.def names the exports. A dllexport here would add, on i686, each name a second
+// time with its decoration (SHDoneButton@8), and callers would import that one, which
+// the device's aygshell.dll does not have.
+#define AYGSHELLAPI EXTERN_C
 
 // Shows or hides the OK button in a window's title bar.
 AYGSHELLAPI BOOL WINAPI SHDoneButton(HWND hwndRequester, DWORD dwState);

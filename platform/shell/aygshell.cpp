@@ -1,6 +1,5 @@
 // The Pocket PC shell stand-in: remembers what it was asked, so that tests and the host
 // can see the input panel's state and which windows hid their title-bar OK button.
-#define TARVIX_BUILDING_AYGSHELL
 #include <aygshell.h>
 
 #include <set>

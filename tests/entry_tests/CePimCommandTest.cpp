@@ -5,6 +5,40 @@
 #include "FakePoom.h"
 #include "UiRecorder.h"
 
+#if defined(__i386__)
+// Calls command with the five argument words pushed as a caller pushes them and returns
+// how many bytes of them the command took off the stack: 20 for WINAPI (__stdcall), 0
+// for __cdecl. The stack is put back as it was either way.
+extern "C" int PoppedArgumentBytes(void* command, const DWORD_PTR* arguments);
+asm(R"(
+    .text
+    .globl _PoppedArgumentBytes
+_PoppedArgumentBytes:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 12(%ebp), %esi
+    movl %esp, %ebx
+    pushl 16(%esi)
+    pushl 12(%esi)
+    pushl 8(%esi)
+    pushl 4(%esi)
+    pushl (%esi)
+    call *8(%ebp)
+    movl %esp, %eax
+    subl %ebx, %eax
+    addl $20, %eax
+    movl %ebx, %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+#endif
+
 namespace {
 
 const wchar_t kSingle[] = L"Please select a single appointment";
@@ -190,6 +224,23 @@ TEST_F(CommandTest, AnUnreadableAllDayFlagCountsAsNotAllDay) {
     m_poom.faults["get_AllDayEvent"] = E_FAIL;
     Run();
     EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kDialogRan}));
+}
+
+// On i686 the caller and the export must agree on who clears the arguments; a command
+// without WINAPI would leave them on Pocket Outlook's stack.
+TEST_F(CommandTest, TakesItsArgumentsOffTheStackAsWinapiSays) {
+#if defined(__i386__)
+    HANDLE items[1] = {reinterpret_cast<HANDLE>(static_cast<INT_PTR>(42))};
+    const DWORD_PTR arguments[5] = {reinterpret_cast<DWORD_PTR>(m_hwndCalendar), 1, 1,
+                                    reinterpret_cast<DWORD_PTR>(items), 0};
+    EXPECT_EQ(PoppedArgumentBytes(reinterpret_cast<void*>(m_pCommand), arguments), 20);
+    // And it read them in their order.
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kDialogRan}));
+    EXPECT_EQ(m_poom.requestedOid, 42u);
+    EXPECT_EQ(m_poom.logonWindow, m_hwndCalendar);
+#else
+    GTEST_SKIP() << "x86-64 has one calling convention";
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <AddinCopy.h>
 
-#include <cstdio>
-
 AddinFile::AddinFile()
     : m_widePath(BinFolder() + L"\\Tarvix.dll"), m_path(m_widePath.begin(), m_widePath.end()),
       m_module(::LoadLibraryExW(m_widePath.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE)) {}
@@ -27,15 +25,4 @@ std::vector<std::wstring> AddinFile::ResourceIds(LPCWSTR type) const {
     std::vector<std::wstring> names;
     ::EnumResourceNamesW(m_module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
     return names;
-}
-
-std::vector<BYTE> AddinFile::Bytes() const {
-    std::vector<BYTE> bytes;
-    FILE* file = _wfopen(m_widePath.c_str(), L"rb");
-    if (file == nullptr) return bytes;
-    BYTE buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
 }

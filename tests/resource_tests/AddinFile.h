@@ -1,4 +1,4 @@
-// build/bin/Tarvix.dll as a file: loaded as data only (nothing of it runs), and its bytes.
+// build/bin/Tarvix.dll as a file: loaded as data only (nothing of it runs).
 #pragma once
 
 #include <windows.h>
@@ -18,8 +18,6 @@ public:
     HMODULE Module() const { return m_module; }
     // The names of the resources of a type, "#" and the number for numbered ones.
     std::vector<std::wstring> ResourceIds(LPCWSTR type) const;
-    // The whole file; empty when it cannot be read.
-    std::vector<BYTE> Bytes() const;
 
 private:
     std::wstring m_widePath;
