@@ -139,6 +139,7 @@ struct RefusalCase {
     json message;        // what OK shows
     const char* sip;     // the input panel after OK
     bool listFocused = false;  // OK gave the city list the focus back
+    const char* log = "";      // what the run writes to the add-in's log
 };
 
 class MoveRefused : public CentralEurope, public ::testing::WithParamInterface<RefusalCase> {};
@@ -146,6 +147,7 @@ class MoveRefused : public CentralEurope, public ::testing::WithParamInterface<R
 TEST_P(MoveRefused, KeepsTheDialogOpen) {
     const RefusalCase& c = GetParam();
     Calendar calendar(kCities, c.zones.c_str());
+    calendar.ExpectLog(c.log);
     NewAppointment added;
     added.location = c.location;
     LONG oid = calendar.Add(added);
@@ -181,6 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Message("dialog", "Please select a target city", "none", "ok", "ok"), "up"},
         RefusalCase{"TargetZoneMissing", kZones, "Office", {}, "select Atlantis\n", OkError(kNoTargetZone), "down"},
         RefusalCase{"TargetZoneUndefined", kZones, "Office", {}, "select Limbo\n", OkError(kNoTargetZone), "down"},
+        // Read by position, +24:00 would move the start by a day less an hour.
+        RefusalCase{"TargetZoneOffsetIsNoOffset", std::string(kZones) + "235,+24:00,Japan\n", "Office", {},
+                    "select Tokyo\n", OkError(kNoTargetZone), "down", false,
+                    "timezones.txt, line 12, offset undefined: 235,+24:00,Japan\r\n"},
         RefusalCase{"LocationUnreadable", kZones, "Office", {L"--fail", L"get_Location=0x80004005"}, "select Tokyo\n",
                     OkError(kNoLocation), "down"},
         RefusalCase{"LocationStatusNotZero", kZones, "Office", {L"--fail", L"get_Location=1"}, "select Tokyo\n",
