@@ -92,11 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "2027-01-05 09:05",
                  {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "-->Lima - 9:05 (45)"}}},
-        // Everything from the first arrow on is replaced; what follows it names no zone.
-        MoveCase{"EverythingFromTheFirstArrowIsReplaced",
+        // Arrows the user typed are kept with their text, read as nothing; the note goes
+        // after them and is found there by the next correction.
+        MoveCase{"ArrowsTypedByTheUserAreKept",
                  "Room 5-->old --> older",
                  "2027-01-05 09:05",
-                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Room 5-->Lima - 9:05 (45)"}}},
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Room 5-->old --> older-->Lima - 9:05 (45)"}}},
+        MoveCase{"NoteAfterAnArrowTypedByTheUser",
+                 "Meet at gate-->terminal 2",
+                 "2027-01-05 09:05",
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Meet at gate-->terminal 2-->Lima - 9:05 (45)"},
+                  {"Tokyo", 12, 0, "2027-01-05 01:05:00", "Meet at gate-->terminal 2-->Tokyo - 9:05 (235)"}}},
+        // What looks like a note without a time names no zone: the device is the source.
+        MoveCase{"ZoneInTextThatIsNoNote",
+                 "Office-->Tokyo (235)",
+                 "2027-01-05 09:05",
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Office-->Tokyo (235)-->Lima - 9:05 (45)"}}},
+        // The time follows the note's own separator, not one typed after it.
+        MoveCase{"SeparatorTypedAfterTheTime",
+                 "Office-->Lima - 9:05 - confirmed (45)",
+                 "2027-01-05 15:05",
+                 {{"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235)"}}},
         // A "(" typed after the note leaves more than 3 characters: the device is the source.
         MoveCase{"ParenthesisTypedAfterTheNote",
                  "Office-->Lima - 9:05 (45) (room 2",
