@@ -541,7 +541,9 @@ TEST_P(AllDayFails, SaysSoAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AllDayFails,
-    ::testing::Values(AllDayFailure{"StartUnreadable", "get_Start", L"Failed to read appointment start time", false},
+    ::testing::Values(// Unknown whether it is all-day, the event is moved neither way.
+                      AllDayFailure{"FlagUnreadable", "get_AllDayEvent", L"Unable to access appointment", false},
+                      AllDayFailure{"StartUnreadable", "get_Start", L"Failed to read appointment start time", false},
                       AllDayFailure{"NoPattern", "GetRecurrencePattern", L"Failed to get recurrency", false},
                       AllDayFailure{"PatternUnreadable", "get_StartTime", L"Failed to get recurrency", false},
                       AllDayFailure{"PatternNotWritten", "put_StartTime", L"Failed to get recurrency", false},
