@@ -38,17 +38,7 @@ protected:
     }
     // The add-in's log lies beside the module, here the test executable.
     static std::wstring LogPath() { return BinFolder() + L"\\" + AfxGetAppName() + L".log"; }
-    static std::string ReadLog() {
-        std::string bytes;
-        HANDLE h = ::CreateFileW(LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                 OPEN_EXISTING, 0, NULL);
-        if (h == INVALID_HANDLE_VALUE) return "<missing>";
-        char buffer[4096];
-        DWORD nRead = 0;
-        while (::ReadFile(h, buffer, sizeof(buffer), &nRead, NULL) && nRead > 0) bytes.append(buffer, nRead);
-        ::CloseHandle(h);
-        return bytes;
-    }
+    static std::string ReadLog() { return ReadFileBytes(LogPath()); }
     void Write(const wchar_t* name, const std::string& bytes) {
         HANDLE h = ::CreateFileW((m_folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -312,7 +302,7 @@ TEST_F(DataFolderTest, BlankLinesGiveNothing) {
     ASSERT_TRUE(zones.Lookup(0, pZone));
     EXPECT_EQ(pZone->m_pOffset->GetTotalMinutes(), -720);
     EXPECT_STREQ(pZone->m_strDescription, L"Dateline");
-    EXPECT_EQ(ReadLog(), "<missing>");
+    EXPECT_EQ(ReadLog(), "");
 }
 
 TEST_F(DataFolderTest, BadLinesAreLeftOutOrUndefinedAndLogged) {
