@@ -90,11 +90,11 @@ private:
 template <class TMap, class TRecord>
 int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, DataLineResult (*pfnParse)(const CString&, TRecord&)) {
     CWaitCursorScope waitCursor;
-    FILE* pFile = _wfopen(GetDataDirectory() + L"\\" + pszFileName, L"rt");
+    FILE* pFile = _wfopen(GetDataDirectory() + pszFileName, L"rt");
     if (pFile == NULL) return 1;
     // Sizing a table that already holds entries would drop them from its buckets.
     if (map.IsEmpty()) map.InitHashTable(nBuckets, TRUE);
-    CBadLineLog badLines(pszFileName);
+    CBadLineLog badLines(pszFileName + 1);  // the name without its leading backslash
     char szLine[kLineBufferSize];
     int nNextLine = 1;
     while (fgets(szLine, kLineBufferSize, pFile) != NULL) {
@@ -175,11 +175,11 @@ DataLineResult ParseZoneLine(const CString& strLine, CZone& zone) {
 }
 
 int LoadCityList(CCityMap& mapCities) {
-    return LoadList(mapCities, L"citylist.txt", CITY_TABLE_BUCKETS, ParseCityLine);
+    return LoadList(mapCities, L"\\citylist.txt", CITY_TABLE_BUCKETS, ParseCityLine);
 }
 
 int LoadZoneList(CZoneMap& mapZones) {
-    return LoadList(mapZones, L"timezones.txt", ZONE_TABLE_BUCKETS, ParseZoneLine);
+    return LoadList(mapZones, L"\\timezones.txt", ZONE_TABLE_BUCKETS, ParseZoneLine);
 }
 
 CString GetDataDirectory() {
