@@ -1,7 +1,7 @@
 // Reading and writing the Location note.
 #include "LocationNote.h"
 
-#include <cstdlib>
+#include "DecimalText.h"
 
 namespace {
 
@@ -9,48 +9,68 @@ const WCHAR kArrow[] = L"-->";
 const int kArrowLength = 3;
 const WCHAR kSeparator[] = L" - ";
 const int kSeparatorLength = 3;
+const int kMaxZoneTextLength = 3;
 
-// Position of the last separator in [nFrom, nBefore), or -1.
-int FindLastSeparator(const CString& str, int nFrom, int nBefore) {
-    int nFound = -1;
-    for (int n = str.Find(kSeparator, nFrom); n >= 0 && n + kSeparatorLength <= nBefore;
-         n = str.Find(kSeparator, n + 1))
-        nFound = n;
-    return nFound;
+bool IsDigits(const CString& str) {
+    if (str.IsEmpty()) return false;
+    for (int n = 0; n < str.GetLength(); n++)
+        if (str[n] < L'0' || str[n] > L'9') return false;
+    return true;
+}
+
+// A time as the note writes it: an hour of one or two digits up to 23, ":", two digits
+// of minutes up to 59.
+bool IsNoteTime(const CString& str) {
+    int nColon = str.Find(L':');
+    if (nColon < 1 || nColon > 2 || str.GetLength() != nColon + 3) return false;
+    CString strHour = str.Left(nColon), strMinute = str.Mid(nColon + 1);
+    return IsDigits(strHour) && IsDigits(strMinute) && _wtoi(strHour) <= 23 && _wtoi(strMinute) <= 59;
+}
+
+bool ReadZoneKey(const CString& strZoneText, int& rnKey) {
+    return strZoneText.GetLength() <= kMaxZoneTextLength && ReadDecimal(strZoneText, rnKey);
 }
 
 }  // namespace
 
 BOOL CLocationNote::HasZoneKey() const {
-    int n = m_strZoneText.GetLength();
-    return n >= 1 && n <= 3;
+    int nKey = 0;
+    return ReadZoneKey(m_strZoneText, nKey);
 }
 
-int CLocationNote::GetZoneKey() const { return static_cast<int>(_wtol(m_strZoneText)); }
+int CLocationNote::GetZoneKey() const {
+    int nKey = 0;
+    return ReadZoneKey(m_strZoneText, nKey) ? nKey : 0;
+}
 
 CLocationNote ReadLocationNote(const CString& strLocation) {
     CLocationNote note;
-    int a = strLocation.Find(kArrow);
-    if (a < 0) {
-        note.m_strBase = strLocation;
-        return note;
+    note.m_strBase = strLocation;
+    // The time follows the first separator after the arrow, the one the note writes after
+    // the city: a hyphen in the city's name (Port-au-Prince) is not it. nSeparator is kept
+    // while later arrows still lie before it, so that each part of the text is searched
+    // once however many arrows it holds.
+    int nSeparator = -1;
+    for (int a = strLocation.Find(kArrow); a >= 0;) {
+        int nCity = a + kArrowLength;
+        if (nSeparator < nCity) nSeparator = strLocation.Find(kSeparator, nCity);
+        if (nSeparator < 0) break;  // no arrow from here on has a time after it
+        int nNextArrow = strLocation.Find(kArrow, nCity);
+        // A city holds no arrow: the note starts at the last arrow before its separator.
+        if (nNextArrow < 0 || nNextArrow > nSeparator) {
+            int s = nSeparator + kSeparatorLength;
+            int e = strLocation.Find(L' ', s);
+            CString strTime = e > s ? strLocation.Mid(s, e - s) : CString();
+            if (IsNoteTime(strTime)) {
+                note.m_strBase = strLocation.Left(a);
+                note.m_strTime = strTime;
+                note.m_strZoneText = strLocation.Mid(strLocation.ReverseFind(L'(') + 1);
+                note.m_strZoneText.Remove(L')');
+                break;
+            }
+        }
+        a = nNextArrow;
     }
-    int p = strLocation.ReverseFind(L'(');
-
-    // The time follows the separator the note writes before it: the last " - " between
-    // the arrow and the note's own "(", the first one after the arrow (text the user
-    // typed after the note may hold more). A hyphen inside the city's name is not it.
-    // Without any such separator the first hyphen after the arrow is taken.
-    int nOpen = strLocation.Find(L'(', a + kArrowLength);
-    int nSeparator = FindLastSeparator(strLocation, a + kArrowLength, nOpen >= 0 ? nOpen : strLocation.GetLength());
-    int d = nSeparator >= 0 ? nSeparator + 1 : strLocation.Find(L'-', a + kArrowLength);
-    int s = d + 2;
-    int e = s < strLocation.GetLength() ? strLocation.Find(L' ', s) : -1;
-    if (e > s) note.m_strTime = strLocation.Mid(s, e - s);
-
-    note.m_strZoneText = strLocation.Mid(p + 1);
-    note.m_strZoneText.Remove(L')');
-    note.m_strBase = strLocation.Left(a);
     return note;
 }
 

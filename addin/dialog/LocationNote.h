@@ -6,16 +6,20 @@
 #include <afx.h>
 
 struct CLocationNote {
-    CString m_strBase;      // the user's own text before the first "-->"
-    CString m_strTime;      // the time as first typed in, on the noted city's clock
+    CString m_strBase;      // the user's own text: everything before the note
+    CString m_strTime;      // the time as first typed in, on the noted city's clock (H:MM)
     CString m_strZoneText;  // what stands after the last "(", without ")"
 
-    // True when the zone text can name a zone (1 to 3 characters).
+    // True when the zone text is a decimal number of 1 to 3 characters.
     BOOL HasZoneKey() const;
-    // The zone key as _wtol reads the zone text.
+    // The zone key the zone text holds, 0 when it holds none.
     int GetZoneKey() const;
 };
 
+// The note is the text from the first "-->" that is followed by a city without an arrow,
+// " - " and a time H:MM up to the next space. Text after an arrow that does not read so is
+// the user's own and stays in the base; a Location without a note is all base, with no
+// time and no zone text.
 CLocationNote ReadLocationNote(const CString& strLocation);
 
 // The whole Location after a move to the city (name and zone key) with the time text.

@@ -54,8 +54,14 @@ BOOL CTargetCityDlg::OnInitDialog() {
 
     SetDstBoxes();
 
+    // Unknown whether the event is all-day, neither move is safe: the dialog closes.
     VARIANT_BOOL bAllDay = VARIANT_FALSE;
-    g_pSession->m_pAppointment->get_AllDayEvent(&bAllDay);
+    if (g_pSession->m_pAppointment->get_AllDayEvent(&bAllDay) != S_OK) {
+        ShowError(L"Unable to access appointment");
+        EndDialog(IDOK);
+        pApp->EndWaitCursor();
+        return TRUE;
+    }
     if (bAllDay != VARIANT_FALSE) {
         MoveAllDayEvent();
         pApp->EndWaitCursor();

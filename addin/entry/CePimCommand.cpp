@@ -9,6 +9,7 @@
 namespace {
 
 const WCHAR kUnsupportedVersion[] = L"05.";
+const WCHAR kNoAppointment[] = L"Unable to access appointment";
 
 // True when the version text begins with "05." (a shorter text is compared whole).
 // A text that could not be read is never the unsupported version.
@@ -53,12 +54,16 @@ bool PrepareMove(HWND hWnd, LPCWSTR pszTitle, CPimSession& session, HANDLE* phIt
     }
 
     if (!FetchAppointment(session)) {
-        ::MessageBoxW(hWnd, L"Unable to access appointment", pszTitle, MB_ICONERROR);
+        ::MessageBoxW(hWnd, kNoAppointment, pszTitle, MB_ICONERROR);
         return false;
     }
 
+    // An all-day event taken for a timed one would be moved off its day.
     VARIANT_BOOL bAllDay = VARIANT_FALSE;
-    session.m_pAppointment->get_AllDayEvent(&bAllDay);
+    if (session.m_pAppointment->get_AllDayEvent(&bAllDay) != S_OK) {
+        ::MessageBoxW(hWnd, kNoAppointment, pszTitle, MB_ICONERROR);
+        return false;
+    }
     if (bAllDay != VARIANT_FALSE &&
         ::MessageBoxW(hWnd,
                       L"The hidden start time for the period of this all-day event will be moved so "

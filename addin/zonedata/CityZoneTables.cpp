@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "DecimalText.h"
 #include "ModulePath.h"
+#include "TextLog.h"
 
 CString g_strDataDirectory;
 
@@ -42,27 +44,73 @@ void TrimLineEnd(CString& strLine) {
 
 int ReadNumber(const CString& strText) { return static_cast<int>(_wtol(strText)); }
 
+// A number field of a city line: white space around the number, nothing else.
+bool ReadNumberField(const CString& strField, int& rnValue) {
+    CString strNumber(strField);
+    return ReadDecimal(strNumber.Trim(), rnValue) != FALSE;
+}
+
 CString AnsiToWide(const char* pszBytes) {
     WCHAR szText[kLineBufferSize];
     int nCount = ::MultiByteToWideChar(CP_ACP, 0, pszBytes, -1, szText, kLineBufferSize);
     return nCount > 0 ? CString(szText, nCount - 1) : CString();
 }
 
-// Reads every line of the data file into the map, one new record per line.
+// Writes a load's bad lines to the log: the first few in full, then how many followed,
+// so that a file full of them adds little to the log at each run.
+class CBadLineLog {
+public:
+    explicit CBadLineLog(LPCWSTR pszFileName) : m_strFileName(pszFileName), m_nCount(0) {}
+    ~CBadLineLog() {
+        if (m_nCount <= MAX_LOGGED_BAD_LINES) return;
+        CString strCount;
+        strCount.Format(L"%d", m_nCount - MAX_LOGGED_BAD_LINES);
+        WriteLog(m_strFileName + L": " + strCount + L" more such lines\r\n");
+    }
+
+    void Add(int nLine, DataLineResult result, const CString& strLine) {
+        if (++m_nCount > MAX_LOGGED_BAD_LINES) return;
+        // An entry must fit the log's buffer: a long line is cut.
+        const int kShownCharacters = 100;
+        CString strShown = strLine.GetLength() > kShownCharacters ? strLine.Left(kShownCharacters) + L"..." : strLine;
+        CString strLineNumber;
+        strLineNumber.Format(L"%d", nLine);
+        WriteLog(m_strFileName + L", line " + strLineNumber +
+                 (result == LINE_SKIPPED ? L", skipped: " : L", offset undefined: ") + strShown + L"\r\n");
+    }
+
+private:
+    CString m_strFileName;
+    int m_nCount;
+    CBadLineLog(const CBadLineLog&);
+    CBadLineLog& operator=(const CBadLineLog&);
+};
+
+// Reads every line of the data file into the map, one new record per line that gives one.
 template <class TMap, class TRecord>
-int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, void (*pfnParse)(const CString&, TRecord&)) {
+int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, DataLineResult (*pfnParse)(const CString&, TRecord&)) {
     CWaitCursorScope waitCursor;
     FILE* pFile = _wfopen(GetDataDirectory() + pszFileName, L"rt");
     if (pFile == NULL) return 1;
     // Sizing a table that already holds entries would drop them from its buckets.
     if (map.IsEmpty()) map.InitHashTable(nBuckets, TRUE);
+    CBadLineLog badLines(pszFileName + 1);  // the name without its leading backslash
     char szLine[kLineBufferSize];
+    int nNextLine = 1;
     while (fgets(szLine, kLineBufferSize, pFile) != NULL) {
+        // Counted in the file's own lines: the parts of a split line share its number.
+        int nLine = nNextLine;
+        if (strchr(szLine, '\n') != NULL) nNextLine++;
         CString strLine = AnsiToWide(szLine);
         TrimLineEnd(strLine);
+        if (strLine.IsEmpty()) continue;
         TRecord* pRecord = new TRecord;
-        pfnParse(strLine, *pRecord);
-        map.SetAt(pRecord->m_nKey, pRecord);
+        DataLineResult result = pfnParse(strLine, *pRecord);
+        if (result != LINE_READ) badLines.Add(nLine, result, strLine);
+        if (result == LINE_SKIPPED)
+            delete pRecord;
+        else
+            map.SetAt(pRecord->m_nKey, pRecord);
     }
     fclose(pFile);
     return 0;
@@ -81,10 +129,11 @@ CZone::~CZone() {
 }
 LONG CZone::GetLiveCount() { return g_nLiveZones; }
 
-// key,name,country[,...],zone key -- the name may be quoted to hold commas.
-void ParseCityLine(const CString& strLine, CCity& city) {
+// key,name,country[,...],zone key -- the name may be quoted to hold commas; a line of
+// three fields has no country.
+DataLineResult ParseCityLine(const CString& strLine, CCity& city) {
     int nComma = strLine.Find(L',');
-    city.m_nKey = ReadNumber(strLine.Left(nComma));
+    bool bKeyRead = nComma >= 0 && ReadNumberField(strLine.Left(nComma), city.m_nKey);
 
     int nStart = nComma + 1;
     int nEnd;
@@ -102,18 +151,27 @@ void ParseCityLine(const CString& strLine, CCity& city) {
     int nCountryEnd = strLine.Find(L',', nStart);
     city.m_strCountry = nCountryEnd < 0 ? CString() : strLine.Mid(nStart, nCountryEnd - nStart);
 
-    city.m_nZoneKey = ReadNumber(strLine.Mid(strLine.ReverseFind(L',') + 1));
+    // The zone key is the last field, which must come after the name's.
+    int nLastComma = strLine.ReverseFind(L',');
+    bool bZoneKeyRead = nLastComma >= nEnd && ReadNumberField(strLine.Mid(nLastComma + 1), city.m_nZoneKey);
+
+    bool bKeyInRange = city.m_nKey >= 0 && city.m_nKey <= LAST_CITY_KEY;
+    return bKeyRead && bKeyInRange && !city.m_strName.IsEmpty() && bZoneKeyRead ? LINE_READ : LINE_SKIPPED;
 }
 
 // key,offset,description -- the description is the rest of the line, without its quotes.
-void ParseZoneLine(const CString& strLine, CZone& zone) {
+// An offset field that is no offset makes the zone's offset undefined, never a guess.
+DataLineResult ParseZoneLine(const CString& strLine, CZone& zone) {
     int nFirst = strLine.Find(L',');
     zone.m_nKey = ReadNumber(strLine.Left(nFirst));
     int nSecond = strLine.Find(L',', nFirst + 1);
+    CString strOffset = strLine.Mid(nFirst + 1, nSecond - nFirst - 1);
+    bool bOffset = IsOffsetText(strOffset);
     delete zone.m_pOffset;
-    zone.m_pOffset = new CUtcOffset(strLine.Mid(nFirst + 1, nSecond - nFirst - 1));
+    zone.m_pOffset = new CUtcOffset(bOffset ? strOffset : CString(L"999"));
     zone.m_strDescription = nSecond < 0 ? strLine : strLine.Mid(nSecond + 1);
     zone.m_strDescription.Remove(L'"');
+    return bOffset ? LINE_READ : LINE_UNDEFINED;
 }
 
 int LoadCityList(CCityMap& mapCities) {

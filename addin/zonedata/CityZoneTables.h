@@ -85,15 +85,29 @@ class CZoneMap : public COwningMap<CZone> {};
 const UINT CITY_TABLE_BUCKETS = 523;
 const UINT ZONE_TABLE_BUCKETS = 109;
 
+// The remembered city key keeps 16 bits: a city key must fit them.
+const int LAST_CITY_KEY = 65535;
+// What one load writes to the log at most about its bad lines, before their count.
+const int MAX_LOGGED_BAD_LINES = 5;
+
 // Read <data directory>\citylist.txt and \timezones.txt into the table: 0 when the file
-// was read to its end, 1 when it cannot be opened (the table is then untouched). Every
-// line becomes a record; a later line replaces an earlier one with the same key.
+// was read to its end, 1 when it cannot be opened (the table is then untouched). Each
+// line that is not blank becomes a record, but for a skipped city line; a later line
+// replaces an earlier one with the same key. Skipped lines and zones made undefined are
+// written to the log.
 int LoadCityList(CCityMap& mapCities);
 int LoadZoneList(CZoneMap& mapZones);
 
+// What one line of a data file gave.
+enum DataLineResult {
+    LINE_READ,       // a record
+    LINE_UNDEFINED,  // a zone whose offset field is no offset: it gets the undefined offset
+    LINE_SKIPPED     // a city line with a field missing or a key outside 0 to LAST_CITY_KEY
+};
+
 // The line rules of the two files, for a line whose end has been trimmed.
-void ParseCityLine(const CString& strLine, CCity& city);
-void ParseZoneLine(const CString& strLine, CZone& zone);
+DataLineResult ParseCityLine(const CString& strLine, CCity& city);
+DataLineResult ParseZoneLine(const CString& strLine, CZone& zone);
 
 // The directory of the add-in module, without a trailing backslash; worked out at the
 // first call and kept in g_strDataDirectory for as long as the module stays loaded.

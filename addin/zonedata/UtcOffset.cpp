@@ -18,6 +18,13 @@ int ReadField(const CString& strField) {
     return atoi(szBytes);
 }
 
+// Two decimal digits at nAt whose value is at most nMax.
+bool IsDigitPair(const CString& strText, int nAt, int nMax) {
+    WCHAR cTens = strText[nAt], cUnits = strText[nAt + 1];
+    if (cTens < L'0' || cTens > L'9' || cUnits < L'0' || cUnits > L'9') return false;
+    return (cTens - L'0') * 10 + (cUnits - L'0') <= nMax;
+}
+
 }  // namespace
 
 CUtcOffset::CUtcOffset() : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {
@@ -85,4 +92,13 @@ CUtcOffset operator-(const CUtcOffset& first, const CUtcOffset& second) {
     result.m_nMinutes = nSeconds / 60;
     result.m_nSeconds = nSeconds % 60;
     return result;
+}
+
+bool IsOffsetText(const CString& strText) {
+    if (strText == L"999") return true;
+    int nLength = strText.GetLength();
+    if (nLength != 6 && nLength != 9) return false;
+    if ((strText[0] != L'+' && strText[0] != L'-') || strText[3] != L':') return false;
+    if (!IsDigitPair(strText, 1, 14) || !IsDigitPair(strText, 4, 59)) return false;
+    return nLength == 6 || (strText[6] == L':' && IsDigitPair(strText, 7, 59));
 }

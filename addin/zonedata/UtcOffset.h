@@ -35,5 +35,10 @@ public:
 // The hours of the undefined value.
 const int UNDEFINED_OFFSET_HOURS = 999;
 
+// True for the text of a real offset: a sign, two digits of hours up to 14, ":", two of
+// minutes under 60, optionally ":" and two of seconds under 60 (+05:30, -10:00,
+// +05:45:30); or "999". The reader takes any text by position; data files need this.
+bool IsOffsetText(const CString& strText);
+
 // first minus second, as sign, days, hours (0-23), minutes and seconds (0-59).
 CUtcOffset operator-(const CUtcOffset& first, const CUtcOffset& second);

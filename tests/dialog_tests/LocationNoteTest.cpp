@@ -1,15 +1,17 @@
-// Reading back the note an earlier correction left in the Location.
+// Reading back the note an earlier correction left in the Location, and writing it.
 #include <gtest/gtest.h>
 
 #include "LocationNote.h"
 
 namespace {
 
+const int kNoKey = -1000;  // the zone text names no zone (a key has at most 3 characters)
+
 struct NoteCase {
     const wchar_t* location;
     const wchar_t* base;
     const wchar_t* time;
-    const wchar_t* zoneText;
+    int zoneKey;
 };
 
 class ReadNote : public ::testing::TestWithParam<NoteCase> {};
@@ -19,55 +21,65 @@ TEST_P(ReadNote, SplitsBaseTimeAndZone) {
     CLocationNote note = ReadLocationNote(c.location);
     EXPECT_STREQ(note.m_strBase, c.base);
     EXPECT_STREQ(note.m_strTime, c.time);
-    EXPECT_STREQ(note.m_strZoneText, c.zoneText);
+    EXPECT_EQ(note.HasZoneKey(), c.zoneKey != kNoKey);
+    EXPECT_EQ(note.GetZoneKey(), c.zoneKey != kNoKey ? c.zoneKey : 0);
 }
 
+// With no time and no zone key the move takes the device's zone as the source and makes
+// the time from the start; with a zone key, that zone, keeping the time.
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadNote,
     ::testing::Values(
         // No arrow: the whole Location is the user's own.
-        NoteCase{L"Office", L"Office", L"", L""}, NoteCase{L"", L"", L"", L""},
-        NoteCase{L"Room (3)", L"Room (3)", L"", L""},
+        NoteCase{L"Office", L"Office", L"", kNoKey}, NoteCase{L"", L"", L"", kNoKey},
+        NoteCase{L"Room (3)", L"Room (3)", L"", kNoKey},
         // A note as the move writes it.
-        NoteCase{L"Office-->Lima - 9:05 (12)", L"Office", L"9:05", L"12"},
-        NoteCase{L"-->Tokyo - 14:30 (235)", L"", L"14:30", L"235"},
-        NoteCase{L"-->Pago Pago - 0:07 (-1)", L"", L"0:07", L"-1"},
-        // A hyphen in the city's name is not the separator.
-        NoteCase{L"Hall-->Baden-Baden - 9:05 (110)", L"Hall", L"9:05", L"110"},
-        NoteCase{L"-->Port-au-Prince - 23:59 (35)", L"", L"23:59", L"35"},
-        // Text the user put after the note: the zone text is what follows the last "(".
-        NoteCase{L"Office-->Lima - 9:05 (12) see agenda (p. 4)", L"Office", L"9:05", L"p. 4"},
-        NoteCase{L"Office-->Lima - 9:05 (45) - bring (B)", L"Office", L"9:05", L"B"},
-        NoteCase{L"-->Baden-Baden - 9:05 (110) - bring (B)", L"", L"9:05", L"B"},
-        // Everything from the first arrow on is the note.
-        NoteCase{L"A-->B - 1:00 (5)-->C - 2:00 (6)", L"A", L"1:00", L"6"},
-        // An arrow but no "(": the zone text is the whole Location without ")".
-        NoteCase{L"X-->Lima - 9:05 12)", L"X", L"9:05", L"X-->Lima - 9:05 12"},
-        NoteCase{L"1-->", L"1", L"", L"1-->"},
-        // No separator at all: the first hyphen after the arrow, then the next space.
-        NoteCase{L"Office-->Lima-9:05 (12)", L"Office", L":05", L"12"},
-        NoteCase{L"ab-->c d (7)", L"ab", L"b-->c", L"7"},
-        // The time runs to a space; none after it gives no time text.
-        NoteCase{L"-->Lima - 9:05", L"", L"", L"-->Lima - 9:05"}));
-
-TEST(LocationNote, ZoneKeyOnlyFromOneToThreeCharacters) {
-    const struct {
-        const wchar_t* location;
-        BOOL hasKey;
-        int key;
-    } cases[] = {
-        {L"-->Lima - 9:05 (12)", TRUE, 12},  {L"-->X - 9:05 (999)", TRUE, 999}, {L"-->X - 9:05 (1000)", FALSE, 0},
-        {L"-->X - 9:05 ()", FALSE, 0},       {L"-->X - 9:05 (-5)", TRUE, -5},   {L"-->X - 9:05 ( 7)", TRUE, 7},
-        {L"-->X - 9:05 (ab)", TRUE, 0},      {L"-->X - 9:05 (4x)", TRUE, 4},
-    };
-    for (const auto& c : cases) {
-        CLocationNote note = ReadLocationNote(c.location);
-        EXPECT_EQ(note.HasZoneKey(), c.hasKey) << c.location;
-        if (c.hasKey) {
-            EXPECT_EQ(note.GetZoneKey(), c.key) << c.location;
-        }
-    }
-}
+        NoteCase{L"Office-->Lima - 9:05 (12)", L"Office", L"9:05", 12},
+        NoteCase{L"-->Tokyo - 14:30 (235)", L"", L"14:30", 235},
+        NoteCase{L"-->Pago Pago - 0:07 (-1)", L"", L"0:07", -1},
+        NoteCase{L"-->Tokyo - 09:00 (235)", L"", L"09:00", 235},
+        // The time follows the first " - " after the arrow: a hyphen in the city's name is
+        // not it, nor is a separator typed after the time.
+        NoteCase{L"Hall-->Baden-Baden - 9:05 (110)", L"Hall", L"9:05", 110},
+        NoteCase{L"-->Port-au-Prince - 23:59 (35)", L"", L"23:59", 35},
+        NoteCase{L"Office-->Lima - 9:05 - confirmed (45)", L"Office", L"9:05", 45},
+        // Text typed after a note: the note is replaced as ever, and what follows the last
+        // "(" names a zone only when it is a number.
+        NoteCase{L"Office-->Lima - 9:05 (12) see agenda (p. 4)", L"Office", L"9:05", kNoKey},
+        NoteCase{L"Office-->Lima - 9:05 (45) (room 2", L"Office", L"9:05", kNoKey},
+        NoteCase{L"Office-->Lima - 9:05 (45) - bring (B)", L"Office", L"9:05", kNoKey},
+        NoteCase{L"Office-->Lima - 9:05 (45)x", L"Office", L"9:05", kNoKey},
+        NoteCase{L"Office-->Lima - 9:05 (45) (7)", L"Office", L"9:05", 7},
+        NoteCase{L"A-->B - 1:00 (5)-->C - 2:00 (6)", L"A", L"1:00", 6},
+        // Text after an arrow that does not read as a note is the user's own: all of it
+        // stays in the base, nothing is read from it.
+        NoteCase{L"Meet at gate-->terminal 2", L"Meet at gate-->terminal 2", L"", kNoKey},
+        NoteCase{L"Office-->Tokyo (235)", L"Office-->Tokyo (235)", L"", kNoKey},
+        NoteCase{L"Terminal 1-->Gate B (25)", L"Terminal 1-->Gate B (25)", L"", kNoKey},
+        NoteCase{L"-->", L"-->", L"", kNoKey}, NoteCase{L"1-->", L"1-->", L"", kNoKey},
+        NoteCase{L"Room 5-->old --> older", L"Room 5-->old --> older", L"", kNoKey},
+        NoteCase{L"Office-->Lima-9:05 (12)", L"Office-->Lima-9:05 (12)", L"", kNoKey},
+        NoteCase{L"ab-->c d (7)", L"ab-->c d (7)", L"", kNoKey},
+        NoteCase{L"-->Lima - 9:05", L"-->Lima - 9:05", L"", kNoKey},
+        NoteCase{L"Office-->Lima - ffice-->Tokyo (45)", L"Office-->Lima - ffice-->Tokyo (45)", L"", kNoKey},
+        // The time must be one.
+        NoteCase{L"-->Lima - 24:00 (45)", L"-->Lima - 24:00 (45)", L"", kNoKey},
+        NoteCase{L"-->Lima - 9:60 (45)", L"-->Lima - 9:60 (45)", L"", kNoKey},
+        NoteCase{L"-->Lima - 9:5 (45)", L"-->Lima - 9:5 (45)", L"", kNoKey},
+        NoteCase{L"-->Lima - 123:05 (45)", L"-->Lima - 123:05 (45)", L"", kNoKey},
+        NoteCase{L"-->Lima - +9:05 (45)", L"-->Lima - +9:05 (45)", L"", kNoKey},
+        NoteCase{L"-->Lima - 9:05: (45)", L"-->Lima - 9:05: (45)", L"", kNoKey},
+        // A note after the user's own arrows is found there; a city holds no arrow.
+        NoteCase{L"Meet at gate-->terminal 2-->Lima - 9:05 (45)", L"Meet at gate-->terminal 2", L"9:05", 45},
+        NoteCase{L"-->-->Lima - 9:05 (45)", L"-->", L"9:05", 45},
+        NoteCase{L"X-->a - b-->Lima - 9:05 (45)", L"X-->a - b", L"9:05", 45},
+        // The zone key is a decimal number of 1 to 3 characters.
+        NoteCase{L"-->X - 9:05 (999)", L"", L"9:05", 999}, NoteCase{L"-->X - 9:05 (1000)", L"", L"9:05", kNoKey},
+        NoteCase{L"-->X - 9:05 ()", L"", L"9:05", kNoKey}, NoteCase{L"-->X - 9:05 (-5)", L"", L"9:05", -5},
+        NoteCase{L"-->X - 9:05 ( 7)", L"", L"9:05", kNoKey}, NoteCase{L"-->X - 9:05 (ab)", L"", L"9:05", kNoKey},
+        NoteCase{L"-->X - 9:05 (4x)", L"", L"9:05", kNoKey}, NoteCase{L"-->X - 9:05 (-)", L"", L"9:05", kNoKey},
+        // No "(" at all: the zone text is the whole Location without ")".
+        NoteCase{L"X-->Lima - 9:05 12)", L"X", L"9:05", kNoKey}));
 
 TEST(LocationNote, BuildsTheNoteAfterTheBase) {
     EXPECT_STREQ(BuildLocation(L"Office", L"Lima", L"9:05", 12), L"Office-->Lima - 9:05 (12)");
@@ -83,13 +95,18 @@ TEST(LocationNote, NoteTimeHasNoLeadingZeroOnTheHour) {
 }
 
 TEST(LocationNote, WhatIsWrittenReadsBack) {
-    const wchar_t* cities[] = {L"Lima", L"Baden-Baden", L"Washington, D.C.", L"São Paulo", L""};
-    for (const wchar_t* city : cities) {
-        CString written = BuildLocation(L"Room 4", city, L"9:05", 110);
-        CLocationNote note = ReadLocationNote(written);
-        EXPECT_STREQ(note.m_strBase, L"Room 4") << city;
-        EXPECT_STREQ(note.m_strTime, L"9:05") << city;
-        EXPECT_EQ(note.GetZoneKey(), 110) << city;
+    const wchar_t* cities[] = {L"Lima", L"Baden-Baden", L"Port-au-Prince", L"Washington, D.C.", L"São Paulo", L""};
+    const wchar_t* bases[] = {L"Room 4", L"", L"Gate-->B", L"Hall (2)"};
+    for (const wchar_t* base : bases) {
+        for (const wchar_t* city : cities) {
+            CString written = BuildLocation(base, city, L"9:05", 110);
+            CLocationNote note = ReadLocationNote(written);
+            EXPECT_STREQ(note.m_strBase, base) << city;
+            EXPECT_STREQ(note.m_strTime, L"9:05") << city;
+            EXPECT_EQ(note.GetZoneKey(), 110) << city;
+            // Corrected again, the note is replaced, not added to.
+            EXPECT_STREQ(BuildLocation(note.m_strBase, city, note.m_strTime, 110), written) << city;
+        }
     }
 }
 

@@ -388,6 +388,36 @@ INSTANTIATE_TEST_SUITE_P(
                     L"No data for current appointment time zone", L"error"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// An offset field that is no offset leaves the zone without one: it moves nothing, as the
+// target and as the zone of an earlier note.
+TEST_F(DialogTest, ZoneWhoseOffsetFieldIsNoOffsetMovesNothing) {
+    for (const char* offset : {"+99:99", "9999", "+24:00", "+1a:00", "5:30"}) {
+        SCOPED_TRACE(offset);
+        h.WriteZones(std::string(kZones) + "15," + offset + ",Tokyo time\n");  // replaces Tokyo's zone
+        const struct {
+            const wchar_t* city;
+            const wchar_t* location;
+            const wchar_t* message;
+        } uses[] = {{L"Tokyo", L"Office", L"No data for time zone of this city"},
+                    {L"Lima", L"Office-->Tokyo - 9:05 (15)", L"No data for current appointment time zone"}};
+        for (const auto& use : uses) {
+            h.poom.appointment.location = use.location;
+            h.Run([&](HWND hDlg) {
+                TapCity(hDlg, use.city);
+                size_t nShown = h.ui.Messages().size();
+                PressButton(hDlg, IDC_OK_BUTTON);
+                EXPECT_TRUE(IsDialogOpen(hDlg));
+                ASSERT_EQ(h.ui.Messages().size(), nShown + 1);
+                EXPECT_EQ(h.ui.Messages().back().text, use.message);
+            });
+            EXPECT_EQ(h.poom.appointment.start, At(9, 5));
+            EXPECT_EQ(h.poom.appointment.location, use.location);
+            EXPECT_EQ(h.poom.appointment.saves, 0);
+            ExpectNothingStored();
+        }
+    }
+}
+
 TEST_F(DialogTest, UnresolvedDeviceZoneRaisesTheInputPanelAndKeepsTheDialogOpen) {
     h.poom.zones.clear();
     h.Run([&](HWND hDlg) {
@@ -511,7 +541,9 @@ TEST_P(AllDayFails, SaysSoAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AllDayFails,
-    ::testing::Values(AllDayFailure{"StartUnreadable", "get_Start", L"Failed to read appointment start time", false},
+    ::testing::Values(// Unknown whether it is all-day, the event is moved neither way.
+                      AllDayFailure{"FlagUnreadable", "get_AllDayEvent", L"Unable to access appointment", false},
+                      AllDayFailure{"StartUnreadable", "get_Start", L"Failed to read appointment start time", false},
                       AllDayFailure{"NoPattern", "GetRecurrencePattern", L"Failed to get recurrency", false},
                       AllDayFailure{"PatternUnreadable", "get_StartTime", L"Failed to get recurrency", false},
                       AllDayFailure{"PatternNotWritten", "put_StartTime", L"Failed to get recurrency", false},

@@ -92,11 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "2027-01-05 09:05",
                  {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "-->Lima - 9:05 (45)"}}},
-        // Everything from the first arrow on is replaced; what follows it names no zone.
-        MoveCase{"EverythingFromTheFirstArrowIsReplaced",
+        // Arrows the user typed are kept with their text, read as nothing; the note goes
+        // after them and is found there by the next correction.
+        MoveCase{"ArrowsTypedByTheUserAreKept",
                  "Room 5-->old --> older",
                  "2027-01-05 09:05",
-                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Room 5-->Lima - 9:05 (45)"}}},
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Room 5-->old --> older-->Lima - 9:05 (45)"}}},
+        MoveCase{"NoteAfterAnArrowTypedByTheUser",
+                 "Meet at gate-->terminal 2",
+                 "2027-01-05 09:05",
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Meet at gate-->terminal 2-->Lima - 9:05 (45)"},
+                  {"Tokyo", 12, 0, "2027-01-05 01:05:00", "Meet at gate-->terminal 2-->Tokyo - 9:05 (235)"}}},
+        // What looks like a note without a time names no zone: the device is the source.
+        MoveCase{"ZoneInTextThatIsNoNote",
+                 "Office-->Tokyo (235)",
+                 "2027-01-05 09:05",
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Office-->Tokyo (235)-->Lima - 9:05 (45)"}}},
+        // The time follows the note's own separator, not one typed after it.
+        MoveCase{"SeparatorTypedAfterTheTime",
+                 "Office-->Lima - 9:05 - confirmed (45)",
+                 "2027-01-05 15:05",
+                 {{"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235)"}}},
         // A "(" typed after the note leaves more than 3 characters: the device is the source.
         MoveCase{"ParenthesisTypedAfterTheNote",
                  "Office-->Lima - 9:05 (45) (room 2",
@@ -139,6 +155,7 @@ struct RefusalCase {
     json message;        // what OK shows
     const char* sip;     // the input panel after OK
     bool listFocused = false;  // OK gave the city list the focus back
+    const char* log = "";      // what the run writes to the add-in's log
 };
 
 class MoveRefused : public CentralEurope, public ::testing::WithParamInterface<RefusalCase> {};
@@ -146,6 +163,7 @@ class MoveRefused : public CentralEurope, public ::testing::WithParamInterface<R
 TEST_P(MoveRefused, KeepsTheDialogOpen) {
     const RefusalCase& c = GetParam();
     Calendar calendar(kCities, c.zones.c_str());
+    calendar.ExpectLog(c.log);
     NewAppointment added;
     added.location = c.location;
     LONG oid = calendar.Add(added);
@@ -181,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Message("dialog", "Please select a target city", "none", "ok", "ok"), "up"},
         RefusalCase{"TargetZoneMissing", kZones, "Office", {}, "select Atlantis\n", OkError(kNoTargetZone), "down"},
         RefusalCase{"TargetZoneUndefined", kZones, "Office", {}, "select Limbo\n", OkError(kNoTargetZone), "down"},
+        // Read by position, +24:00 would move the start by a day less an hour.
+        RefusalCase{"TargetZoneOffsetIsNoOffset", std::string(kZones) + "235,+24:00,Japan\n", "Office", {},
+                    "select Tokyo\n", OkError(kNoTargetZone), "down", false,
+                    "timezones.txt, line 12, offset undefined: 235,+24:00,Japan\r\n"},
         RefusalCase{"LocationUnreadable", kZones, "Office", {L"--fail", L"get_Location=0x80004005"}, "select Tokyo\n",
                     OkError(kNoLocation), "down"},
         RefusalCase{"LocationStatusNotZero", kZones, "Office", {L"--fail", L"get_Location=1"}, "select Tokyo\n",

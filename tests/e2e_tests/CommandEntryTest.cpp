@@ -132,9 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "2027-01-05 11:00:00", 1, 1},
         EntryCase{"RecurringAnsweredYesReachesTheDialog", kOne, false, true, {}, "yes\nselect Lima\npress OK\n",
                   {Question(kRecurringQuestion, "yes")}, true, "2027-01-05 15:05:00", 1, 1},
-        // An all-day flag that cannot be read counts as not all-day, here and in the dialog.
-        EntryCase{"AllDayFlagUnreadable", kOne, true, false, {L"--fail", L"get_AllDayEvent=0x80004005"}, kCancel, {},
-                  true, nullptr, 1, 1}),
+        // Unknown whether it is all-day, the event is not moved as a timed one.
+        EntryCase{"AllDayFlagUnreadable", kOne, true, false, {L"--fail", L"get_AllDayEvent=0x80004005"}, "ok\n",
+                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1},
+        EntryCase{"AllDayFlagAnswersNotZero", kOne, true, false, {L"--fail", L"get_AllDayEvent=1"}, "ok\n",
+                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

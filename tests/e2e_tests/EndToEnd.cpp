@@ -1,6 +1,7 @@
 #include "EndToEnd.h"
 
 #include <HostMain.h>
+#include <TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -367,8 +368,11 @@ RunResult Calendar::Run(const std::string& script, const std::vector<LONG>& oids
 
     EXPECT_EQ(::GetModuleHandleW(dll.c_str()), (HMODULE)NULL) << "the add-in is still loaded";
     EXPECT_EQ(ThreadWindows(), windowsBefore) << "windows left behind after:\n" << script;
-    // The fixture's offsets all convert: the diagnostic log is never written.
-    EXPECT_EQ(::GetFileAttributesW((m_addin.Folder() + L"\\Tarvix.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The fixture's offsets all convert and its lines are good: the diagnostic log is
+    // written only for the bad data a test brings.
+    std::wstring logPath = m_addin.Folder() + L"\\Tarvix.log";
+    EXPECT_EQ(ReadFileBytes(logPath), m_expectedLog) << script;
+    ::DeleteFileW(logPath.c_str());
     bool shown = !result.Of("dialog-shown").empty();
     if (result.gdi.seen) {
         // Only a dialog that shows sets up its font and brush; one that closes while

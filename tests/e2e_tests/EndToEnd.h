@@ -94,11 +94,15 @@ public:
     // deleted. Each run meets a freshly loaded object model, as on a device.
     RunResult Run(const std::string& script, const std::vector<LONG>& oids,
                   const std::vector<std::wstring>& options = {});
+    // The bytes each run must write to the add-in's log (none unless a test says so); the
+    // log is removed after each run.
+    void ExpectLog(const std::string& bytes) { m_expectedLog = bytes; }
 
 private:
     AddinCopy m_addin;
     std::wstring m_store;
     int m_runs = 0;
+    std::string m_expectedLog;
 };
 
 // The fixture data without the lines that begin with the prefix ("95," drops zone 95).

@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"LogonFails", "Logon", E_FAIL, kNoOutlook, L"error", 0},
                       FailureCase{"LogonSucceedsOddly", "Logon", S_FALSE, kNoOutlook, L"error", 0},
                       FailureCase{"FetchFails", "GetItemFromOid", E_INVALIDARG, kNoAppointment, L"error", 1},
+                      FailureCase{"AllDayAnswersNotZero", "get_AllDayEvent", S_FALSE, kNoAppointment, L"error", 1},
                       FailureCase{"RecurrenceUnreadable", "get_IsRecurring", E_FAIL, kNoRecurrence, L"error", 1}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -219,11 +220,15 @@ TEST_F(CommandTest, RecurringAnsweredNoEndsTheCommand) {
     EXPECT_EQ(FakePoom::LiveObjects(), 0);
 }
 
-TEST_F(CommandTest, AnUnreadableAllDayFlagCountsAsNotAllDay) {
+// Taken for a timed one, an all-day event would be moved off its day.
+TEST_F(CommandTest, AnUnreadableAllDayFlagEndsTheCommand) {
     m_poom.appointment.allDay = VARIANT_TRUE;
     m_poom.faults["get_AllDayEvent"] = E_FAIL;
     Run();
-    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kDialogRan}));
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::wstring>({kNoAppointment}));
+    EXPECT_EQ(m_poom.CountOf("get_IsRecurring"), 0);
+    EXPECT_EQ(m_poom.appointment.saves, 0);
+    EXPECT_EQ(FakePoom::LiveObjects(), 0);
 }
 
 // On i686 the caller and the export must agree on who clears the arguments; a command

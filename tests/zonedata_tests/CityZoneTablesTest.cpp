@@ -8,6 +8,7 @@
 #include "AddinCopy.h"
 #include "TempFolder.h"
 #include "CityZoneTables.h"
+#include "TextLog.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ protected:
         RemoveTree(m_folder);
         ::CreateDirectoryW(m_folder.c_str(), NULL);
         g_strDataDirectory = m_folder.c_str();
+        ::DeleteFileW(LogPath().c_str());
+        g_bFirstLogWrite = TRUE;
         m_nCities = CCity::GetLiveCount();
         m_nZones = CZone::GetLiveCount();
         m_nOffsets = CUtcOffset::GetLiveCount();
@@ -31,7 +34,11 @@ protected:
         EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets);
         RemoveTree(m_folder);
         g_strDataDirectory.Empty();
+        ::DeleteFileW(LogPath().c_str());
     }
+    // The add-in's log lies beside the module, here the test executable.
+    static std::wstring LogPath() { return BinFolder() + L"\\" + AfxGetAppName() + L".log"; }
+    static std::string ReadLog() { return ReadFileBytes(LogPath()); }
     void Write(const wchar_t* name, const std::string& bytes) {
         HANDLE h = ::CreateFileW((m_folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -62,10 +69,11 @@ protected:
 
 struct CityLineCase {
     const wchar_t* line;
-    int key;
-    const wchar_t* name;
-    const wchar_t* country;
-    int zoneKey;
+    DataLineResult result;
+    int key = 0;
+    const wchar_t* name = L"";
+    const wchar_t* country = L"";
+    int zoneKey = 0;
 };
 
 class CityLine : public ::testing::TestWithParam<CityLineCase> {};
@@ -73,37 +81,49 @@ class CityLine : public ::testing::TestWithParam<CityLineCase> {};
 TEST_P(CityLine, ParsesByPositionAndCommas) {
     const CityLineCase& c = GetParam();
     CCity city;
-    ParseCityLine(c.line, city);
+    EXPECT_EQ(ParseCityLine(c.line, city), c.result);
+    if (c.result == LINE_SKIPPED) return;  // no record comes of it
     EXPECT_EQ(city.m_nKey, c.key);
     EXPECT_STREQ(city.m_strName, c.name);
     EXPECT_STREQ(city.m_strCountry, c.country);
     EXPECT_EQ(city.m_nZoneKey, c.zoneKey);
 }
 
+const DataLineResult kRead = LINE_READ, kSkipped = LINE_SKIPPED, kUndefined = LINE_UNDEFINED;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CityLine,
     ::testing::Values(
-        CityLineCase{L"12,Foo,USA,5", 12, L"Foo", L"USA", 5},
-        CityLineCase{L"7,\"Washington, D.C.\",USA,3", 7, L"Washington, D.C.", L"USA", 3},
+        CityLineCase{L"12,Foo,USA,5", kRead, 12, L"Foo", L"USA", 5},
+        CityLineCase{L"7,\"Washington, D.C.\",USA,3", kRead, 7, L"Washington, D.C.", L"USA", 3},
         // The zone key is the last field; a line of three fields has no country.
-        CityLineCase{L"1,A,B,x,y,9", 1, L"A", L"B", 9}, CityLineCase{L"3,Name,7", 3, L"Name", L"", 7},
-        // Blank, and a lone number that is both keys.
-        CityLineCase{L"", 0, L"", L"", 0}, CityLineCase{L"5", 0, L"", L"", 5},
+        CityLineCase{L"1,A,B,x,y,9", kRead, 1, L"A", L"B", 9}, CityLineCase{L"3,Name,7", kRead, 3, L"Name", L"", 7},
         // A double quote ending a plain name is dropped; one inside stays.
-        CityLineCase{L"8,Foo\",Bar,2", 8, L"Foo", L"Bar", 2}, CityLineCase{L"8,Fo\"o,Bar,2", 8, L"Fo\"o", L"Bar", 2},
+        CityLineCase{L"8,Foo\",Bar,2", kRead, 8, L"Foo", L"Bar", 2},
+        CityLineCase{L"8,Fo\"o,Bar,2", kRead, 8, L"Fo\"o", L"Bar", 2},
         // The character after the closing quote is taken as the comma.
-        CityLineCase{L"7,\"Washington, D.C.\"X,USA,3", 7, L"Washington, D.C.", L"", 3},
-        CityLineCase{L"7,\"Washington, D.C.\"XUSA,Ctry,3", 7, L"Washington, D.C.", L"USA", 3},
-        // An unclosed quote gives an empty name.
-        CityLineCase{L"9,\"Unclosed,X,4", 9, L"", L"", 4},
-        // Spaces belong to their fields; numbers skip leading ones and stop at a non-digit.
-        CityLineCase{L" 42 , Spaced , Land , 7", 42, L" Spaced ", L" Land ", 7},
-        CityLineCase{L"x,Name,Land,y", 0, L"Name", L"Land", 0}, CityLineCase{L"-3,Neg,Land,-1", -3, L"Neg", L"Land", -1},
-        CityLineCase{L"4,,,", 4, L"", L"", 0}, CityLineCase{L",,,", 0, L"", L"", 0},
-        CityLineCase{L"2,\"\",Land,6", 2, L"", L"Land", 6}));
+        CityLineCase{L"7,\"Washington, D.C.\"X,USA,3", kRead, 7, L"Washington, D.C.", L"", 3},
+        CityLineCase{L"7,\"Washington, D.C.\"XUSA,Ctry,3", kRead, 7, L"Washington, D.C.", L"USA", 3},
+        // Spaces belong to their fields; a number may stand between spaces.
+        CityLineCase{L" 42 , Spaced , Land , 7", kRead, 42, L" Spaced ", L" Land ", 7},
+        CityLineCase{L"-0,Zero,Land,-1", kRead, 0, L"Zero", L"Land", -1},
+        // The remembered choice holds 16 bits: city keys 0 to 65535 only.
+        CityLineCase{L"65535,Last,Land,4", kRead, 65535, L"Last", L"Land", 4},
+        CityLineCase{L"65536,Beyond,Land,4", kSkipped}, CityLineCase{L"70000,Beyond,Land,4", kSkipped},
+        CityLineCase{L"-3,Neg,Land,-1", kSkipped}, CityLineCase{L"99999999999,Huge,Land,4", kSkipped},
+        // A field missing: the zone key, the name, the key, or all but one.
+        CityLineCase{L"12,Foo,USA", kSkipped}, CityLineCase{L"12,Foo,USA,", kSkipped},
+        CityLineCase{L"7,\"Washington, D.C.\"", kSkipped}, CityLineCase{L"7,\"Washington, 5\"", kSkipped},
+        CityLineCase{L"9,\"Unclosed,X,4", kSkipped}, CityLineCase{L"2,\"\",Land,6", kSkipped},
+        CityLineCase{L"4,,,", kSkipped}, CityLineCase{L",Name,Land,4", kSkipped}, CityLineCase{L",,,", kSkipped},
+        CityLineCase{L"5", kSkipped}, CityLineCase{L"", kSkipped},
+        // A number field that holds more than a number holds none.
+        CityLineCase{L"x,Name,Land,y", kSkipped}, CityLineCase{L"12x,Foo,USA,5", kSkipped},
+        CityLineCase{L"12,Foo,USA,5x", kSkipped}, CityLineCase{L"12,Foo,USA,5 6", kSkipped}));
 
 struct ZoneLineCase {
     const wchar_t* line;
+    DataLineResult result;
     int key;
     const wchar_t* offsetText;  // the text the offset must equal when read alone
     const wchar_t* description;
@@ -114,7 +134,7 @@ class ZoneLine : public ::testing::TestWithParam<ZoneLineCase> {};
 TEST_P(ZoneLine, TakesTheOffsetBetweenTheFirstTwoCommas) {
     const ZoneLineCase& c = GetParam();
     CZone zone;
-    ParseZoneLine(c.line, zone);
+    EXPECT_EQ(ParseZoneLine(c.line, zone), c.result);
     EXPECT_EQ(zone.m_nKey, c.key);
     ASSERT_NE(zone.m_pOffset, nullptr);
     EXPECT_TRUE(*zone.m_pOffset == CUtcOffset(CString(c.offsetText)));
@@ -123,23 +143,45 @@ TEST_P(ZoneLine, TakesTheOffsetBetweenTheFirstTwoCommas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZoneLine,
-    ::testing::Values(ZoneLineCase{L"5,+05:30,India Standard Time", 5, L"+05:30", L"India Standard Time"},
-                      ZoneLineCase{L"6,-03:00,\"Quoted, with comma\"", 6, L"-03:00", L"Quoted, with comma"},
-                      ZoneLineCase{L"7,+01:00,a,b,c", 7, L"+01:00", L"a,b,c"},
-                      ZoneLineCase{L"1,+01:00,He said \"hi\" twice\"", 1, L"+01:00", L"He said hi twice"},
-                      ZoneLineCase{L"9,999,Not defined", 9, L"999", L"Not defined"},
-                      // Fewer than two commas: an empty offset text, a zero offset.
-                      ZoneLineCase{L"4,+02:00", 4, L"", L"4,+02:00"}, ZoneLineCase{L"", 0, L"", L""},
-                      ZoneLineCase{L"x", 0, L"", L"x"}, ZoneLineCase{L"3,,Empty offset", 3, L"", L"Empty offset"},
-                      ZoneLineCase{L"2, +01:00,Space first", 2, L" +01:00", L"Space first"}));
+    ::testing::Values(ZoneLineCase{L"5,+05:30,India Standard Time", kRead, 5, L"+05:30", L"India Standard Time"},
+                      ZoneLineCase{L"6,-03:00,\"Quoted, with comma\"", kRead, 6, L"-03:00", L"Quoted, with comma"},
+                      ZoneLineCase{L"7,+01:00,a,b,c", kRead, 7, L"+01:00", L"a,b,c"},
+                      ZoneLineCase{L"1,+01:00,He said \"hi\" twice\"", kRead, 1, L"+01:00", L"He said hi twice"},
+                      ZoneLineCase{L"9,999,Not defined", kRead, 9, L"999", L"Not defined"},
+                      // The bounds: hours up to 14, minutes and seconds under 60.
+                      ZoneLineCase{L"8,+14:00,Line Islands", kRead, 8, L"+14:00", L"Line Islands"},
+                      ZoneLineCase{L"8,-14:59,Far", kRead, 8, L"-14:59", L"Far"},
+                      ZoneLineCase{L"8,+05:45:30,Seconds", kRead, 8, L"+05:45:30", L"Seconds"},
+                      ZoneLineCase{L"8,-00:00,Zero", kRead, 8, L"-00:00", L"Zero"},
+                      // An offset field that is no offset makes the zone undefined: read by
+                      // position, these would move an appointment by days.
+                      ZoneLineCase{L"8,+99:99,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,9999,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+24:00,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+1a:00,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,5:30,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+15:00,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+05:60,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+05:30:60,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+05:30:0,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+5:30,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+05-30,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,+05:30x,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8,05:30,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"8, 999,Nonsense", kUndefined, 8, L"999", L"Nonsense"},
+                      ZoneLineCase{L"2, +01:00,Space first", kUndefined, 2, L"999", L"Space first"},
+                      // Fewer than two commas, or nothing between them: no offset field.
+                      ZoneLineCase{L"4,+02:00", kUndefined, 4, L"999", L"4,+02:00"},
+                      ZoneLineCase{L"", kUndefined, 0, L"999", L""}, ZoneLineCase{L"x", kUndefined, 0, L"999", L"x"},
+                      ZoneLineCase{L"3,,Empty offset", kUndefined, 3, L"999", L"Empty offset"}));
 
-TEST(ZoneLine, UndefinedAndZeroOffsetsDiffer) {
-    CZone undefined, single;
-    ParseZoneLine(L"9,999,Not defined", undefined);
-    ParseZoneLine(L"4,+02:00", single);
-    EXPECT_EQ(undefined.m_pOffset->GetHours(), UNDEFINED_OFFSET_HOURS);
-    EXPECT_EQ(single.m_pOffset->GetHours(), 0);
-    EXPECT_EQ(single.m_pOffset->GetTotalMinutes(), 0);
+TEST(ZoneLine, ZeroAndMissingOffsetsDiffer) {
+    CZone zero, missing;
+    EXPECT_EQ(ParseZoneLine(L"85,+00:00,Greenwich", zero), LINE_READ);
+    EXPECT_EQ(ParseZoneLine(L"4,+02:00", missing), LINE_UNDEFINED);
+    EXPECT_EQ(zero.m_pOffset->GetHours(), 0);
+    EXPECT_EQ(zero.m_pOffset->GetTotalMinutes(), 0);
+    EXPECT_EQ(missing.m_pOffset->GetHours(), UNDEFINED_OFFSET_HOURS);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,10 +271,10 @@ TEST_F(DataFolderTest, LineOfMoreThan149BytesIsSplit) {
                                fits + "\r\n");
     CCityMap cities;
     EXPECT_EQ(LoadCityList(cities), 0);
-    // head | its tail | fits | 149 bytes | the bare line end, a blank city | fits again
-    EXPECT_EQ(cities.GetCount(), 5);
-    ASSERT_NE(City(cities, 1), nullptr);
-    EXPECT_EQ(City(cities, 1)->m_nZoneKey, 0);  // the head's last field is the x's
+    // head (its last field the x's: skipped) | its tail | fits | 149 bytes | the bare line
+    // end, blank | fits again
+    EXPECT_EQ(cities.GetCount(), 3);
+    EXPECT_EQ(City(cities, 1), nullptr);
     ASSERT_NE(City(cities, 7), nullptr);
     EXPECT_STREQ(City(cities, 7)->m_strName, L"Tail");
     EXPECT_EQ(City(cities, 7)->m_nZoneKey, 9);
@@ -240,29 +282,83 @@ TEST_F(DataFolderTest, LineOfMoreThan149BytesIsSplit) {
     EXPECT_EQ(City(cities, 2)->m_nZoneKey, 4);
     ASSERT_NE(City(cities, 3), nullptr);
     EXPECT_EQ(City(cities, 3)->m_nZoneKey, 8);
-    ASSERT_NE(City(cities, 0), nullptr);
-    EXPECT_STREQ(City(cities, 0)->m_strName, L"");
+    // The head and its tail are parts of the file's first line; a long line is cut.
+    EXPECT_EQ(ReadLog(), "citylist.txt, line 1, skipped: " + head.substr(0, 100) + "...\r\n");
 }
 
-TEST_F(DataFolderTest, BlankLinesAreCitiesWithKeyZero) {
-    Write(L"citylist.txt", "12,Foo,USA,5\n\n");
+TEST_F(DataFolderTest, BlankLinesGiveNothing) {
+    Write(L"citylist.txt", "12,Foo,USA,5\n\n \t\r\n");
     CCityMap cities;
     EXPECT_EQ(LoadCityList(cities), 0);
-    ASSERT_EQ(cities.GetCount(), 2);
-    CCity* pBlank = City(cities, 0);
-    ASSERT_NE(pBlank, nullptr);
-    EXPECT_STREQ(pBlank->m_strName, L"");
-    EXPECT_STREQ(pBlank->m_strCountry, L"");
-    EXPECT_EQ(pBlank->m_nZoneKey, 0);
+    ASSERT_EQ(cities.GetCount(), 1);
+    EXPECT_EQ(City(cities, 0), nullptr);
 
-    Write(L"timezones.txt", "\n  \t\n");
+    // A blank line would otherwise replace zone 0.
+    Write(L"timezones.txt", "0,-12:00,Dateline\n\n  \t\n");
     CZoneMap zones;
     EXPECT_EQ(LoadZoneList(zones), 0);
     ASSERT_EQ(zones.GetCount(), 1);
     CZone* pZone = NULL;
     ASSERT_TRUE(zones.Lookup(0, pZone));
-    EXPECT_EQ(pZone->m_pOffset->GetTotalSeconds(), 0);
-    EXPECT_STREQ(pZone->m_strDescription, L"");
+    EXPECT_EQ(pZone->m_pOffset->GetTotalMinutes(), -720);
+    EXPECT_STREQ(pZone->m_strDescription, L"Dateline");
+    EXPECT_EQ(ReadLog(), "");
+}
+
+TEST_F(DataFolderTest, BadLinesAreLeftOutOrUndefinedAndLogged) {
+    Write(L"citylist.txt",
+          "10,Lima,Peru,45\n"
+          "11,Nozone,Peru\n"         // no zone key: it read as zone 0, -12:00
+          "70000,Wrapped,Peru,45\n"  // it would be remembered as key 4464
+          "12,Tokyo,Japan,235\n");
+    Write(L"timezones.txt",
+          "45,-05:00,Peru\n"
+          "235,+99:99,Japan\n"  // by position 99 hours 99 minutes
+          "9,999,Not defined\n");
+    CCityMap cities;
+    CZoneMap zones;
+    EXPECT_EQ(LoadCityList(cities), 0);
+    EXPECT_EQ(LoadZoneList(zones), 0);
+    EXPECT_EQ(cities.GetCount(), 2);
+    EXPECT_NE(City(cities, 10), nullptr);
+    EXPECT_NE(City(cities, 12), nullptr);
+    EXPECT_EQ(City(cities, 11), nullptr);
+    EXPECT_EQ(City(cities, 70000), nullptr);
+    EXPECT_EQ(City(cities, 70000 & 0xFFFF), nullptr);
+    CZone* pZone = NULL;
+    ASSERT_TRUE(zones.Lookup(235, pZone));
+    EXPECT_EQ(pZone->m_pOffset->GetHours(), UNDEFINED_OFFSET_HOURS);
+    EXPECT_STREQ(pZone->m_strDescription, L"Japan");
+    ASSERT_TRUE(zones.Lookup(9, pZone));
+    EXPECT_EQ(pZone->m_pOffset->GetHours(), UNDEFINED_OFFSET_HOURS);
+    // "999" says on purpose that a zone has no offset: nothing to report.
+    EXPECT_EQ(ReadLog(),
+              "citylist.txt, line 2, skipped: 11,Nozone,Peru\r\n"
+              "--------\r\n"
+              "citylist.txt, line 3, skipped: 70000,Wrapped,Peru,45\r\n"
+              "timezones.txt, line 2, offset undefined: 235,+99:99,Japan\r\n");
+}
+
+TEST_F(DataFolderTest, ALoadLogsItsFirstBadLinesAndTheCountOfTheRest) {
+    std::string bytes = "1,Good,Land,4\n";
+    for (int n = 2; n <= 3001; n++) bytes += std::to_string(n) + ",Bad,Land\n";
+    Write(L"citylist.txt", bytes);
+    std::vector<std::string> entries;
+    for (int n = 2; n < 2 + MAX_LOGGED_BAD_LINES; n++)
+        entries.push_back("citylist.txt, line " + std::to_string(n) + ", skipped: " + std::to_string(n) + ",Bad,Land\r\n");
+    entries.push_back("citylist.txt: " + std::to_string(3000 - MAX_LOGGED_BAD_LINES) + " more such lines\r\n");
+    for (int nRun = 0; nRun < 2; nRun++) {
+        g_bFirstLogWrite = TRUE;  // each run is a fresh load of the module
+        CCityMap cities;
+        EXPECT_EQ(LoadCityList(cities), 0);
+        EXPECT_EQ(cities.GetCount(), 1);
+    }
+    // Each run adds the same few hundred bytes, not a line for each bad one; the first
+    // run's separator follows the entry that made the file.
+    std::string rest;
+    for (size_t n = 1; n < entries.size(); n++) rest += entries[n];
+    const std::string kSeparator = "--------\r\n";
+    EXPECT_EQ(ReadLog(), entries[0] + kSeparator + rest + kSeparator + entries[0] + rest);
 }
 
 TEST_F(DataFolderTest, OnlyTheLineEndIsTrimmed) {
@@ -368,7 +464,6 @@ TEST_F(DataFolderTest, RandomLinesNeverStopALoadNorLeakARecord) {
         CZoneMap zones;
         ASSERT_EQ(LoadCityList(cities), 0);
         ASSERT_EQ(LoadZoneList(zones), 0);
-        EXPECT_GT(cities.GetCount(), 0);
         EXPECT_EQ(CCity::GetLiveCount(), m_nCities + cities.GetCount());
         EXPECT_EQ(CZone::GetLiveCount(), m_nZones + zones.GetCount());
         EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets + zones.GetCount());
@@ -379,9 +474,23 @@ TEST_F(DataFolderTest, RandomLinesNeverStopALoadNorLeakARecord) {
             ASSERT_EQ(nKey, pZone->m_nKey);
             ASSERT_NE(pZone->m_pOffset, nullptr);
             ASSERT_EQ(pZone->m_strDescription.Find(L'"'), -1);
+            // Defined offsets are real ones: nothing moves an appointment by days.
+            if (pZone->m_pOffset->GetHours() != UNDEFINED_OFFSET_HOURS) {
+                ASSERT_LE(abs(pZone->m_pOffset->GetTotalMinutes()), 14 * 60 + 59) << nKey;
+            }
+        }
+        for (POSITION pos = cities.GetStartPosition(); pos != NULL;) {
+            int nKey;
+            CCity* pCity;
+            cities.GetNextAssoc(pos, nKey, pCity);
+            ASSERT_TRUE(nKey >= 0 && nKey <= LAST_CITY_KEY) << nKey;
+            ASSERT_FALSE(pCity->m_strName.IsEmpty()) << nKey;
         }
     }
     EXPECT_TRUE(Closed(L"citylist.txt"));
+    // Six loads of files that are nearly all bad lines: a few entries each.
+    std::string log = ReadLog();
+    EXPECT_LT(log.size(), 6u * (MAX_LOGGED_BAD_LINES + 1) * 200);
 }
 
 // ---------------------------------------------------------------------------

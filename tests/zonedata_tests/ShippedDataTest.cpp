@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "AddinCopy.h"
 #include "CityZoneTables.h"
 #include "FakeZoneApp.h"
 #include "TimeZoneTable.h"
@@ -25,16 +26,25 @@ protected:
     void SetUp() override {
         // The test executable lies beside the copies of the data files.
         g_strDataDirectory.Empty();
+        ::DeleteFileW(LogPath().c_str());
         ASSERT_EQ(::GetACP(), 1252u);
         ASSERT_EQ(LoadCityList(m_cities), 0);
         ASSERT_EQ(LoadZoneList(m_zones), 0);
     }
-    void TearDown() override { g_strDataDirectory.Empty(); }
+    void TearDown() override {
+        g_strDataDirectory.Empty();
+        ::DeleteFileW(LogPath().c_str());
+    }
+    static std::wstring LogPath() { return BinFolder() + L"\\" + AfxGetAppName() + L".log"; }
     CCityMap m_cities;
     CZoneMap m_zones;
 };
 
 }  // namespace
+
+TEST_F(ShippedData, HasNoLineToReport) {
+    EXPECT_EQ(::GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
 
 TEST_F(ShippedData, EveryCityHasANameACountryAndAKnownZone) {
     EXPECT_GE(m_cities.GetCount(), 300);
