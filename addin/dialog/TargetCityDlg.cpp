@@ -42,13 +42,11 @@ void CTargetCityDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CTargetCityDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CWinApp* pApp = AfxGetApp();
-    pApp->BeginWaitCursor();
+    CWaitCursor waitCursor;
 
     if (LoadCityList(g_pSession->m_mapCities) != 0 || LoadZoneList(g_pSession->m_mapZones) != 0) {
         ShowError(kLoadFailed);
         EndDialog(IDOK);
-        pApp->EndWaitCursor();
         return TRUE;
     }
 
@@ -58,7 +56,6 @@ BOOL CTargetCityDlg::OnInitDialog() {
     g_pSession->m_pAppointment->get_AllDayEvent(&bAllDay);
     if (bAllDay != VARIANT_FALSE) {
         MoveAllDayEvent();
-        pApp->EndWaitCursor();
         return TRUE;
     }
 
@@ -67,8 +64,6 @@ BOOL CTargetCityDlg::OnInitDialog() {
     FillCityList();
     RestoreLastCity();
     ::SHSipPreference(m_hWnd, SIP_UP);
-
-    pApp->EndWaitCursor();
     return TRUE;
 }
 
@@ -128,38 +123,39 @@ void CTargetCityDlg::RestoreLastCity() {
     }
 
     CCity* pCity = NULL;
-    int nZoneKey = 0;
-    if (g_pSession->m_mapCities.Lookup(nKey, pCity))
-        nZoneKey = pCity->m_nZoneKey;
-    else
-        ShowError(L"City for the stored key isn't defined.");
+    if (!g_pSession->m_mapCities.Lookup(nKey, pCity)) ShowError(L"City for the stored key isn't defined.");
+    ShowZoneOfCity(pCity, kNoZoneAtStart);
+}
+
+void CTargetCityDlg::ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText) {
     CZone* pZone = NULL;
-    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(nZoneKey, pZone) ? static_cast<LPCWSTR>(pZone->m_strDescription)
-                                                                            : kNoZoneAtStart);
+    BOOL bFound = g_pSession->m_mapZones.Lookup(pCity != NULL ? pCity->m_nZoneKey : 0, pZone);
+    m_editZone.SetWindowText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
 }
 
 int CTargetCityDlg::FindSelectedRow() { return m_listCities.GetNextItem(-1, LVNI_SELECTED); }
 
 void CTargetCityDlg::ShowError(LPCWSTR pszText) { MessageBox(pszText, AfxGetAppName(), MB_ICONERROR); }
 
-void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
-    *pResult = 0;
+CCity* CTargetCityDlg::TakeSelectedCity() {
     int nRow = FindSelectedRow();
     if (nRow < 0) {
         MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
-        return;
+        return NULL;
     }
     ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
-
     CCity* pCity = NULL;
     if (!g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity)) {
         ShowError(L"Wrong city information");
-        return;
+        return NULL;
     }
-    CZone* pZone = NULL;
-    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pZone)
-                                 ? static_cast<LPCWSTR>(pZone->m_strDescription)
-                                 : kNoZoneAfterTap);
+    return pCity;
+}
+
+void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    *pResult = 0;
+    CCity* pCity = TakeSelectedCity();
+    if (pCity != NULL) ShowZoneOfCity(pCity, kNoZoneAfterTap);
 }
 
 void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <afxcmn.h>
 
+#include "CityZoneTables.h"
 #include "resource.h"
 
 class CTargetCityDlg : public CDialog {
@@ -31,11 +32,17 @@ private:
     void SetUpFontAndColours();
     void FillCityList();
     void RestoreLastCity();
-    void ShowZoneOfCity(int nCityKey, LPCWSTR pszNoZoneText);
+    // The zone text: the description of the city's zone, or pszNoZoneText when the zone
+    // table lacks it. A null city stands for zone key 0, as for a stored key no city has.
+    void ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText);
     // The all-day move, in place of the list's set-up; ends the dialog.
     void MoveAllDayEvent();
     // The first row in the selected state, or -1 when no row is selected.
     int FindSelectedRow();
+    // The city a tap or OK acts on: with no row selected the user is asked to select one;
+    // otherwise the input panel goes down, and a row that names no city is reported. Null
+    // when the action stops there.
+    CCity* TakeSelectedCity();
     void ShowError(LPCWSTR pszText);
 
 public:

@@ -3,6 +3,9 @@
 
 #include <afx.h>
 
+// The hours of the undefined value.
+const int UNDEFINED_OFFSET_HOURS = 999;
+
 class CUtcOffset : public CObject {
 public:
     // A zero offset (not the undefined one).
@@ -18,6 +21,8 @@ public:
     int GetTotalSeconds() const;
     // 999 marks the undefined value.
     int GetHours() const;
+    // The undefined value ("999", or a zone that cannot be placed): no valid operand.
+    BOOL IsUndefined() const { return m_nHours == UNDEFINED_OFFSET_HOURS; }
 
     // All five members equal, the sign included: +00:00 and -00:00 differ.
     bool operator==(const CUtcOffset& other) const;
@@ -31,9 +36,6 @@ public:
     int m_nMinutes;
     int m_nSeconds;
 };
-
-// The hours of the undefined value.
-const int UNDEFINED_OFFSET_HOURS = 999;
 
 // first minus second, as sign, days, hours (0-23), minutes and seconds (0-59).
 CUtcOffset operator-(const CUtcOffset& first, const CUtcOffset& second);

@@ -1,5 +1,6 @@
 # The command through a real LoadLibrary of Tarvix.dll, against an in-process fake of the
-# object model that records calls and counts references.
+# object model that records calls and counts references. The flows that reach OK store
+# the settings in the prefix's registry.
 target_link_libraries(${TEST_NAME} PRIVATE gtest_main)
 add_dependencies(${TEST_NAME} Tarvix)
-tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS registry desktop)

@@ -45,22 +45,12 @@ CString NoteTimeOf(DATE dtStart) {
 }  // namespace
 
 void CTargetCityDlg::OnOkButton() {
-    int nRow = FindSelectedRow();
-    if (nRow < 0) {
-        MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
-        return;
-    }
-    int nCityKey = static_cast<int>(m_listCities.GetItemData(nRow));
-    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
-
-    CCity* pCity = NULL;
-    if (!g_pSession->m_mapCities.Lookup(nCityKey, pCity)) {
-        ShowError(L"Wrong city information");
-        return;
-    }
+    CCity* pCity = TakeSelectedCity();
+    if (pCity == NULL) return;
+    int nCityKey = pCity->m_nKey;
     // A zone without a defined offset is as good as none: moving by it means nothing.
     CZone* pTargetZone = NULL;
-    if (!g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pTargetZone) || pTargetZone->m_pOffset->GetHours() == 999) {
+    if (!g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pTargetZone) || pTargetZone->m_pOffset->IsUndefined()) {
         ShowError(kNoTargetZone);
         return;
     }
@@ -81,7 +71,7 @@ void CTargetCityDlg::OnOkButton() {
     bool bKeepTime = false;
     CZone* pNotedZone = NULL;
     if (note.HasZoneKey()) {
-        if (!g_pSession->m_mapZones.Lookup(note.GetZoneKey(), pNotedZone) || pNotedZone->m_pOffset->GetHours() == 999) {
+        if (!g_pSession->m_mapZones.Lookup(note.GetZoneKey(), pNotedZone) || pNotedZone->m_pOffset->IsUndefined()) {
             ShowError(kNoNotedZone);
             return;
         }
@@ -92,7 +82,7 @@ void CTargetCityDlg::OnOkButton() {
     } else {
         source = GetDeviceZoneOffset();
     }
-    if (source.GetHours() == 999) {
+    if (source.IsUndefined()) {
         ::SHSipPreference(m_hWnd, SIP_UP);
         m_listCities.SetFocus();
         return;

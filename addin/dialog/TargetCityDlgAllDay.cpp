@@ -23,7 +23,7 @@ void CTargetCityDlg::MoveAllDayEvent() {
         ShowError(L"Failed to read appointment start time");
     } else {
         CUtcOffset device = GetDeviceZoneOffset();
-        if (device.GetHours() != 999) {
+        if (!device.IsUndefined()) {
             int nMinutes = device.GetTotalMinutes() + kMinutesToGmtMinus10;
             if (m_btnDstSource.GetCheck() == BST_CHECKED) nMinutes += kMinutesOfDaylightSaving;
             double dShift = static_cast<double>(nMinutes) * kOneMinute;
