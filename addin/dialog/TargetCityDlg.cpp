@@ -24,11 +24,13 @@ const int kFontedControls[] = {IDC_CITY_LIST, IDC_DST_SOURCE, IDC_DST_TARGET, ID
 BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
     ON_NOTIFY(NM_DBLCLK, IDC_CITY_LIST, OnDblclkCityList)
     ON_NOTIFY(NM_CLICK, IDC_CITY_LIST, OnClickCityList)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_CITY_LIST, OnItemchangedCityList)
     ON_WM_CTLCOLOR()
     ON_BN_CLICKED(IDC_OK_BUTTON, OnOkButton)
 END_MESSAGE_MAP()
 
-CTargetCityDlg::CTargetCityDlg(CWnd* pParent) : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0) {}
+CTargetCityDlg::CTargetCityDlg(CWnd* pParent)
+    : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0), m_bAutoDst(FALSE), m_bFollowSelection(FALSE) {}
 
 CTargetCityDlg::~CTargetCityDlg() {}
 
@@ -63,6 +65,7 @@ BOOL CTargetCityDlg::OnInitDialog() {
     SetUpFontAndColours();
     FillCityList();
     RestoreLastCity();
+    m_bFollowSelection = TRUE;
     ::SHSipPreference(m_hWnd, SIP_UP);
     return TRUE;
 }
@@ -70,6 +73,7 @@ BOOL CTargetCityDlg::OnInitDialog() {
 void CTargetCityDlg::SetDstBoxes() {
     m_btnDstSource.SetCheck(ReadDstSourceSetting() ? BST_CHECKED : BST_UNCHECKED);
     m_btnDstTarget.SetCheck(ReadDstTargetSetting() ? BST_CHECKED : BST_UNCHECKED);
+    m_bAutoDst = ReadAutoDstSetting();
 }
 
 void CTargetCityDlg::SetUpFontAndColours() {
@@ -125,6 +129,7 @@ void CTargetCityDlg::RestoreLastCity() {
     CCity* pCity = NULL;
     if (!g_pSession->m_mapCities.Lookup(nKey, pCity)) ShowError(L"City for the stored key isn't defined.");
     ShowZoneOfCity(pCity, kNoZoneAtStart);
+    if (m_bAutoDst && pCity != NULL) SetDstBoxesFromRules(*pCity);
 }
 
 void CTargetCityDlg::ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText) {
@@ -144,11 +149,15 @@ CCity* CTargetCityDlg::TakeSelectedCity() {
         return NULL;
     }
     ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+    CCity* pCity = CityOfRow(nRow);
+    if (pCity == NULL) ShowError(L"Wrong city information");
+    return pCity;
+}
+
+CCity* CTargetCityDlg::CityOfRow(int nRow) {
     CCity* pCity = NULL;
-    if (!g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity)) {
-        ShowError(L"Wrong city information");
+    if (nRow < 0 || !g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity))
         return NULL;
-    }
     return pCity;
 }
 
@@ -156,6 +165,22 @@ void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
     *pResult = 0;
     CCity* pCity = TakeSelectedCity();
     if (pCity != NULL) ShowZoneOfCity(pCity, kNoZoneAfterTap);
+}
+
+void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    const NMLISTVIEW* pChange = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    BOOL bNewlySelected = (pChange->uChanged & LVIF_STATE) != 0 && (pChange->uNewState & LVIS_SELECTED) != 0 &&
+                          (pChange->uOldState & LVIS_SELECTED) == 0;
+    if (!m_bFollowSelection || !bNewlySelected || pChange->iItem < 0) return;
+    CCity* pCity = CityOfRow(pChange->iItem);
+    if (pCity == NULL) {
+        // Never another city's zone under a row that names none; a tap reports the row.
+        m_editZone.SetWindowText(L"");
+        return;
+    }
+    ShowZoneOfCity(pCity, kNoZoneAfterTap);
+    if (m_bAutoDst) SetDstBoxesFromRules(*pCity);
 }
 
 void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -6,6 +6,8 @@
 #include <afxcmn.h>
 
 #include "CityZoneTables.h"
+#include "LocationNote.h"
+#include "UtcOffset.h"
 #include "resource.h"
 
 class CTargetCityDlg : public CDialog {
@@ -23,6 +25,8 @@ protected:
 
     afx_msg void OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnClickCityList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The selected row changed, by a tap, the keyboard or type-ahead.
+    afx_msg void OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnOkButton();
     DECLARE_MESSAGE_MAP()
@@ -43,7 +47,25 @@ private:
     // otherwise the input panel goes down, and a row that names no city is reported. Null
     // when the action stops there.
     CCity* TakeSelectedCity();
+    // The city of the row, or null when its key names none.
+    CCity* CityOfRow(int nRow);
     void ShowError(LPCWSTR pszText);
+
+    // How an earlier correction's note bears on a move to the target offset.
+    enum NotedSource {
+        NOTED_NONE,     // no zone noted, or one with the target's offset: the device is the source
+        NOTED_UNKNOWN,  // the noted zone is not in the table or has no offset
+        NOTED_SOURCE,   // the noted zone is the source and its typed time is kept
+    };
+    static NotedSource FindNotedSource(const CLocationNote& note, const CUtcOffset& target, CZone*& rpNotedZone);
+    // The appointment's Location; FALSE when it cannot be read.
+    static BOOL ReadLocation(CString& strLocation);
+
+    // With AutoDST on: both boxes from the zones' own rules for a move to the city, at the
+    // time as typed; a box whose rule cannot be known keeps its state.
+    void SetDstBoxesFromRules(const CCity& city);
+    // With AutoDST on: "DST Source" from the device's rule for the all-day event's date.
+    void SetDstSourceForAllDay(DATE dtStart);
 
 public:
     COLORREF m_crWindow;
@@ -53,4 +75,8 @@ public:
     CButton m_btnDstSource;
     CEdit m_editZone;
     CListCtrl m_listCities;
+
+private:
+    BOOL m_bAutoDst;          // the AutoDST setting, read with the others
+    BOOL m_bFollowSelection;  // the list is filled and its selection is the user's
 };
