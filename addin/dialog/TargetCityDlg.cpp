@@ -30,7 +30,8 @@ BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
 END_MESSAGE_MAP()
 
 CTargetCityDlg::CTargetCityDlg(CWnd* pParent)
-    : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0), m_bAutoDst(FALSE), m_bFollowSelection(FALSE) {}
+    : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0), m_bAutoDst(FALSE), m_bFollowSelection(FALSE),
+      m_nShownRow(-1) {}
 
 CTargetCityDlg::~CTargetCityDlg() {}
 
@@ -121,6 +122,7 @@ void CTargetCityDlg::RestoreLastCity() {
 
     m_listCities.SetRedraw(TRUE);
     // No row carries the key: nothing is selected (the list would read -1 as every row).
+    m_nShownRow = nRow;
     if (nRow >= 0) {
         m_listCities.EnsureVisible(nRow, FALSE);
         m_listCities.SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -172,7 +174,9 @@ void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
     const NMLISTVIEW* pChange = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
     BOOL bNewlySelected = (pChange->uChanged & LVIF_STATE) != 0 && (pChange->uNewState & LVIS_SELECTED) != 0 &&
                           (pChange->uOldState & LVIS_SELECTED) == 0;
-    if (!m_bFollowSelection || !bNewlySelected || pChange->iItem < 0) return;
+    // A row selected again (as after it was tapped) changes nothing the user set since.
+    if (!m_bFollowSelection || !bNewlySelected || pChange->iItem < 0 || pChange->iItem == m_nShownRow) return;
+    m_nShownRow = pChange->iItem;
     CCity* pCity = CityOfRow(pChange->iItem);
     if (pCity == NULL) {
         // Never another city's zone under a row that names none; a tap reports the row.

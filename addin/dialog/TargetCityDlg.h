@@ -79,4 +79,5 @@ public:
 private:
     BOOL m_bAutoDst;          // the AutoDST setting, read with the others
     BOOL m_bFollowSelection;  // the list is filled and its selection is the user's
+    int m_nShownRow;          // the row whose city the zone text and the boxes are for
 };
