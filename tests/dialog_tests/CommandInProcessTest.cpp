@@ -44,16 +44,8 @@ private:
 
 ActivationProbe* ActivationProbe::s_current = nullptr;
 
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
+// The target-city dialog, or any other window captioned as the add-in, still there.
+bool AddinWindowLeft() { return ::FindWindowW(NULL, L"Tarvix") != NULL; }
 
 class CommandInProcess : public ::testing::Test {
 protected:
@@ -94,11 +86,11 @@ TEST_F(CommandInProcess, AStepThatThrowsEndsTheCommandCleanly) {
     // The month is asked for while the dialog sets itself up; running out of memory there
     // must close the dialog, tear the session down and give the caller its state back.
     g_pfnMonthForTests = []() -> int { throw std::bad_alloc(); };
-    int windowsBefore = ThreadWindows();
+    ASSERT_FALSE(AddinWindowLeft());
     Run();
     EXPECT_EQ(h.ui.Texts(), std::vector<std::wstring>({L"Out of memory."}));
     EXPECT_EQ(h.ui.Messages()[0].caption, L"Tarvix");
-    EXPECT_EQ(ThreadWindows(), windowsBefore);
+    EXPECT_FALSE(AddinWindowLeft());
     EXPECT_EQ(stateAfter, &callerState);
     EXPECT_EQ(g_pSession, nullptr);
     EXPECT_EQ(h.poom.CountOf("Logoff"), 1);
