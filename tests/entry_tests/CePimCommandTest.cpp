@@ -6,6 +6,7 @@
 #include "AddinCopy.h"
 #include "FakePoom.h"
 #include "UiRecorder.h"
+#include "resource.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_P(CommandFlowTest, CallsTheObjectModelInItsOrder) {
     const Flow& flow = GetParam();
     flow.arrange(m_poom);
     for (int answer : flow.answers) m_ui.Answer({answer});
-    m_ui.OnDialog([](HWND hDlg) { ::SendMessageW(::GetDlgItem(hDlg, 1002), BM_CLICK, 0, 0); });
+    m_ui.OnDialog([](HWND hDlg) { ::SendMessageW(::GetDlgItem(hDlg, IDC_OK_BUTTON), BM_CLICK, 0, 0); });
     Run();
     EXPECT_EQ(m_ui.Texts(), flow.messages);
     EXPECT_EQ(m_poom.calls, flow.calls);
