@@ -1,4 +1,5 @@
-// The target-city dialog: set-up, taps on the list, the input panel and colours.
+// The target-city dialog: set-up, taps and selection changes on the list, the input panel
+// and colours.
 #include "TargetCityDlg.h"
 
 #include <aygshell.h>
