@@ -2,6 +2,8 @@
 #include "LocationNote.h"
 
 #include "DecimalText.h"
+#include <cstdlib>
+#include <cwctype>
 
 namespace {
 
@@ -84,4 +86,14 @@ CString FormatNoteTime(int nHour, int nMinute) {
     CString str;
     str.Format(L"%d:%02d", nHour, nMinute);
     return str;
+}
+
+BOOL ReadNoteTime(const CString& strTime, int& rnHour, int& rnMinute) {
+    int nColon = strTime.Find(L':');
+    if (nColon < 1 || nColon > 2 || strTime.GetLength() != nColon + 3) return FALSE;
+    for (int n = 0; n < strTime.GetLength(); n++)
+        if (n != nColon && !iswdigit(strTime[n])) return FALSE;
+    rnHour = static_cast<int>(_wtol(strTime.Left(nColon)));
+    rnMinute = static_cast<int>(_wtol(strTime.Mid(nColon + 1)));
+    return rnHour <= 23 && rnMinute <= 59;
 }

@@ -27,3 +27,7 @@ CString BuildLocation(const CString& strBase, const CString& strCity, const CStr
 
 // The hour without a leading zero, ":" and two digits of minutes (9:05, 14:30, 0:00).
 CString FormatNoteTime(int nHour, int nMinute);
+
+// Reads a time text back: hours 0 to 23, ":", two digits of minutes. FALSE for any other
+// text (a note edited by hand), which then names no time of day.
+BOOL ReadNoteTime(const CString& strTime, int& rnHour, int& rnMinute);

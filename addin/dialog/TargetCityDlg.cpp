@@ -1,4 +1,5 @@
-// The target-city dialog: set-up, taps on the list, the input panel and colours.
+// The target-city dialog: set-up, taps and selection changes on the list, the input panel
+// and colours.
 #include "TargetCityDlg.h"
 
 #include <aygshell.h>
@@ -24,11 +25,14 @@ const int kFontedControls[] = {IDC_CITY_LIST, IDC_DST_SOURCE, IDC_DST_TARGET, ID
 BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
     ON_NOTIFY(NM_DBLCLK, IDC_CITY_LIST, OnDblclkCityList)
     ON_NOTIFY(NM_CLICK, IDC_CITY_LIST, OnClickCityList)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_CITY_LIST, OnItemchangedCityList)
     ON_WM_CTLCOLOR()
     ON_BN_CLICKED(IDC_OK_BUTTON, OnOkButton)
 END_MESSAGE_MAP()
 
-CTargetCityDlg::CTargetCityDlg(CWnd* pParent) : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0) {}
+CTargetCityDlg::CTargetCityDlg(CWnd* pParent)
+    : CDialog(CTargetCityDlg::IDD, pParent), m_crWindow(0), m_bAutoDst(FALSE), m_bFollowSelection(FALSE),
+      m_nShownRow(-1) {}
 
 CTargetCityDlg::~CTargetCityDlg() {}
 
@@ -42,13 +46,11 @@ void CTargetCityDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CTargetCityDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CWinApp* pApp = AfxGetApp();
-    pApp->BeginWaitCursor();
+    CWaitCursor waitCursor;
 
     if (LoadCityList(g_pSession->m_mapCities) != 0 || LoadZoneList(g_pSession->m_mapZones) != 0) {
         ShowError(kLoadFailed);
         EndDialog(IDOK);
-        pApp->EndWaitCursor();
         return TRUE;
     }
 
@@ -64,7 +66,6 @@ BOOL CTargetCityDlg::OnInitDialog() {
     }
     if (bAllDay != VARIANT_FALSE) {
         MoveAllDayEvent();
-        pApp->EndWaitCursor();
         return TRUE;
     }
 
@@ -72,15 +73,15 @@ BOOL CTargetCityDlg::OnInitDialog() {
     SetUpFontAndColours();
     FillCityList();
     RestoreLastCity();
+    m_bFollowSelection = TRUE;
     ::SHSipPreference(m_hWnd, SIP_UP);
-
-    pApp->EndWaitCursor();
     return TRUE;
 }
 
 void CTargetCityDlg::SetDstBoxes() {
     m_btnDstSource.SetCheck(ReadDstSourceSetting() ? BST_CHECKED : BST_UNCHECKED);
     m_btnDstTarget.SetCheck(ReadDstTargetSetting() ? BST_CHECKED : BST_UNCHECKED);
+    m_bAutoDst = ReadAutoDstSetting();
 }
 
 void CTargetCityDlg::SetUpFontAndColours() {
@@ -128,44 +129,69 @@ void CTargetCityDlg::RestoreLastCity() {
 
     m_listCities.SetRedraw(TRUE);
     // No row carries the key: nothing is selected (the list would read -1 as every row).
+    m_nShownRow = nRow;
     if (nRow >= 0) {
         m_listCities.EnsureVisible(nRow, FALSE);
         m_listCities.SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
 
     CCity* pCity = NULL;
-    int nZoneKey = 0;
-    if (g_pSession->m_mapCities.Lookup(nKey, pCity))
-        nZoneKey = pCity->m_nZoneKey;
-    else
-        ShowError(L"City for the stored key isn't defined.");
+    if (!g_pSession->m_mapCities.Lookup(nKey, pCity)) ShowError(L"City for the stored key isn't defined.");
+    ShowZoneOfCity(pCity, kNoZoneAtStart);
+    if (m_bAutoDst && pCity != NULL) SetDstBoxesFromRules(*pCity);
+}
+
+void CTargetCityDlg::ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText) {
     CZone* pZone = NULL;
-    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(nZoneKey, pZone) ? static_cast<LPCWSTR>(pZone->m_strDescription)
-                                                                            : kNoZoneAtStart);
+    BOOL bFound = g_pSession->m_mapZones.Lookup(pCity != NULL ? pCity->m_nZoneKey : 0, pZone);
+    m_editZone.SetWindowText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
 }
 
 int CTargetCityDlg::FindSelectedRow() { return m_listCities.GetNextItem(-1, LVNI_SELECTED); }
 
 void CTargetCityDlg::ShowError(LPCWSTR pszText) { MessageBox(pszText, AfxGetAppName(), MB_ICONERROR); }
 
-void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
-    *pResult = 0;
+CCity* CTargetCityDlg::TakeSelectedCity() {
     int nRow = FindSelectedRow();
     if (nRow < 0) {
         MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
-        return;
+        return NULL;
     }
     ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
+    CCity* pCity = CityOfRow(nRow);
+    if (pCity == NULL) ShowError(L"Wrong city information");
+    return pCity;
+}
 
+CCity* CTargetCityDlg::CityOfRow(int nRow) {
     CCity* pCity = NULL;
-    if (!g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity)) {
-        ShowError(L"Wrong city information");
+    if (nRow < 0 || !g_pSession->m_mapCities.Lookup(static_cast<int>(m_listCities.GetItemData(nRow)), pCity))
+        return NULL;
+    return pCity;
+}
+
+void CTargetCityDlg::OnClickCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    *pResult = 0;
+    CCity* pCity = TakeSelectedCity();
+    if (pCity != NULL) ShowZoneOfCity(pCity, kNoZoneAfterTap);
+}
+
+void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    const NMLISTVIEW* pChange = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    BOOL bNewlySelected = (pChange->uChanged & LVIF_STATE) != 0 && (pChange->uNewState & LVIS_SELECTED) != 0 &&
+                          (pChange->uOldState & LVIS_SELECTED) == 0;
+    // A row selected again (as after it was tapped) changes nothing the user set since.
+    if (!m_bFollowSelection || !bNewlySelected || pChange->iItem < 0 || pChange->iItem == m_nShownRow) return;
+    m_nShownRow = pChange->iItem;
+    CCity* pCity = CityOfRow(pChange->iItem);
+    if (pCity == NULL) {
+        // Never another city's zone under a row that names none; a tap reports the row.
+        m_editZone.SetWindowText(L"");
         return;
     }
-    CZone* pZone = NULL;
-    m_editZone.SetWindowText(g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pZone)
-                                 ? static_cast<LPCWSTR>(pZone->m_strDescription)
-                                 : kNoZoneAfterTap);
+    ShowZoneOfCity(pCity, kNoZoneAfterTap);
+    if (m_bAutoDst) SetDstBoxesFromRules(*pCity);
 }
 
 void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {

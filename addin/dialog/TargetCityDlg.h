@@ -5,6 +5,9 @@
 #include <afxwin.h>
 #include <afxcmn.h>
 
+#include "CityZoneTables.h"
+#include "LocationNote.h"
+#include "UtcOffset.h"
 #include "resource.h"
 
 class CTargetCityDlg : public CDialog {
@@ -22,6 +25,8 @@ protected:
 
     afx_msg void OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnClickCityList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The selected row changed, by a tap, the keyboard or type-ahead.
+    afx_msg void OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnOkButton();
     DECLARE_MESSAGE_MAP()
@@ -31,12 +36,36 @@ private:
     void SetUpFontAndColours();
     void FillCityList();
     void RestoreLastCity();
-    void ShowZoneOfCity(int nCityKey, LPCWSTR pszNoZoneText);
+    // The zone text: the description of the city's zone, or pszNoZoneText when the zone
+    // table lacks it. A null city stands for zone key 0, as for a stored key no city has.
+    void ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText);
     // The all-day move, in place of the list's set-up; ends the dialog.
     void MoveAllDayEvent();
     // The first row in the selected state, or -1 when no row is selected.
     int FindSelectedRow();
+    // The city a tap or OK acts on: with no row selected the user is asked to select one;
+    // otherwise the input panel goes down, and a row that names no city is reported. Null
+    // when the action stops there.
+    CCity* TakeSelectedCity();
+    // The city of the row, or null when its key names none.
+    CCity* CityOfRow(int nRow);
     void ShowError(LPCWSTR pszText);
+
+    // How an earlier correction's note bears on a move to the target offset.
+    enum NotedSource {
+        NOTED_NONE,     // no zone noted, or one with the target's offset: the device is the source
+        NOTED_UNKNOWN,  // the noted zone is not in the table or has no offset
+        NOTED_SOURCE,   // the noted zone is the source and its typed time is kept
+    };
+    static NotedSource FindNotedSource(const CLocationNote& note, const CUtcOffset& target, CZone*& rpNotedZone);
+    // The appointment's Location; FALSE when it cannot be read.
+    static BOOL ReadLocation(CString& strLocation);
+
+    // With AutoDST on: both boxes from the zones' own rules for a move to the city, at the
+    // time as typed; a box whose rule cannot be known keeps its state.
+    void SetDstBoxesFromRules(const CCity& city);
+    // With AutoDST on: "DST Source" from the device's rule for the all-day event's date.
+    void SetDstSourceForAllDay(DATE dtStart);
 
 public:
     COLORREF m_crWindow;
@@ -46,4 +75,9 @@ public:
     CButton m_btnDstSource;
     CEdit m_editZone;
     CListCtrl m_listCities;
+
+private:
+    BOOL m_bAutoDst;          // the AutoDST setting, read with the others
+    BOOL m_bFollowSelection;  // the list is filled and its selection is the user's
+    int m_nShownRow;          // the row whose city the zone text and the boxes are for
 };

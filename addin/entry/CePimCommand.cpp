@@ -84,11 +84,8 @@ bool PrepareMove(HWND hWnd, LPCWSTR pszTitle, CPimSession& session, HANDLE* phIt
     return true;
 }
 
-}  // namespace
-
-EXTERN_C void WINAPI CePimCommand(HWND hWnd, DWORD /*dwItemKind*/, UINT cItems, HANDLE* phItems,
-                                  void* /*pReserved*/) {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+// The command from the selection check to the teardown of the session.
+void RunCommand(HWND hWnd, UINT cItems, HANDLE* phItems) {
     CString strTitle(AfxGetAppName());
 
     if (cItems != 1 || phItems == NULL) {
@@ -103,4 +100,19 @@ EXTERN_C void WINAPI CePimCommand(HWND hWnd, DWORD /*dwItemKind*/, UINT cItems, 
         dlg.DoModal();
     }
     g_pSession = NULL;
+}
+
+}  // namespace
+
+EXTERN_C void WINAPI CePimCommand(HWND hWnd, DWORD /*dwItemKind*/, UINT cItems, HANDLE* phItems,
+                                  void* /*pReserved*/) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    // Nothing thrown may reach Pocket Outlook: the session has been torn down on the way
+    // out, and the user is told that the command stopped.
+    try {
+        RunCommand(hWnd, cItems, phItems);
+    } catch (...) {
+        g_pSession = NULL;
+        AfxReportException(hWnd);
+    }
 }

@@ -105,6 +105,11 @@ BOOL ReadDstTargetSetting() {
     return IsDaylightSavingMonth(GetCurrentMonth());
 }
 
+BOOL ReadAutoDstSetting() {
+    BOOL bOn = FALSE;
+    return ReadFlagSetting(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, bOn) && bOn;
+}
+
 BOOL IsDaylightSavingMonth(int nMonth) { return nMonth >= 4 && nMonth <= 10; }
 
 int GetCurrentMonth() {

@@ -12,6 +12,9 @@ const WCHAR SEL_CITY_VALUE[] = L"SelCityInd";
 const WCHAR DST_SOURCE_VALUE[] = L"DSTsrc";
 const WCHAR DST_TARGET_VALUE[] = L"DSTdest";
 const WCHAR HOME_DST_VALUE[] = L"HomeDST";
+// Set by the user (REG_DWORD 1): the dialog works daylight saving out from the zones'
+// own rules instead of the remembered boxes. The add-in never writes it.
+const WCHAR AUTO_DST_VALUE[] = L"AutoDST";
 
 // A setting is read into a buffer of this size; longer data cannot be read.
 const DWORD SETTING_BUFFER_SIZE = 40;
@@ -68,6 +71,8 @@ int ReadCityKeySetting();
 BOOL ReadDstSourceSetting();
 // "DST Target": DSTdest, else the month rule.
 BOOL ReadDstTargetSetting();
+// AutoDST: on when its data reads as 1; off when it is 0 or cannot be read.
+BOOL ReadAutoDstSetting();
 
 // The month rule: daylight saving from April to October (months counted 1 to 12).
 BOOL IsDaylightSavingMonth(int nMonth);

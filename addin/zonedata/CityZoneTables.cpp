@@ -18,22 +18,6 @@ LONG g_nLiveZones = 0;
 // One read takes at most 149 bytes; a longer line is handled as several.
 const int kLineBufferSize = 150;
 
-// The application's wait cursor for the length of a scope.
-class CWaitCursorScope {
-public:
-    CWaitCursorScope() : m_pApp(AfxGetApp()) {
-        if (m_pApp != NULL) m_pApp->BeginWaitCursor();
-    }
-    ~CWaitCursorScope() {
-        if (m_pApp != NULL) m_pApp->EndWaitCursor();
-    }
-
-private:
-    CWinApp* m_pApp;
-    CWaitCursorScope(const CWaitCursorScope&);
-    CWaitCursorScope& operator=(const CWaitCursorScope&);
-};
-
 // Only the end of the line goes: spaces, tabs, carriage returns and line feeds. Other
 // white space (a no-break space, a form feed) belongs to the last field.
 void TrimLineEnd(CString& strLine) {
@@ -89,7 +73,7 @@ private:
 // Reads every line of the data file into the map, one new record per line that gives one.
 template <class TMap, class TRecord>
 int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, DataLineResult (*pfnParse)(const CString&, TRecord&)) {
-    CWaitCursorScope waitCursor;
+    CWaitCursor waitCursor;
     FILE* pFile = _wfopen(GetDataDirectory() + pszFileName, L"rt");
     if (pFile == NULL) return 1;
     // Sizing a table that already holds entries would drop them from its buckets.

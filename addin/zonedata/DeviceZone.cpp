@@ -61,10 +61,14 @@ CUtcOffset ResolveDeviceZoneOffset(const TIME_ZONE_INFORMATION* pDevice, IPOutlo
     return CUtcOffset(CString(L"999"));
 }
 
+BOOL ReadDeviceZoneRecord(TIME_ZONE_INFORMATION& rZone) {
+    ZeroMemory(&rZone, sizeof(rZone));
+    return ::GetTimeZoneInformation(&rZone) != TIME_ZONE_ID_INVALID;
+}
+
 CUtcOffset GetDeviceZoneOffset() {
     TIME_ZONE_INFORMATION tzi;
-    ZeroMemory(&tzi, sizeof(tzi));
-    BOOL bRead = ::GetTimeZoneInformation(&tzi) != TIME_ZONE_ID_INVALID;
+    BOOL bRead = ReadDeviceZoneRecord(tzi);
     if (g_pSession == NULL) {
         CZoneMap mapNone;
         return ResolveDeviceZoneOffset(bRead ? &tzi : NULL, NULL, mapNone);

@@ -16,6 +16,9 @@ const int LAST_RESOLVED_ZONE_KEY = 300;
 // When no zone matches, the user is told and the undefined value (hours 999) comes back.
 CUtcOffset GetDeviceZoneOffset();
 
+// The device's own time-zone record, as the platform gives it; FALSE when it cannot be read.
+BOOL ReadDeviceZoneRecord(TIME_ZONE_INFORMATION& rZone);
+
 // The resolution itself, for a device record already read: pDevice null means the record
 // could not be read, so no name can match. pApp may be null (no zone is then asked for).
 CUtcOffset ResolveDeviceZoneOffset(const TIME_ZONE_INFORMATION* pDevice, IPOutlookApp* pApp,

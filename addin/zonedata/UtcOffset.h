@@ -3,6 +3,9 @@
 
 #include <afx.h>
 
+// The hours of the undefined value.
+const int UNDEFINED_OFFSET_HOURS = 999;
+
 class CUtcOffset : public CObject {
 public:
     // A zero offset (not the undefined one).
@@ -18,6 +21,8 @@ public:
     int GetTotalSeconds() const;
     // 999 marks the undefined value.
     int GetHours() const;
+    // The undefined value ("999", or a zone that cannot be placed): no valid operand.
+    BOOL IsUndefined() const { return m_nHours == UNDEFINED_OFFSET_HOURS; }
 
     // All five members equal, the sign included: +00:00 and -00:00 differ.
     bool operator==(const CUtcOffset& other) const;
@@ -31,9 +36,6 @@ public:
     int m_nMinutes;
     int m_nSeconds;
 };
-
-// The hours of the undefined value.
-const int UNDEFINED_OFFSET_HOURS = 999;
 
 // True for the text of a real offset: a sign, two digits of hours up to 14, ":", two of
 // minutes under 60, optionally ":" and two of seconds under 60 (+05:30, -10:00,

@@ -74,9 +74,9 @@ int RunAddCommand(HostContext& context, const ParsedArgs& args) {
     if (!DateOption(context, "add", args, L"--start", hasStart, appointment.start)) return kExitUsage;
     if (!DateOption(context, "add", args, L"--end", hasEnd, appointment.end)) return kExitUsage;
     if (!DateOption(context, "add", args, L"--pattern-start", hasPattern, appointment.patternStart)) return kExitUsage;
-    if (!hasEnd) appointment.end = appointment.start + (appointment.allDay ? 24 * kOneHour : kOneHour);
+    if (!hasEnd) appointment.end = pim::ShiftDate(appointment.start, appointment.allDay ? 24 * kOneHour : kOneHour);
     if (!hasPattern) appointment.patternStart = appointment.start;
-    if (appointment.end < appointment.start) return Usage(context, "add", "--end is before --start");
+    if (pim::DaysBetween(appointment.start, appointment.end) < 0) return Usage(context, "add", "--end is before --start");
 
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
@@ -153,14 +153,14 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         if (hasStart) {
             // A new start moves the whole appointment, as a calendar does: duration and
             // the pattern's time keep their distance from the start.
-            DATE shift = start - changed.start;
+            double shift = pim::DaysBetween(changed.start, start);
             changed.start = start;
-            changed.end += shift;
-            changed.patternStart += shift;
+            changed.end = pim::ShiftDate(changed.end, shift);
+            changed.patternStart = pim::ShiftDate(changed.patternStart, shift);
         }
         if (hasEnd) changed.end = end;
         if (hasPattern) changed.patternStart = patternStart;
-        endBeforeStart = changed.end < changed.start;
+        endBeforeStart = pim::DaysBetween(changed.start, changed.end) < 0;
         if (endBeforeStart) return false;
         *appointment = changed;
         result = changed;

@@ -71,7 +71,7 @@ HRESULT AppointmentItem::put_Start(DATE start) {
     HRESULT planned = standin::Enter(L"put_Start");
     if (FAILED(planned)) return planned;
     // As in the Calendar, a new start keeps the appointment's length: the end moves along.
-    DATE end = start + (m_record.end - m_record.start);
+    DATE end = pim::ShiftDate(start, pim::DaysBetween(m_record.start, m_record.end));
     if (!IsStorableTime(start) || !IsStorableTime(end)) return E_INVALIDARG;
     m_record.start = start;
     m_record.end = end;

@@ -93,6 +93,11 @@ std::wstring DefaultStorePath();
 bool ParseDateText(const std::wstring& text, DATE& value);
 std::wstring FormatDateText(DATE value);
 
+// Time spans on DATEs. Before 1899-12-30 a DATE's day counts back while its time of day
+// still counts forward, so plain sums and differences go wrong there; these count evenly.
+double DaysBetween(DATE from, DATE to);  // negative when to comes first
+DATE ShiftDate(DATE value, double days);
+
 // UTF-8 <-> UTF-16; what cannot be converted becomes U+FFFD.
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);

@@ -30,7 +30,23 @@ bool ReadDigits(const std::wstring& text, size_t at, size_t count, int& value) {
     return true;
 }
 
+// The DATE as days on an even scale: -1.25 (1899-12-29 06:00) is -0.75.
+double EvenDays(DATE value) {
+    if (value >= 0) return value;
+    double day = std::ceil(value);
+    return day + (day - value);
+}
+
 }  // namespace
+
+double DaysBetween(DATE from, DATE to) { return EvenDays(to) - EvenDays(from); }
+
+DATE ShiftDate(DATE value, double days) {
+    double even = EvenDays(value) + days;
+    if (even >= 0) return even;
+    double day = std::floor(even);
+    return day - (even - day);
+}
 
 bool ParseDateText(const std::wstring& text, DATE& value) {
     // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", nothing more and nothing less.

@@ -11,10 +11,6 @@
 #include <new>
 #include <string>
 
-#ifndef ASSERT
-#define ASSERT(f) ((void)0)
-#endif
-
 // ---------------------------------------------------------------------------
 // CObject: the root of the records and windows.
 class CObject {

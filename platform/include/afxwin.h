@@ -72,6 +72,22 @@ private:
     friend void AfxWinInitModule(HINSTANCE);
 };
 
+// The application's wait cursor for the length of a scope, on every way out of it.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+
+private:
+    CWinApp* m_pApp;  // the application current when the cursor went up
+    CWaitCursor(const CWaitCursor&);
+    CWaitCursor& operator=(const CWaitCursor&);
+};
+
+// Tells the user, in a message box owned by the window, that the current action ended on
+// an exception. Only for a catch handler: it looks at the exception being handled.
+void AfxReportException(HWND hWndOwner);
+
 
 // ---------------------------------------------------------------------------
 // GDI objects. A wrapper owns the handle it holds and deletes it when it goes; the live
@@ -360,7 +376,8 @@ public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = NULL);
     virtual ~CDialog();
 
-    // Runs the dialog; gives the EndDialog code, or -1 when it could not be created.
+    // Runs the dialog; gives the EndDialog code, or -1 when it could not be created or
+    // a handler threw (the dialog then ends at once).
     virtual INT_PTR DoModal();
     void EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
 

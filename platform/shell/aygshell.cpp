@@ -17,10 +17,15 @@ LONG g_nSipPreferenceCalls = 0;
 EXTERN_C BOOL WINAPI SHDoneButton(HWND hwndRequester, DWORD dwState) {
     g_nDoneButtonCalls++;
     if (hwndRequester == NULL) return FALSE;
-    switch (dwState) {
-    case SHDB_HIDE: g_doneButtonHidden.insert(hwndRequester); return TRUE;
-    case SHDB_SHOW: g_doneButtonHidden.erase(hwndRequester); return TRUE;
-    default: return FALSE;
+    // The set may fail to grow; nothing thrown leaves a shell call.
+    try {
+        switch (dwState) {
+        case SHDB_HIDE: g_doneButtonHidden.insert(hwndRequester); return TRUE;
+        case SHDB_SHOW: g_doneButtonHidden.erase(hwndRequester); return TRUE;
+        default: return FALSE;
+        }
+    } catch (...) {
+        return FALSE;
     }
 }
 

@@ -70,7 +70,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hDlg, UINT message, WPARAM wParam, LPA
         pDlg->Attach(hDlg);
     }
     AFX_MANAGE_STATE(pDlg->m_pModuleState);
-    return pDlg->HandleMessage(message, wParam, lParam);
+    // Nothing thrown may reach the dialog manager: a dialog whose handler threw is in no
+    // state to go on, so it ends, and the user is told.
+    try {
+        return pDlg->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        ::EndDialog(hDlg, -1);
+        AfxReportException(hDlg);
+        return FALSE;
+    }
 }
 
 INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

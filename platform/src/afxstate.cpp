@@ -1,5 +1,8 @@
-// Module state and the application object.
+// Module state, the application object and what it offers every window: the wait
+// cursor and the report of an action ended by an exception.
 #include <afxwin.h>
+
+#include <new>
 
 namespace {
 AFX_MODULE_STATE g_moduleState = {NULL, NULL, NULL, NULL};
@@ -76,4 +79,23 @@ void CWinApp::BeginWaitCursor() {
 void CWinApp::EndWaitCursor() {
     if (m_nWaitCursorCount == 0) return;
     if (--m_nWaitCursorCount == 0) ::SetCursor(m_hcurWaitCursorRestore);
+}
+
+CWaitCursor::CWaitCursor() : m_pApp(AfxGetApp()) {
+    if (m_pApp != NULL) m_pApp->BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+    if (m_pApp != NULL) m_pApp->EndWaitCursor();
+}
+
+void AfxReportException(HWND hWndOwner) {
+    LPCWSTR pszText = L"An unexpected error ended the action.";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        pszText = L"Out of memory.";
+    } catch (...) {
+    }
+    ::MessageBoxW(hWndOwner, pszText, AfxGetAppName(), MB_ICONERROR | MB_OK);
 }

@@ -43,6 +43,8 @@ void DialogHarness::Run(std::function<void(HWND)> actOnDialog) {
         CTargetCityDlg dlg(NULL);
         dlg.DoModal();
     }
+    citiesLoaded = session.m_mapCities.GetCount();
+    zonesLoaded = session.m_mapZones.GetCount();
     g_pSession = NULL;
 }
 
@@ -73,6 +75,13 @@ std::vector<std::wstring> RowTexts(HWND hDlg, int column) {
 }
 
 void ClearSettings() { ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey); }
+
+void WriteAutoDst(DWORD value) {
+    HKEY hKey;
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL);
+    ::RegSetValueExW(hKey, L"AutoDST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    ::RegCloseKey(hKey);
+}
 
 void WriteClockHomeDst(const BYTE* data, DWORD size, DWORD type) {
     HKEY hKey;

@@ -33,6 +33,9 @@ public:
     UiRecorder ui;
     bool dialogShown = false;
     std::wstring zoneTextAtShow;
+    // What the session's tables held when the dialog had closed.
+    INT_PTR citiesLoaded = 0;
+    INT_PTR zonesLoaded = 0;
 
 private:
     TempFolder m_folder;  // plays the module's folder
@@ -49,6 +52,8 @@ std::vector<std::wstring> RowTexts(HWND hDlg, int column);
 
 // Registry of the remembered settings.
 void ClearSettings();
+// The AutoDST switch as a user sets it (REG_DWORD).
+void WriteAutoDst(DWORD value);
 void WriteClockHomeDst(const BYTE* data, DWORD size, DWORD type);
 void ClearClockHomeDst();
 std::string SettingBytes(const wchar_t* value);  // empty when missing

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DialogHarness.h"
+#include "PimSession.h"
 #include "Settings.h"
 #include "resource.h"
 
@@ -35,12 +36,25 @@ const char kZones[] =
 const wchar_t kSelectCity[] = L"Please select a target city";
 const wchar_t kFailedChange[] = L"Failed to change appointment";
 
-// A DATE for a day in January 2027 at the given time.
-DATE At(int hour, int minute) {
-    SYSTEMTIME st = {2027, 1, 5, 12, static_cast<WORD>(hour), static_cast<WORD>(minute), 0, 0};
+// A DATE of the calendar day and time, as the platform converts it.
+DATE On(int year, int month, int day, int hour, int minute) {
+    SYSTEMTIME st = {static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day),
+                     static_cast<WORD>(hour), static_cast<WORD>(minute), 0, 0};
     DATE d = 0;
     ::SystemTimeToVariantTime(&st, &d);
     return d;
+}
+
+// A DATE for a day in January 2027 at the given time.
+DATE At(int hour, int minute) { return On(2027, 1, 5, hour, minute); }
+
+// "YYYY-MM-DD HH:MM" as the platform reads the DATE back.
+std::wstring TextOf(DATE d) {
+    SYSTEMTIME st = {};
+    ::VariantTimeToSystemTime(d, &st);
+    wchar_t sz[32];
+    swprintf(sz, 32, L"%04d-%02d-%02d %02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+    return sz;
 }
 
 // Minutes between two DATEs, rounded.
@@ -134,6 +148,45 @@ TEST_F(DialogTest, RowsAreSortedByNameWithTheirOwnCountries) {
                                                                  L"Washington, D.C."}));
         EXPECT_EQ(RowTexts(hDlg, 1), std::vector<std::wstring>({L"Ghana", L"Germany", L"Colombia", L"Peru",
                                                                  L"Nowhere", L"Atlantis", L"Japan", L"USA"}));
+        // Two columns headed "City" and "Country", each as wide as its contents, and rows
+        // selected whole.
+        HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+        const wchar_t* const headers[] = {L"City", L"Country", nullptr};
+        for (int column = 0; column < 3; column++) {
+            WCHAR text[32] = L"";
+            LVCOLUMNW lvc = {};
+            lvc.mask = LVCF_TEXT;
+            lvc.pszText = text;
+            lvc.cchTextMax = 32;
+            BOOL exists = static_cast<BOOL>(::SendMessageW(hList, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&lvc)));
+            EXPECT_EQ(exists != FALSE, headers[column] != nullptr) << column;
+            if (!exists || headers[column] == nullptr) continue;
+            EXPECT_STREQ(text, headers[column]);
+            int width = static_cast<int>(::SendMessageW(hList, LVM_GETCOLUMNWIDTH, column, 0));
+            ::SendMessageW(hList, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+            EXPECT_EQ(width, ::SendMessageW(hList, LVM_GETCOLUMNWIDTH, column, 0)) << column;
+        }
+        EXPECT_EQ(::SendMessageW(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT);
+    });
+}
+
+TEST_F(DialogTest, RestoredRowIsFocusedAndScrolledIntoView) {
+    // Forty cities before the remembered one, which is sorted last and so far below the fold.
+    std::string cities = "10,Zurich,Switzerland,110\n";
+    for (int i = 0; i < 40; i++) cities += std::to_string(100 + i) + ",City " + std::to_string(100 + i) + ",Land,110\n";
+    h.WriteCities(cities);
+    h.Run([&](HWND hDlg) {
+        HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+        int row = static_cast<int>(::SendMessageW(hList, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
+        ASSERT_EQ(RowTexts(hDlg, 0).at(row), L"Zurich");
+        EXPECT_EQ(SelectedRows(hDlg), std::vector<int>({row}));
+        RECT item = {}, client = {};
+        item.left = LVIR_BOUNDS;
+        ::SendMessageW(hList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
+        ::GetClientRect(hList, &client);
+        EXPECT_GT(::SendMessageW(hList, LVM_GETTOPINDEX, 0, 0), 0) << "the list never scrolled";
+        EXPECT_GE(item.top, client.top);
+        EXPECT_LE(item.bottom, client.bottom) << "the row is not wholly visible";
     });
 }
 
@@ -152,18 +205,32 @@ TEST_F(DialogTest, MissingDataFileEndsTheDialogBeforeItShows) {
         EXPECT_EQ(ui.Messages()[0].caption, L"Tarvix");
         EXPECT_NE(ui.Messages()[0].hwndOwner, HWND(NULL));
         EXPECT_EQ(SHStandinCallCount(L"SHDoneButton"), 0);
+        // A city file that fails leaves the zone file unread.
+        EXPECT_EQ(h.citiesLoaded, citiesMissing ? 0 : 8);
+        EXPECT_EQ(h.zonesLoaded, 0);
         ExpectReleased();
     }
 }
 
-TEST_F(DialogTest, UnknownStoredCitySelectsNothingAndSaysSo) {
+TEST_F(DialogTest, UnknownStoredCitySelectsNothingAndShowsZoneZero) {
+    // The zone looked up is key 0: a data set with a zone 0 shows its description.
+    const struct {
+        std::string zones;
+        const wchar_t* zoneText;
+    } cases[] = {{kZones, L"Error: Time zone for this city isn't defined."},
+                 {std::string(kZones) + "0,+00:00,Zone zero\n", L"Zone zero"}};
     h.WriteCities("11,Tokyo,Japan,15\n12,Bogota,Colombia,45\n");
-    std::vector<int> selected = {-2};
-    h.Run([&](HWND hDlg) { selected = SelectedRows(hDlg); });
-    EXPECT_EQ(h.ui.Texts(), std::vector<std::wstring>({L"City for the stored key isn't defined."}));
-    EXPECT_EQ(h.ui.Messages()[0].icon, L"error");
-    EXPECT_TRUE(selected.empty());
-    EXPECT_EQ(h.zoneTextAtShow, L"Error: Time zone for this city isn't defined.");
+    for (const auto& c : cases) {
+        h.WriteZones(c.zones);
+        size_t nBefore = h.ui.Messages().size();
+        std::vector<int> selected = {-2};
+        h.Run([&](HWND hDlg) { selected = SelectedRows(hDlg); });
+        ASSERT_EQ(h.ui.Messages().size(), nBefore + 1);
+        EXPECT_EQ(h.ui.Messages().back().text, L"City for the stored key isn't defined.");
+        EXPECT_EQ(h.ui.Messages().back().icon, L"error");
+        EXPECT_TRUE(selected.empty());
+        EXPECT_EQ(h.zoneTextAtShow, c.zoneText);
+    }
 }
 
 TEST_F(DialogTest, RestoredCityWithoutZoneShowsTheTextWithAFullStop) {
@@ -217,11 +284,25 @@ TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
         EXPECT_NE(hBrush, HBRUSH(NULL));
         EXPECT_EQ(::GetBkColor(hdc), ::GetSysColor(COLOR_WINDOW));
         ::ReleaseDC(hEdit, hdc);
-        HFONT hFont = reinterpret_cast<HFONT>(::SendMessageW(hEdit, WM_GETFONT, 0, 0));
-        LOGFONTW lf = {};
-        ::GetObjectW(hFont, sizeof(lf), &lf);
-        EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
-        EXPECT_EQ(lf.lfHeight, 13);
+        // The dialog's own font on the list, the boxes and the texts; OK and Cancel keep
+        // the template's.
+        const struct {
+            int id;
+            bool ownFont;
+        } controls[] = {{IDC_CITY_LIST, true},   {IDC_DST_SOURCE, true},   {IDC_DST_TARGET, true},
+                        {IDC_HINT_TEXT, true},   {IDC_NOTICE_TEXT, true},  {IDC_VERSION_TEXT, true},
+                        {IDC_ZONE_TEXT, true},   {IDC_OK_BUTTON, false},   {IDCANCEL, false}};
+        HFONT hTemplateFont = reinterpret_cast<HFONT>(::SendMessageW(hDlg, WM_GETFONT, 0, 0));
+        for (const auto& control : controls) {
+            HFONT hFont = reinterpret_cast<HFONT>(::SendDlgItemMessageW(hDlg, control.id, WM_GETFONT, 0, 0));
+            LOGFONTW lf = {};
+            ::GetObjectW(hFont, sizeof(lf), &lf);
+            bool tahoma13 = wcscmp(lf.lfFaceName, L"Tahoma") == 0 && lf.lfHeight == 13;
+            EXPECT_EQ(tahoma13, control.ownFont) << control.id;
+            if (!control.ownFont) {
+                EXPECT_EQ(hFont, hTemplateFont) << control.id;
+            }
+        }
     });
     ExpectReleased();
 }
@@ -348,6 +429,7 @@ struct RefusalCase {
     const char* fault;    // operation made to fail, or ""
     const wchar_t* message;
     const wchar_t* icon;
+    const wchar_t* zoneText;  // after OK, over a text made stale before it
 };
 
 class OkRefused : public DialogTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -358,9 +440,11 @@ TEST_P(OkRefused, KeepsTheDialogOpen) {
     if (*c.fault) h.poom.faults[c.fault] = E_FAIL;
     h.Run([&](HWND hDlg) {
         if (c.city) TapCity(hDlg, c.city); else TapRow(hDlg, -1, NM_CLICK);
+        ::SetDlgItemTextW(hDlg, IDC_ZONE_TEXT, L"stale");
         UiRecorder inner;  // only what OK shows
         PressButton(hDlg, IDC_OK_BUTTON);
         EXPECT_TRUE(IsDialogOpen(hDlg));
+        EXPECT_EQ(ControlText(hDlg, IDC_ZONE_TEXT), c.zoneText);
         ASSERT_EQ(inner.Messages().size(), 1u);
         EXPECT_EQ(inner.Messages()[0].text, c.message);
         EXPECT_EQ(inner.Messages()[0].icon, c.icon);
@@ -377,15 +461,17 @@ TEST_P(OkRefused, KeepsTheDialogOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OkRefused,
     ::testing::Values(
-        RefusalCase{"NoRowSelected", nullptr, L"Office", "", kSelectCity, L"none"},
-        RefusalCase{"TargetZoneMissing", L"Nowhere", L"Office", "", L"No data for time zone of this city", L"error"},
-        RefusalCase{"TargetZoneUndefined", L"Limbo", L"Office", "", L"No data for time zone of this city", L"error"},
+        RefusalCase{"NoRowSelected", nullptr, L"Office", "", kSelectCity, L"none", L"stale"},
+        RefusalCase{"TargetZoneMissing", L"Nowhere", L"Office", "", L"No data for time zone of this city", L"error",
+                    L"stale"},
+        RefusalCase{"TargetZoneUndefined", L"Limbo", L"Office", "", L"No data for time zone of this city", L"error",
+                    L"stale"},
         RefusalCase{"LocationUnreadable", L"Tokyo", L"Office", "get_Location", L"Appointment's Location is not received",
-                    L"error"},
+                    L"error", L"Tokyo time"},
         RefusalCase{"NotedZoneMissing", L"Tokyo", L"Office-->Mars - 9:05 (77)", "",
-                    L"No data for current appointment time zone", L"error"},
+                    L"No data for current appointment time zone", L"error", L"Tokyo time"},
         RefusalCase{"NotedZoneUndefined", L"Tokyo", L"Office-->Limbo - 9:05 (9)", "",
-                    L"No data for current appointment time zone", L"error"}),
+                    L"No data for current appointment time zone", L"error", L"Tokyo time"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // An offset field that is no offset leaves the zone without one: it moves nothing, as the
@@ -475,8 +561,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct AllDayCase {
     const char* name;
     LONG bias;
-    bool dstSource;
+    bool dstSource;  // stored
     long minutes;
+    int month = 1;  // of 2027, the event's date
+    bool autoDst = false;
 };
 
 class AllDay : public DialogTest, public ::testing::WithParamInterface<AllDayCase> {};
@@ -484,16 +572,18 @@ class AllDay : public DialogTest, public ::testing::WithParamInterface<AllDayCas
 TEST_P(AllDay, MovesStartAndPatternToMidnightInGmtMinus10) {
     const AllDayCase& c = GetParam();
     SetDeviceZone(110, c.bias);
+    DATE midnight = On(2027, c.month, 5, 0, 0);
     h.poom.appointment.allDay = VARIANT_TRUE;
-    h.poom.appointment.start = At(0, 0);
-    h.poom.appointment.patternStart = At(0, 0);
+    h.poom.appointment.start = midnight;
+    h.poom.appointment.patternStart = midnight;
     WCHAR text[2] = {static_cast<WCHAR>(c.dstSource ? 1 : 0), 0};
     RegWriteString(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY, DST_SOURCE_VALUE, text);
+    if (c.autoDst) WriteAutoDst(1);
     h.Run();
     EXPECT_FALSE(h.dialogShown);
     EXPECT_TRUE(h.ui.Messages().empty());
-    EXPECT_EQ(MinutesBetween(At(0, 0), h.poom.appointment.start), c.minutes);
-    EXPECT_EQ(MinutesBetween(At(0, 0), h.poom.appointment.patternStart), c.minutes);
+    EXPECT_EQ(MinutesBetween(midnight, h.poom.appointment.start), c.minutes);
+    EXPECT_EQ(MinutesBetween(midnight, h.poom.appointment.patternStart), c.minutes);
     EXPECT_EQ(h.poom.appointment.saves, 1);
     EXPECT_EQ(SHStandinCallCount(L"SHDoneButton"), 0);
     ExpectReleased();
@@ -502,7 +592,11 @@ TEST_P(AllDay, MovesStartAndPatternToMidnightInGmtMinus10) {
 INSTANTIATE_TEST_SUITE_P(Table, AllDay,
                          ::testing::Values(AllDayCase{"GmtPlus3", -180, false, 780}, AllDayCase{"GmtPlus1Dst", -60, true, 720},
                                            AllDayCase{"GmtMinus5", 300, false, 300}, AllDayCase{"GmtMinus10", 600, false, 0},
-                                           AllDayCase{"GmtMinus11", 660, false, -60}),
+                                           AllDayCase{"GmtMinus11", 660, false, -60},
+                                           // With AutoDST the device's own rule (Berlin) for the date decides.
+                                           AllDayCase{"AutoDstInJuly", -60, false, 720, 7, true},
+                                           AllDayCase{"AutoDstInJanuary", -60, true, 660, 1, true},
+                                           AllDayCase{"AutoDstOffInJuly", -60, false, 660, 7, false}),
                          [](const ::testing::TestParamInfo<AllDayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, ASecondAllDayRunAddsTheShiftAgain) {
@@ -561,6 +655,216 @@ TEST_F(DialogTest, AllDayWithUnresolvedDeviceZoneShowsOnlyThatMessage) {
     EXPECT_EQ(h.poom.appointment.start, At(0, 0));
     EXPECT_EQ(h.poom.CountOf("GetRecurrencePattern"), 0);
     ExpectReleased();
+}
+
+// --- The zone line follows the selection -------------------------------------------------
+
+// Keys the list handles itself, from the restored Tokyo; the rows sorted by name are Accra,
+// Baden-Baden, Bogota, Lima, Limbo, Nowhere, Tokyo, Washington.
+struct KeyCase {
+    const char* name;
+    UINT message;
+    WPARAM key;
+    const wchar_t* city;
+    const wchar_t* zoneText;
+    const wchar_t* location;  // after OK
+    std::vector<std::wstring> messages;
+};
+
+class KeyboardSelection : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyboardSelection, MovesTheZoneTextAndOkMovesByTheSelectedCity) {
+    const KeyCase& c = GetParam();
+    StoreSetting(SEL_CITY_VALUE, 11);
+    std::wstring selected, zoneText;
+    h.Run([&](HWND hDlg) {
+        HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+        ::SetFocus(hList);
+        ::SendMessageW(hList, c.message, c.key, 1);
+        std::vector<int> rows = SelectedRows(hDlg);
+        ASSERT_EQ(rows.size(), 1u);
+        selected = RowTexts(hDlg, 0)[rows[0]];
+        zoneText = ControlText(hDlg, IDC_ZONE_TEXT);
+        PressButton(hDlg, IDC_OK_BUTTON);
+    });
+    EXPECT_EQ(selected, c.city);
+    EXPECT_EQ(zoneText, c.zoneText);
+    EXPECT_EQ(h.poom.appointment.location, c.location);
+    EXPECT_EQ(h.ui.Texts(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyboardSelection,
+    ::testing::Values(
+        KeyCase{"ArrowDown", WM_KEYDOWN, VK_DOWN, L"Washington, D.C.", L"Eastern time",
+                L"Office-->Washington, D.C. - 9:05 (35)", {}},
+        // OK then refuses the city whose zone is missing, as for a tap.
+        KeyCase{"ArrowUp", WM_KEYDOWN, VK_UP, L"Nowhere", L"Error: Time zone for this city isn't defined", L"Office",
+                {L"No data for time zone of this city"}},
+        KeyCase{"Home", WM_KEYDOWN, VK_HOME, L"Accra", L"Greenwich time", L"Office-->Accra - 9:05 (90)", {}},
+        KeyCase{"End", WM_KEYDOWN, VK_END, L"Washington, D.C.", L"Eastern time",
+                L"Office-->Washington, D.C. - 9:05 (35)", {}},
+        KeyCase{"PageDown", WM_KEYDOWN, VK_NEXT, L"Washington, D.C.", L"Eastern time",
+                L"Office-->Washington, D.C. - 9:05 (35)", {}},
+        KeyCase{"TypeAhead", WM_CHAR, L'B', L"Baden-Baden", L"Western Europe", L"Office-->Baden-Baden - 9:05 (110)", {}}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// --- AutoDST: the boxes from the zones' own rules ----------------------------------------
+
+// Records as the platform's Time Zones keys hold them. The device is in Berlin (TZ).
+TIME_ZONE_INFORMATION ZoneRules(LONG bias, const SYSTEMTIME& daylightDate, const SYSTEMTIME& standardDate) {
+    TIME_ZONE_INFORMATION tzi = {};
+    tzi.Bias = bias;
+    tzi.DaylightBias = -60;
+    tzi.DaylightDate = daylightDate;
+    tzi.StandardDate = standardDate;
+    return tzi;
+}
+
+class AutoDstTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        WriteAutoDst(1);
+        // The device's zone (110) with Western Europe's rules, New York's (35) and Lima's (12).
+        TIME_ZONE_INFORMATION device = ZoneRules(-60, {0, 3, 0, 5, 2, 0, 0, 0}, {0, 10, 0, 5, 3, 0, 0, 0});
+        wcscpy(device.StandardName, h.poom.zones[110].StandardName);
+        h.poom.zones[110] = device;
+        h.poom.zones[35] = ZoneRules(300, {0, 3, 0, 2, 2, 0, 0, 0}, {0, 11, 0, 1, 2, 0, 0, 0});
+        h.poom.zones[12] = ZoneRules(300, {}, {});
+    }
+
+    void Store(bool source, bool target) {
+        StoreSetting(DST_SOURCE_VALUE, source);
+        StoreSetting(DST_TARGET_VALUE, target);
+    }
+};
+
+struct AutoDstCase {
+    const char* name;
+    int autoDst;  // -1: not set
+    bool storedSource, storedTarget;
+    int cityKey;  // the restored city
+    DATE start;
+    const wchar_t* location;
+    bool source, target;
+};
+
+class AutoDstBoxes : public AutoDstTest, public ::testing::WithParamInterface<AutoDstCase> {};
+
+TEST_P(AutoDstBoxes, AreSetForTheRestoredCity) {
+    const AutoDstCase& c = GetParam();
+    ClearSettings();
+    if (c.autoDst >= 0) WriteAutoDst(static_cast<DWORD>(c.autoDst));
+    Store(c.storedSource, c.storedTarget);
+    StoreSetting(SEL_CITY_VALUE, c.cityKey);
+    h.poom.appointment.start = c.start;
+    h.poom.appointment.location = c.location;
+    bool source = !c.source, target = !c.target;
+    h.Run([&](HWND hDlg) {
+        source = IsBoxChecked(hDlg, IDC_DST_SOURCE);
+        target = IsBoxChecked(hDlg, IDC_DST_TARGET);
+    });
+    EXPECT_EQ(source, c.source);
+    EXPECT_EQ(target, c.target);
+    EXPECT_TRUE(h.ui.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoDstBoxes,
+    ::testing::Values(
+        // Off: the stored choice stands, whatever the rules say.
+        AutoDstCase{"NotSet", -1, true, false, 20, On(2027, 1, 13, 9, 5), L"Office", true, false},
+        AutoDstCase{"Zero", 0, false, true, 20, On(2027, 7, 14, 9, 5), L"Office", false, true},
+        // New York's clock at the typed start, Berlin's at the instant that results.
+        AutoDstCase{"NewYorkInJuly", 1, false, false, 20, On(2027, 7, 14, 9, 5), L"Office", true, true},
+        AutoDstCase{"NewYorkInJanuary", 1, true, true, 20, On(2027, 1, 13, 9, 5), L"Office", false, false},
+        AutoDstCase{"NewYorkBeforeEuropeSwitches", 1, true, false, 20, On(2027, 3, 20, 9, 5), L"Office", false, true},
+        AutoDstCase{"LimaInJuly", 1, false, true, 10, On(2027, 7, 14, 9, 5), L"Office", true, false},
+        // A second correction, to Baden-Baden: the source is the noted Lima, both at the
+        // time first typed.
+        AutoDstCase{"SecondCorrection", 1, true, false, 21, On(2027, 7, 14, 16, 5), L"Office-->Lima - 9:05 (12)",
+                    false, true},
+        // Tokyo's zone (15) has no record to read: both boxes keep their state.
+        AutoDstCase{"NoRulesForTheTarget", 1, true, true, 11, On(2027, 7, 14, 9, 5), L"Office", true, true}),
+    [](const ::testing::TestParamInfo<AutoDstCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AutoDstTest, BoxesFollowEverySelectionChangeAndTheUsersChoiceCountsOnOk) {
+    StoreSetting(SEL_CITY_VALUE, 10);  // Lima
+    h.poom.appointment.start = On(2027, 7, 14, 9, 5);
+    std::vector<std::pair<bool, bool>> boxes;
+    auto note = [&](HWND hDlg) { boxes.push_back({IsBoxChecked(hDlg, IDC_DST_SOURCE), IsBoxChecked(hDlg, IDC_DST_TARGET)}); };
+    h.Run([&](HWND hDlg) {
+        note(hDlg);
+        ::SendMessageW(::GetDlgItem(hDlg, IDC_CITY_LIST), WM_KEYDOWN, VK_END, 1);  // Washington
+        note(hDlg);
+        SetBox(hDlg, IDC_DST_TARGET, false);
+        TapCity(hDlg, L"Washington, D.C.");  // no change of row: the user's choice stays
+        note(hDlg);
+        PressButton(hDlg, IDC_OK_BUTTON);
+    });
+    EXPECT_EQ(boxes, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, false}}));
+    // 9:05 New York time moved with the boxes as left: -05:00 to +01:00, plus an hour.
+    EXPECT_EQ(TextOf(h.poom.appointment.start), L"2027-07-14 16:05");
+    EXPECT_EQ(SettingBytes(L"DSTsrc"), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(SettingBytes(L"DSTdest"), std::string("\x00\x00", 2));
+}
+
+// --- Behaviour at the edges --------------------------------------------------------------
+
+TEST_F(DialogTest, NotedMinusZeroDiffersFromAPlusZeroTarget) {
+    // -00:00 and +00:00 differ in their sign: the noted zone is the source and its time stays.
+    h.WriteZones(std::string(kZones) + "91,-00:00,Minus zero\n");
+    h.poom.appointment.location = L"Office-->Somewhere - 7:15 (91)";
+    MoveTo(L"Accra");
+    EXPECT_EQ(h.poom.appointment.start, At(9, 5));
+    EXPECT_EQ(h.poom.appointment.location, L"Office-->Accra - 7:15 (90)");
+}
+
+TEST_F(DialogTest, StartsBeforeTheDateOriginMoveTheRightWay) {
+    // DATE counts days back before 30 December 1899 but times of day still forward.
+    const struct {
+        DATE start;
+        const wchar_t* after;
+    } cases[] = {{On(1899, 12, 29, 9, 5), L"1899-12-29 15:05"},
+                 {On(1899, 12, 29, 20, 5), L"1899-12-30 02:05"},
+                 {On(1899, 12, 30, 2, 5), L"1899-12-30 08:05"},
+                 {On(1850, 6, 1, 23, 30), L"1850-06-02 05:30"}};
+    for (const auto& c : cases) {
+        h.poom.appointment.start = c.start;
+        h.poom.appointment.location = L"Office";
+        MoveTo(L"Lima");
+        EXPECT_EQ(TextOf(h.poom.appointment.start), c.after);
+    }
+}
+
+TEST_F(DialogTest, AllDayEventBeforeTheDateOriginMovesTheRightWay) {
+    SetDeviceZone(110, -180);
+    h.poom.appointment.allDay = VARIANT_TRUE;
+    h.poom.appointment.start = On(1899, 12, 29, 0, 0);
+    h.poom.appointment.patternStart = On(1899, 12, 29, 0, 0);
+    h.Run();
+    EXPECT_EQ(TextOf(h.poom.appointment.start), L"1899-12-29 13:00");
+    EXPECT_EQ(TextOf(h.poom.appointment.patternStart), L"1899-12-29 13:00");
+}
+
+TEST_F(DialogTest, TheWaitCursorIsUpWhileTheTablesLoad) {
+    // The month is asked for once both tables are in: the cursor is still up then, and down
+    // once the dialog shows.
+    static INT_PTR s_zones;
+    static int s_cursor;
+    s_zones = -1;
+    s_cursor = -1;
+    g_pfnMonthForTests = [] {
+        s_zones = g_pSession->m_mapZones.GetCount();
+        s_cursor = AfxGetApp()->GetWaitCursorCount();
+        return 1;
+    };
+    int cursorShown = -1;
+    h.Run([&](HWND) { cursorShown = AfxGetApp()->GetWaitCursorCount(); });
+    EXPECT_EQ(s_zones, 7);
+    EXPECT_GE(s_cursor, 1);
+    EXPECT_EQ(cursorShown, 0);
 }
 
 }  // namespace

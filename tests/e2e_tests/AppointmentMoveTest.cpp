@@ -135,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "Office",
                  "2027-01-05 23:30",
                  {{"Lima", 11, kDeviceLookups, "2027-01-06 05:30:00", "Office-->Lima - 23:30 (45)"}}},
+        // Before 1899-12-30 a DATE's day counts back but its time of day forward: the start,
+        // and the end with it, still move forward by the six hours.
+        MoveCase{"StartBeforeTheDateOrigin",
+                 "Office",
+                 "1899-12-29 09:05",
+                 {{"Lima", 11, kDeviceLookups, "1899-12-29 15:05:00", "Office-->Lima - 9:05 (45)"}}},
+        MoveCase{"StartAcrossTheDateOrigin",
+                 "Office",
+                 "1899-12-29 20:05",
+                 {{"Lima", 11, kDeviceLookups, "1899-12-30 02:05:00", "Office-->Lima - 20:05 (45)"}}},
         MoveCase{"DaylightSavingAtTheSource",
                  "Office",
                  "2027-01-05 09:05",
@@ -302,6 +312,26 @@ TEST_F(GreenwichDevice, DaylightSavingBoxesShiftByAnHourEach) {
         EXPECT_EQ(after["location"], "-->Tokyo - 12:00 (235)");
         EXPECT_EQ(SettingBytes(L"DSTsrc"), StoredUnit(shift.dstSource));
         EXPECT_EQ(SettingBytes(L"DSTdest"), StoredUnit(shift.dstTarget));
+    }
+}
+
+// The stand-in's own default: an appointment added without an end lasts an hour (a day
+// when all-day), also on the days before 1899-12-30.
+TEST_F(EndToEnd, AddedWithoutAnEndBeforeTheDateOriginLastsItsHour) {
+    struct {
+        const char* start;
+        bool allDay;
+        const char* end;
+    } cases[] = {{"1899-12-29 10:00", false, "1899-12-29 11:00:00"},
+                 {"1899-12-29 23:30", false, "1899-12-30 00:30:00"},
+                 {"1899-12-29 00:00", true, "1899-12-30 00:00:00"},
+                 {"1850-06-01 09:05", false, "1850-06-01 10:05:00"}};
+    Calendar calendar;
+    for (const auto& c : cases) {
+        NewAppointment added;
+        added.start = c.start;
+        added.allDay = c.allDay;
+        EXPECT_EQ(calendar.Show(calendar.Add(added))["end"], c.end) << c.start;
     }
 }
 

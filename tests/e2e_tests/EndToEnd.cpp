@@ -249,6 +249,15 @@ void PutSetting(const wchar_t* name, WORD unit) {
     ::RegCloseKey(key);
 }
 
+void PutAutoDst(DWORD value) {
+    HKEY key = NULL;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    EXPECT_EQ(::RegSetValueExW(key, L"AutoDST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+}
+
 std::string SettingBytes(const wchar_t* name) {
     HKEY key = NULL;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "missing";

@@ -34,6 +34,8 @@ void ClearSettings();
 // Stores a setting as the add-in does: one UTF-16 unit and a terminator (the unit 0 as
 // the terminator alone).
 void PutSetting(const wchar_t* name, WORD unit);
+// The AutoDST switch as a user sets it: a REG_DWORD.
+void PutAutoDst(DWORD value);
 // The stored bytes of a setting, or "missing".
 std::string SettingBytes(const wchar_t* name);
 // The bytes a checked box (1) or a city key is stored as.

@@ -4,16 +4,18 @@
 #   Europe/Berlin     Central Europe (95, +01:00): everything but the suites below
 #   UTC               Greenwich (90, +00:00): the daylight-saving shifts
 #   Asia/Riyadh, America/New_York, Pacific/Honolulu, Pacific/Pago_Pago: the all-day move
+#   America/New_York, Asia/Tokyo: AutoDST's corrections on those devices
 #   America/Lima      a zone Pocket Outlook has no index for
 target_link_libraries(${TEST_NAME} PRIVATE pimhost_lib gtest_main)
 add_dependencies(${TEST_NAME} Tarvix pimstore aygshell pimhost)
 
 set(E2E_ALL_DAY AllDayDeviceZone.*)
 set(E2E_RUNS
-    "berlin|Europe/Berlin|-GreenwichDevice.*:UnindexedDevice.*"
+    "berlin|Europe/Berlin|-GreenwichDevice.*:UnindexedDevice.*:NewYork/*:Tokyo/*"
     "utc|UTC|GreenwichDevice.*:${E2E_ALL_DAY}"
     "riyadh|Asia/Riyadh|${E2E_ALL_DAY}"
-    "new_york|America/New_York|${E2E_ALL_DAY}"
+    "new_york|America/New_York|${E2E_ALL_DAY}:NewYork/*"
+    "tokyo|Asia/Tokyo|Tokyo/*"
     "honolulu|Pacific/Honolulu|${E2E_ALL_DAY}"
     "pago_pago|Pacific/Pago_Pago|${E2E_ALL_DAY}"
     "lima|America/Lima|UnindexedDevice.*")

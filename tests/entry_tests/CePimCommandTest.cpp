@@ -1,9 +1,12 @@
 // The command's checks, questions and teardown, driven as the Calendar drives it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AddinCopy.h"
 #include "FakePoom.h"
 #include "UiRecorder.h"
+#include "resource.h"
 
 #if defined(__i386__)
 // Calls command with the five argument words pushed as a caller pushes them and returns
@@ -111,13 +114,85 @@ TEST_F(CommandTest, PlainAppointmentReachesTheDialogWithoutQuestions) {
     EXPECT_EQ(m_poom.appointment.saves, 0);
 }
 
-TEST_F(CommandTest, SessionIsTornDownInOrderAfterTheDialog) {
+// One run of the command, from the Calendar's call to the teardown, with every call the
+// object model saw, in order: a call missing, repeated or out of place fails the flow.
+struct Flow {
+    const char* name;
+    std::function<void(FakePoom&)> arrange;
+    std::vector<int> answers;
+    std::vector<std::wstring> messages;
+    std::vector<std::string> calls;
+    int saves;
+};
+
+// A data set the dialog can move by: the stored city (10) in zone 45, and the device's own
+// zone under 95, the second key the scan for the device's zone asks for.
+class CommandFlowTest : public CommandTest, public ::testing::WithParamInterface<Flow> {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey);
+        m_addin.WriteFile(L"citylist.txt", "10,Lima,Peru,45\n");
+        m_addin.WriteFile(L"timezones.txt", "45,-05:00,Lima time\n95,+01:00,Device time\n");
+        TIME_ZONE_INFORMATION device = {};
+        ::GetTimeZoneInformation(&device);
+        TIME_ZONE_INFORMATION record = {};
+        record.Bias = -60;
+        wcscpy(record.StandardName, device.StandardName);
+        m_poom.zones[95] = record;
+        m_poom.appointment.start = 46392.0;  // 2027-01-05
+        m_poom.appointment.patternStart = 46392.0;
+        m_poom.appointment.location = L"Office";
+    }
+    void TearDown() override {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey);
+        CommandTest::TearDown();
+    }
+    static constexpr const wchar_t* kSettingsKey = L"SOFTWARE\\Korvane\\Tarvix";
+};
+
+TEST_P(CommandFlowTest, CallsTheObjectModelInItsOrder) {
+    const Flow& flow = GetParam();
+    flow.arrange(m_poom);
+    for (int answer : flow.answers) m_ui.Answer({answer});
+    m_ui.OnDialog([](HWND hDlg) { ::SendMessageW(::GetDlgItem(hDlg, IDC_OK_BUTTON), BM_CLICK, 0, 0); });
     Run();
-    ASSERT_FALSE(m_poom.calls.empty());
-    EXPECT_EQ(m_poom.calls.front(), "CoCreateInstance");
-    EXPECT_EQ(m_poom.calls.back(), "Logoff");
+    EXPECT_EQ(m_ui.Texts(), flow.messages);
+    EXPECT_EQ(m_poom.calls, flow.calls);
+    EXPECT_EQ(m_poom.appointment.saves, flow.saves);
     EXPECT_EQ(FakePoom::LiveObjects(), 0);
 }
+
+const std::vector<std::string> kOpened = {"CoCreateInstance", "Logon", "get_Version"};
+const std::vector<std::string> kFetched = {"CoCreateInstance", "Logon", "get_Version", "GetItemFromOid"};
+const std::vector<std::string> kAsked = {"CoCreateInstance", "Logon",          "get_Version",
+                                         "GetItemFromOid",   "get_AllDayEvent", "get_IsRecurring"};
+
+std::vector<std::string> Then(std::vector<std::string> calls, std::initializer_list<const char*> more) {
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandFlowTest,
+    ::testing::Values(
+        Flow{"PlainMove", [](FakePoom&) {}, {}, {},
+             Then(kAsked, {"get_AllDayEvent", "get_Location", "GetTimeZoneInformationFromIndex",
+                           "GetTimeZoneInformationFromIndex", "get_Start", "put_Start", "put_Location", "Save",
+                           "Logoff"}),
+             1},
+        Flow{"AllDay", [](FakePoom& poom) { poom.appointment.allDay = VARIANT_TRUE; }, {IDYES}, {kAllDayQuestion},
+             Then(kAsked, {"get_AllDayEvent", "get_Start", "GetTimeZoneInformationFromIndex",
+                           "GetTimeZoneInformationFromIndex", "GetRecurrencePattern", "get_StartTime",
+                           "put_StartTime", "put_Start", "Save", "Logoff"}),
+             1},
+        Flow{"RecurringDeclined", [](FakePoom& poom) { poom.appointment.recurring = VARIANT_TRUE; }, {IDNO},
+             {kRecurringQuestion}, Then(kAsked, {"Logoff"}), 0},
+        Flow{"FetchFailed", [](FakePoom& poom) { poom.faults["GetItemFromOid"] = E_FAIL; }, {}, {kNoAppointment},
+             Then(kFetched, {"Logoff"}), 0},
+        Flow{"VersionRefused", [](FakePoom& poom) { poom.version = L"05.12"; }, {}, {kVersion5},
+             Then(kOpened, {"Logoff"}), 0}),
+    [](const ::testing::TestParamInfo<Flow>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;

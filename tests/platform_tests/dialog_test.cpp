@@ -369,6 +369,43 @@ TEST(CDialog, MessageBoxIsOwnedByTheWindowAndNamedAfterTheApplication) {
     EXPECT_EQ(hDlg, error.hwndOwner);
 }
 
+TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const wchar_t* text;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, L"Out of memory."},
+        {"anything else", [] { throw 42; }, L"An unexpected error ended the action."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiRecorder recorder;
+        AFX_MODULE_STATE callerState = *AfxGetStaticModuleState();
+        AFX_MANAGE_STATE(&callerState);
+        LONG nGdiBefore = CGdiObject::GetLiveCount();
+        HWND hDlg = NULL;
+        INT_PTR nResult = 0;
+        {
+            CProbeDlg dlg;
+            dlg.m_steps = [&](CProbeDlg& d) {
+                hDlg = d.m_hWnd;
+                c.fail();
+            };
+            nResult = dlg.DoModal();
+        }
+        EXPECT_EQ(-1, nResult);
+        EXPECT_FALSE(::IsWindow(hDlg));
+        EXPECT_EQ(&callerState, AfxGetModuleState());
+        EXPECT_EQ(nGdiBefore, CGdiObject::GetLiveCount());
+        ASSERT_EQ(1u, recorder.Messages().size());
+        EXPECT_EQ(c.text, recorder.Messages()[0].text);
+        EXPECT_EQ(L"error", recorder.Messages()[0].icon);
+        EXPECT_EQ(L"platform_tests", recorder.Messages()[0].caption);
+        EXPECT_EQ(hDlg, recorder.Messages()[0].hwndOwner);
+    }
+}
+
 TEST(CDialog, ReleasesItsGdiObjects) {
     LONG nBefore = CGdiObject::GetLiveCount();
     {

@@ -75,3 +75,20 @@ TEST(CWinApp, WaitCursorRequestsNest) {
     pApp->EndWaitCursor();  // one too many is ignored
     EXPECT_EQ(0, pApp->GetWaitCursorCount());
 }
+
+TEST(CWaitCursor, HoldsTheCursorForItsScopeOnEveryWayOut) {
+    CWinApp* pApp = AfxGetApp();
+    ASSERT_NE(nullptr, pApp);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(1, pApp->GetWaitCursorCount());
+        try {
+            CWaitCursor inner;
+            EXPECT_EQ(2, pApp->GetWaitCursorCount());
+            throw 1;
+        } catch (int) {
+        }
+        EXPECT_EQ(1, pApp->GetWaitCursorCount());
+    }
+    EXPECT_EQ(0, pApp->GetWaitCursorCount());
+}

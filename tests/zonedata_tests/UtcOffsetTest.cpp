@@ -37,6 +37,7 @@ TEST_P(ParseOffset, ReadsByCharacterPosition) {
     EXPECT_EQ(offset.m_nHours, c.hours);
     EXPECT_EQ(offset.m_nMinutes, c.minutes);
     EXPECT_EQ(offset.m_nSeconds, c.seconds);
+    EXPECT_EQ(offset.IsUndefined(), c.hours == UNDEFINED_OFFSET_HOURS);
     EXPECT_EQ(LogExists(), c.logged);
 }
 
@@ -73,6 +74,7 @@ TEST(UtcOffset, DefaultIsAZeroOffsetNotTheUndefinedOne) {
     EXPECT_EQ(zero.m_nSign, 1);
     EXPECT_EQ(zero.GetTotalSeconds(), 0);
     EXPECT_NE(zero.GetHours(), UNDEFINED_OFFSET_HOURS);
+    EXPECT_FALSE(zero.IsUndefined());
     EXPECT_TRUE(zero == CUtcOffset(CString(L"")));
     EXPECT_FALSE(zero == CUtcOffset(CString(L"999")));
 }

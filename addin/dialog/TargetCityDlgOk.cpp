@@ -5,6 +5,7 @@
 #include "CityZoneTables.h"
 #include "DeviceZone.h"
 #include "LocationNote.h"
+#include "OleDate.h"
 #include "PimSession.h"
 #include "Settings.h"
 #include "TargetCityDlg.h"
@@ -16,16 +17,6 @@ const double kOneMinute = 1.0 / 1440.0;
 const double kOneHour = 1.0 / 24.0;
 const WCHAR kNoTargetZone[] = L"No data for time zone of this city";
 const WCHAR kNoNotedZone[] = L"No data for current appointment time zone";
-
-// The Location as a string; false when it cannot be read.
-bool ReadLocation(IAppointment* pAppointment, CString& strLocation) {
-    BSTR bstrLocation = NULL;
-    HRESULT hr = pAppointment->get_Location(&bstrLocation);
-    if (hr == S_OK && bstrLocation != NULL)
-        strLocation = CString(bstrLocation, static_cast<int>(::SysStringLen(bstrLocation)));
-    ::SysFreeString(bstrLocation);
-    return hr == S_OK;
-}
 
 bool WriteLocation(IAppointment* pAppointment, const CString& strLocation) {
     BSTR bstrLocation = strLocation.AllocSysString();
@@ -45,22 +36,12 @@ CString NoteTimeOf(DATE dtStart) {
 }  // namespace
 
 void CTargetCityDlg::OnOkButton() {
-    int nRow = FindSelectedRow();
-    if (nRow < 0) {
-        MessageBox(L"Please select a target city", AfxGetAppName(), MB_OK);
-        return;
-    }
-    int nCityKey = static_cast<int>(m_listCities.GetItemData(nRow));
-    ::SHSipPreference(m_hWnd, SIP_FORCEDOWN);
-
-    CCity* pCity = NULL;
-    if (!g_pSession->m_mapCities.Lookup(nCityKey, pCity)) {
-        ShowError(L"Wrong city information");
-        return;
-    }
+    CCity* pCity = TakeSelectedCity();
+    if (pCity == NULL) return;
+    int nCityKey = pCity->m_nKey;
     // A zone without a defined offset is as good as none: moving by it means nothing.
     CZone* pTargetZone = NULL;
-    if (!g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pTargetZone) || pTargetZone->m_pOffset->GetHours() == 999) {
+    if (!g_pSession->m_mapZones.Lookup(pCity->m_nZoneKey, pTargetZone) || pTargetZone->m_pOffset->IsUndefined()) {
         ShowError(kNoTargetZone);
         return;
     }
@@ -69,30 +50,21 @@ void CTargetCityDlg::OnOkButton() {
 
     IAppointment* pAppointment = g_pSession->m_pAppointment;
     CString strLocation;
-    if (!ReadLocation(pAppointment, strLocation)) {
+    if (!ReadLocation(strLocation)) {
         ShowError(L"Appointment's Location is not received");
         return;
     }
     CLocationNote note = ReadLocationNote(strLocation);
 
-    // The source is the zone of an earlier correction, whose typed-in time is kept, unless
-    // that zone has the target's offset; otherwise the device's own zone.
-    CUtcOffset source;
-    bool bKeepTime = false;
     CZone* pNotedZone = NULL;
-    if (note.HasZoneKey()) {
-        if (!g_pSession->m_mapZones.Lookup(note.GetZoneKey(), pNotedZone) || pNotedZone->m_pOffset->GetHours() == 999) {
-            ShowError(kNoNotedZone);
-            return;
-        }
+    NotedSource noted = FindNotedSource(note, target, pNotedZone);
+    if (noted == NOTED_UNKNOWN) {
+        ShowError(kNoNotedZone);
+        return;
     }
-    if (pNotedZone != NULL && !(*pNotedZone->m_pOffset == target)) {
-        source = *pNotedZone->m_pOffset;
-        bKeepTime = true;
-    } else {
-        source = GetDeviceZoneOffset();
-    }
-    if (source.GetHours() == 999) {
+    BOOL bKeepTime = noted == NOTED_SOURCE;
+    CUtcOffset source = bKeepTime ? *pNotedZone->m_pOffset : GetDeviceZoneOffset();
+    if (source.IsUndefined()) {
         ::SHSipPreference(m_hWnd, SIP_UP);
         m_listCities.SetFocus();
         return;
@@ -105,7 +77,7 @@ void CTargetCityDlg::OnOkButton() {
     bool bChanged = false;
     DATE dtOldStart = 0;
     if (pAppointment->get_Start(&dtOldStart) == S_OK) {
-        DATE dtNewStart = dtOldStart + nMinutes * kOneMinute + (nDstSource - nDstTarget) * kOneHour;
+        DATE dtNewStart = ShiftDate(dtOldStart, nMinutes * kOneMinute + (nDstSource - nDstTarget) * kOneHour);
         if (SUCCEEDED(pAppointment->put_Start(dtNewStart))) {
             CString strTime = bKeepTime ? note.m_strTime : NoteTimeOf(dtOldStart);
             bChanged = WriteLocation(pAppointment, BuildLocation(note.m_strBase, pCity->m_strName, strTime,
@@ -119,4 +91,26 @@ void CTargetCityDlg::OnOkButton() {
     StoreSetting(DST_SOURCE_VALUE, nDstSource);
     StoreSetting(DST_TARGET_VALUE, nDstTarget);
     CDialog::OnOK();
+}
+
+// The source is the zone of an earlier correction, whose typed-in time is kept, unless
+// that zone has the target's offset; otherwise the device's own zone.
+CTargetCityDlg::NotedSource CTargetCityDlg::FindNotedSource(const CLocationNote& note, const CUtcOffset& target,
+                                                            CZone*& rpNotedZone) {
+    rpNotedZone = NULL;
+    if (!note.HasZoneKey()) return NOTED_NONE;
+    if (!g_pSession->m_mapZones.Lookup(note.GetZoneKey(), rpNotedZone) || rpNotedZone->m_pOffset->IsUndefined()) {
+        rpNotedZone = NULL;
+        return NOTED_UNKNOWN;
+    }
+    return *rpNotedZone->m_pOffset == target ? NOTED_NONE : NOTED_SOURCE;
+}
+
+BOOL CTargetCityDlg::ReadLocation(CString& strLocation) {
+    BSTR bstrLocation = NULL;
+    HRESULT hr = g_pSession->m_pAppointment->get_Location(&bstrLocation);
+    if (hr == S_OK && bstrLocation != NULL)
+        strLocation = CString(bstrLocation, static_cast<int>(::SysStringLen(bstrLocation)));
+    ::SysFreeString(bstrLocation);
+    return hr == S_OK;
 }

@@ -1,6 +1,7 @@
 // The all-day move: the hidden start goes to midnight of the same date in GMT-10,
 // together with the recurrence pattern's start, before the dialog is ever shown.
 #include "DeviceZone.h"
+#include "OleDate.h"
 #include "PimSession.h"
 #include "TargetCityDlg.h"
 #include "UtcOffset.h"
@@ -22,17 +23,18 @@ void CTargetCityDlg::MoveAllDayEvent() {
     if (pAppointment->get_Start(&dtStart) != S_OK) {
         ShowError(L"Failed to read appointment start time");
     } else {
+        if (m_bAutoDst) SetDstSourceForAllDay(dtStart);
         CUtcOffset device = GetDeviceZoneOffset();
-        if (device.GetHours() != 999) {
+        if (!device.IsUndefined()) {
             int nMinutes = device.GetTotalMinutes() + kMinutesToGmtMinus10;
             if (m_btnDstSource.GetCheck() == BST_CHECKED) nMinutes += kMinutesOfDaylightSaving;
             double dShift = static_cast<double>(nMinutes) * kOneMinute;
-            DATE dtNewStart = dtStart + dShift;
+            DATE dtNewStart = ShiftDate(dtStart, dShift);
 
             DATE dtPatternStart = 0;
             if (pAppointment->GetRecurrencePattern(&pPattern) != S_OK || pPattern == NULL ||
                 pPattern->get_StartTime(&dtPatternStart) != S_OK ||
-                pPattern->put_StartTime(dtPatternStart + dShift) != S_OK) {
+                pPattern->put_StartTime(ShiftDate(dtPatternStart, dShift)) != S_OK) {
                 ShowError(L"Failed to get recurrency");
             } else if (pAppointment->put_Start(dtNewStart) != S_OK || pAppointment->Save() != S_OK) {
                 ShowError(L"Failed to save changed appointment");

@@ -1,0 +1,156 @@
+// AutoDST end to end: with the switch on, a correction takes daylight saving from the
+// zones' own rules and lands where the IANA zone database says. Each expected start was
+// worked out on the build machine with Python's zoneinfo, the typed time read on the
+// city's clock (fold 0) and converted to the device's:
+//   datetime(2027, 7, 14, 9, 5, tzinfo=ZoneInfo("America/New_York"))
+//       .astimezone(ZoneInfo("Europe/Berlin"))                      -> 2027-07-14 15:05+02:00
+// and each box is that zone's dst() at the typed time (target) or at the result (source).
+#include "EndToEnd.h"
+
+namespace e2e {
+namespace {
+
+// The zone keys are Pocket Outlook's indices: the rules come from the platform's records.
+const char kAutoDstCities[] =
+    "10,Berlin,Germany,110\n"
+    "11,Lima,Peru,45\n"
+    "12,Tokyo,Japan,235\n"
+    "20,New York,United States,35\n"
+    "21,London,United Kingdom,85\n"
+    "22,Sydney,Australia,255\n";
+const char kAutoDstZones[] =
+    "35,-05:00,Eastern Time of the United States and Canada\n"
+    "45,-05:00,Colombia, Ecuador and Peru\n"
+    "85,+00:00,\"Dublin, Lisbon, London\"\n"
+    "95,+01:00,Central Europe: Budapest, Prague\n"
+    "110,+01:00,Western Europe: Amsterdam, Berlin, Rome\n"
+    "235,+09:00,Japan: Osaka, Sapporo, Tokyo\n"
+    "255,+10:00,Australia East: Canberra, Melbourne, Sydney\n";
+
+struct AutoDstCase {
+    const char* device;  // the platform's name of the device's zone (TZ of the run)
+    const char* city;
+    const char* typed;
+    const char* start;  // after the correction, on the device's clock
+    bool source, target;
+};
+
+class AutoDst : public EndToEnd, public ::testing::WithParamInterface<AutoDstCase> {};
+
+TEST_P(AutoDst, MovesAsTheZoneDatabaseDoes) {
+    const AutoDstCase& c = GetParam();
+    std::string device(c.device);
+    ASSERT_EQ(DeviceZoneName(), std::wstring(device.begin(), device.end())) << "run with the device's TZ";
+    PutAutoDst(1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = c.typed;
+    LONG oid = calendar.Add(added);
+    RunResult run = calendar.Run("select " + std::string(c.city) + "\npress OK\n", {oid});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.Of("message").empty());
+    std::vector<json> states = run.Of("state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front()["dstSource"], c.source);
+    EXPECT_EQ(states.front()["dstTarget"], c.target);
+    json shown = calendar.Show(oid);
+    EXPECT_EQ(shown["start"], c.start);
+    EXPECT_EQ(SettingBytes(L"DSTsrc"), StoredUnit(c.source));
+    EXPECT_EQ(SettingBytes(L"DSTdest"), StoredUnit(c.target));
+}
+
+std::string CaseName(const ::testing::TestParamInfo<AutoDstCase>& info) {
+    std::string name = std::string(info.param.city) + "_" + info.param.typed;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+const char kBerlin[] = "Central Europe Standard Time";
+const char kNewYork[] = "Eastern Standard Time";
+const char kTokyo[] = "Tokyo Standard Time";
+
+// TZ=Europe/Berlin.
+INSTANTIATE_TEST_SUITE_P(
+    Berlin, AutoDst,
+    ::testing::Values(AutoDstCase{kBerlin, "New York", "2027-01-13 09:05", "2027-01-13 15:05:00", false, false},
+                      AutoDstCase{kBerlin, "New York", "2027-07-14 09:05", "2027-07-14 15:05:00", true, true},
+                      AutoDstCase{kBerlin, "Lima", "2027-01-13 09:05", "2027-01-13 15:05:00", false, false},
+                      AutoDstCase{kBerlin, "Lima", "2027-07-14 09:05", "2027-07-14 16:05:00", true, false},
+                      AutoDstCase{kBerlin, "Sydney", "2027-01-13 09:05", "2027-01-12 23:05:00", false, true},
+                      AutoDstCase{kBerlin, "Sydney", "2027-07-14 09:05", "2027-07-14 01:05:00", true, false},
+                      AutoDstCase{kBerlin, "Tokyo", "2027-01-13 09:05", "2027-01-13 01:05:00", false, false},
+                      AutoDstCase{kBerlin, "Tokyo", "2027-07-14 09:05", "2027-07-14 02:05:00", true, false}),
+    CaseName);
+
+// TZ=America/New_York: the weeks in which New York, London and Sydney change their clocks,
+// on the device's side (03-14, 11-07 before and after 07:00 and 06:00 UTC) and the city's.
+INSTANTIATE_TEST_SUITE_P(
+    NewYork, AutoDst,
+    ::testing::Values(AutoDstCase{kNewYork, "London", "2027-03-13 09:05", "2027-03-13 04:05:00", false, false},
+                      AutoDstCase{kNewYork, "London", "2027-03-20 09:05", "2027-03-20 05:05:00", true, false},
+                      AutoDstCase{kNewYork, "London", "2027-03-28 09:05", "2027-03-28 04:05:00", true, true},
+                      AutoDstCase{kNewYork, "London", "2027-10-30 09:05", "2027-10-30 04:05:00", true, true},
+                      AutoDstCase{kNewYork, "London", "2027-11-03 09:05", "2027-11-03 05:05:00", true, false},
+                      AutoDstCase{kNewYork, "London", "2027-11-07 09:05", "2027-11-07 04:05:00", false, false},
+                      AutoDstCase{kNewYork, "Sydney", "2027-03-14 17:30", "2027-03-14 01:30:00", false, true},
+                      AutoDstCase{kNewYork, "Sydney", "2027-03-14 18:30", "2027-03-14 03:30:00", true, true},
+                      AutoDstCase{kNewYork, "Sydney", "2027-04-03 09:05", "2027-04-02 18:05:00", true, true},
+                      AutoDstCase{kNewYork, "Sydney", "2027-04-04 09:05", "2027-04-03 19:05:00", true, false},
+                      AutoDstCase{kNewYork, "Sydney", "2027-10-02 09:05", "2027-10-01 19:05:00", true, false},
+                      AutoDstCase{kNewYork, "Sydney", "2027-10-03 09:05", "2027-10-02 18:05:00", true, true},
+                      AutoDstCase{kNewYork, "Sydney", "2027-11-07 16:30", "2027-11-07 01:30:00", true, true},
+                      AutoDstCase{kNewYork, "Sydney", "2027-11-07 17:30", "2027-11-07 01:30:00", false, true}),
+    CaseName);
+
+// TZ=Asia/Tokyo: Berlin on the last Sundays of March and October, around 01:00 UTC. 02:30
+// on 28 March does not exist in Berlin and reads as standard time; 02:30 on 31 October
+// happens twice and reads as its first, daylight, showing.
+INSTANTIATE_TEST_SUITE_P(
+    Tokyo, AutoDst,
+    ::testing::Values(AutoDstCase{kTokyo, "Berlin", "2027-03-28 01:30", "2027-03-28 09:30:00", false, false},
+                      AutoDstCase{kTokyo, "Berlin", "2027-03-28 02:30", "2027-03-28 10:30:00", false, false},
+                      AutoDstCase{kTokyo, "Berlin", "2027-03-28 03:30", "2027-03-28 10:30:00", false, true},
+                      AutoDstCase{kTokyo, "Berlin", "2027-10-31 01:30", "2027-10-31 08:30:00", false, true},
+                      AutoDstCase{kTokyo, "Berlin", "2027-10-31 02:30", "2027-10-31 09:30:00", false, true},
+                      AutoDstCase{kTokyo, "Berlin", "2027-10-31 03:30", "2027-10-31 11:30:00", false, false}),
+    CaseName);
+
+class AutoDstBerlin : public CentralEurope {};
+
+TEST_F(AutoDstBerlin, SecondCorrectionEndsWhereASingleOneWould) {
+    // 9:05 typed as Lima's time in July, then corrected to Sydney's: 9:05 AEST is 23:05 UTC
+    // the day before, 01:05 CEST in Berlin.
+    PutAutoDst(1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = "2027-07-14 09:05";
+    LONG oid = calendar.Add(added);
+    EXPECT_EQ(calendar.Run("select Lima\npress OK\n", {oid}).status, 0);
+    EXPECT_EQ(calendar.Show(oid)["start"], "2027-07-14 16:05:00");
+    EXPECT_EQ(calendar.Run("select Sydney\npress OK\n", {oid}).status, 0);
+    json shown = calendar.Show(oid);
+    EXPECT_EQ(shown["start"], "2027-07-14 01:05:00");
+    EXPECT_EQ(shown["location"], "Office-->Sydney - 9:05 (255)");
+}
+
+TEST_F(AutoDstBerlin, OffLeavesTheRememberedBoxes) {
+    // The same July call to New York with the switch at 0 keeps the boxes as remembered.
+    PutAutoDst(0);
+    PutSetting(L"DSTsrc", 0);
+    PutSetting(L"DSTdest", 1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = "2027-07-14 09:05";
+    LONG oid = calendar.Add(added);
+    RunResult run = calendar.Run("select New York\npress OK\n", {oid});
+    std::vector<json> states = run.Of("state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front()["dstSource"], false);
+    EXPECT_EQ(states.front()["dstTarget"], true);
+    EXPECT_EQ(calendar.Show(oid)["start"], "2027-07-14 14:05:00");
+    EXPECT_EQ(run.Calls(L"GetTimeZoneInformationFromIndex"), 4);  // the device's zone alone
+}
+
+}  // namespace
+}  // namespace e2e
