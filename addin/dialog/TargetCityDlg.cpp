@@ -61,7 +61,6 @@ BOOL CTargetCityDlg::OnInitDialog() {
     if (g_pSession->m_pAppointment->get_AllDayEvent(&bAllDay) != S_OK) {
         ShowError(L"Unable to access appointment");
         EndDialog(IDOK);
-        pApp->EndWaitCursor();
         return TRUE;
     }
     if (bAllDay != VARIANT_FALSE) {
