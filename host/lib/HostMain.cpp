@@ -1,7 +1,6 @@
 #include "HostMain.h"
 
 #include "HostCommands.h"
-#include "HostPaths.h"
 
 #include <AppointmentStore.h>
 
@@ -12,6 +11,8 @@
 
 #include <iostream>
 #include <sstream>
+#include "win32/Path.h"
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void WriteUsage(std::ostream& stream) {
               "The desktop stand-in of Pocket Outlook's Calendar, for the Tarvix add-in.\n\n"
               "Commands:\n";
     for (const Command& command : Commands())
-        stream << "  " << Utf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
+        stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
 #ifdef PIMHOST_HAS_ICAL
     stream << "  import    import the appointments of an iCalendar file (import FILE.ics)\n"
               "  export    write appointments to an iCalendar file (export FILE.ics [OID...])\n";
@@ -138,7 +139,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
             storePath = word.substr(8);
             next += 1;
         } else {
-            err << "pimhost: unknown option " << Utf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
+            err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
             WriteUsage(err);
             return kExitUsage;
         }
@@ -157,7 +158,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
 #ifdef PIMHOST_HAS_ICAL
     if (name == L"import" || name == L"export") {
         std::string textOut, textErr;
-        std::wstring path = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        std::wstring path = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
         int status = name == L"import" ? RunIcalImport(path, rest, textOut, textErr)
                                        : RunIcalExport(path, rest, textOut, textErr);
         out << textOut;
@@ -171,7 +172,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
         ParsedArgs parsed;
         std::string error;
         if (!ParseArgs(rest, command.options, parsed, error)) {
-            err << "pimhost " << Utf8(name) << ": " << error << "\nTry 'pimhost " << Utf8(name) << " --help'.\n";
+            err << "pimhost " << win32::ToUtf8(name) << ": " << error << "\nTry 'pimhost " << win32::ToUtf8(name) << " --help'.\n";
             return kExitUsage;
         }
         if (parsed.help) {
@@ -179,10 +180,10 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
             return kExitOk;
         }
         if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
-        context.storePath = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
         return command.run(context, parsed);
     }
-    err << "pimhost: unknown command \"" << Utf8(name) << "\"\n";
+    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
     WriteUsage(err);
     return kExitUsage;
 }

@@ -3,6 +3,11 @@
 #include "AppointmentStore.h"
 #include "icalcalendar.h"
 
+#include "win32/Error.h"
+#include "win32/File.h"
+#include "win32/Path.h"
+#include "win32/Utf8.h"
+
 #include <windows.h>
 
 namespace {
@@ -16,7 +21,7 @@ const char kExportUsage[] =
     "to an iCalendar file, with what was imported kept as it was.\n";
 
 // Far above any real calendar; keeps a wrong file from filling memory.
-const LONGLONG kMaxFileBytes = 64LL * 1024 * 1024;
+const ULONGLONG kMaxFileBytes = 64ULL * 1024 * 1024;
 
 const int kExitOk = 0;
 const int kExitFailed = 1;
@@ -31,86 +36,13 @@ bool WantsHelp(const std::vector<std::wstring>& args) {
 
 bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
 
-std::string Utf8(const std::wstring& text) { return ical::Utf8FromWide(text); }
+std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
 // The store's message, to go inside a sentence.
 std::string StoreMessage(const pim::StoreError& error) {
     std::string text = Utf8(error.message);
     while (!text.empty() && text.back() == '.') text.pop_back();
     return text;
-}
-
-std::string SystemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
-    const DWORD length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.' || text.back() == L' ')) {
-        text.pop_back();
-    }
-    return Utf8(text);
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, std::string& why) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        why = SystemMessage(GetLastError());
-        return false;
-    }
-    bool ok = true;
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size)) {
-        why = SystemMessage(GetLastError());
-        ok = false;
-    } else if (size.QuadPart > kMaxFileBytes) {
-        why = "it is larger than 64 MB";
-        ok = false;
-    } else {
-        bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-        DWORD read = 0;
-        if (!bytes.empty() && (!ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                               read != bytes.size())) {
-            why = SystemMessage(GetLastError());
-            ok = false;
-        }
-    }
-    CloseHandle(file);
-    return ok;
-}
-
-// A temporary file beside the target, flushed, then moved over it in one step, so that
-// a failed export leaves an older file as it was.
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes, std::string& why) {
-    const std::wstring temporary = path + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        why = SystemMessage(GetLastError());
-        return false;
-    }
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size() && FlushFileBuffers(file);
-    if (!ok) why = SystemMessage(GetLastError());
-    CloseHandle(file);
-    if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        why = SystemMessage(GetLastError());
-        ok = false;
-    }
-    if (!ok) DeleteFileW(temporary.c_str());
-    return ok;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, buffer, nullptr);
-    return (length > 0 && length < MAX_PATH * 4) ? std::wstring(buffer, length) : path;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // An identifier of the store: a decimal number from 1 to 2147483647.
@@ -172,8 +104,11 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
     }
     const std::wstring& path = args[0];
     const std::string name = Utf8(path);
-    std::string text, why;
-    if (!ReadWholeFile(path, text, why)) {
+    std::string text;
+    DWORD readError = ERROR_SUCCESS;
+    if (win32::ReadWholeFile(path, text, readError, kMaxFileBytes) != win32::ReadResult::read) {
+        const std::string why =
+            readError == ERROR_FILE_TOO_LARGE ? "it is larger than 64 MB" : Utf8(win32::SystemMessage(readError));
         err += "pimhost: cannot import " + name + ": " + why + "\n";
         return kExitUsage;
     }
@@ -240,7 +175,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     }
 
     pim::AppointmentStore store(storePath.empty() ? pim::DefaultStorePath() : storePath);
-    if (SamePath(path, store.Path())) {
+    if (win32::SamePath(path, store.Path())) {
         err += "pimhost: export: " + name + " is the store itself; choose another file\n";
         return kExitUsage;
     }
@@ -269,9 +204,9 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
 
     std::vector<std::string> notes;
     const std::string text = ical::ExportCalendar(events, notes);
-    std::string why;
-    if (!WriteWholeFile(path, text, why)) {
-        err += "pimhost: cannot write " + name + ": " + why + "\n";
+    std::wstring why;
+    if (!win32::WriteFileAtomically(path, text, why)) {
+        err += "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
         return kExitFailed;
     }
     for (const std::string& note : notes) err += "pimhost: " + name + ": " + note + "\n";

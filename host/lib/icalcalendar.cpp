@@ -1,6 +1,7 @@
 #include "icalcalendar.h"
 
 #include "icaltime.h"
+#include "win32/Utf8.h"
 
 #include <cmath>
 #include <map>
@@ -183,8 +184,8 @@ bool ImportEvent(const Document& document, const Component& component, Event& ev
     }
 
     event = Event();
-    if (summary) event.subject = WideFromUtf8(UnescapeText(summary->value));
-    if (location) event.location = WideFromUtf8(UnescapeText(location->value));
+    if (summary) event.subject = win32::FromUtf8(UnescapeText(summary->value));
+    if (location) event.location = win32::FromUtf8(UnescapeText(location->value));
     if (uid) event.uid = UnescapeText(uid->value);
     event.start = ToOleDate(start.device);
     event.end = ToOleDate(endDevice);
@@ -193,7 +194,7 @@ bool ImportEvent(const Document& document, const Component& component, Event& ev
     event.source = json::object();
     event.source["event"] = LinesOf(document, component.begin + 1, component.end);
     event.source["imported"] = {
-        {"subject", Utf8FromWide(event.subject)}, {"location", Utf8FromWide(event.location)},
+        {"subject", win32::ToUtf8(event.subject)}, {"location", win32::ToUtf8(event.location)},
         {"start", event.start}, {"end", event.end}, {"allDay", event.allDay}, {"recurring", event.recurring}};
     return true;
 }
@@ -321,7 +322,7 @@ DateTime DateOf(DATE value) {
 }
 
 std::string Describe(const Event& event) {
-    if (!event.subject.empty()) return "\"" + Utf8FromWide(event.subject) + "\"";
+    if (!event.subject.empty()) return "\"" + win32::ToUtf8(event.subject) + "\"";
     return event.uid.empty() ? std::string("an event without subject") : "the event " + event.uid;
 }
 
@@ -381,7 +382,7 @@ std::string TimeLine(const std::string& name, const ContentLine* original, DATE 
 
 std::string TextLine(const std::string& name, const ContentLine* original, const std::wstring& text) {
     return FormatContentLine(name, original ? original->params : std::vector<Parameter>(),
-                             EscapeText(Utf8FromWide(text)));
+                             EscapeText(win32::ToUtf8(text)));
 }
 
 // The end to write for an all-day event: at least the day after its start.
@@ -427,8 +428,8 @@ void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string
 // the import written anew.
 void WriteSourceEvent(const Event& event, const Source& source, std::string& out, std::vector<std::string>& notes) {
     const bool known = source.haveImported;
-    const bool subjectChanged = !known || Utf8FromWide(event.subject) != source.subject;
-    const bool locationChanged = !known || Utf8FromWide(event.location) != source.location;
+    const bool subjectChanged = !known || win32::ToUtf8(event.subject) != source.subject;
+    const bool locationChanged = !known || win32::ToUtf8(event.location) != source.location;
     const bool allDayChanged = !known || event.allDay != source.allDay;
     const bool startChanged = allDayChanged || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
                                                              : !SameTime(event.start, source.start));

@@ -89,8 +89,4 @@ std::string UnescapeText(const std::string& value);
 // calendar or a line that is not a content line.
 bool ParseDocument(const std::string& text, Document& document, Error& error);
 
-// UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
-std::wstring WideFromUtf8(const std::string& text);
-std::string Utf8FromWide(const std::wstring& text);
-
 }  // namespace ical

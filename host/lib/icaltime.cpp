@@ -2,6 +2,9 @@
 
 #include "icalformat.h"
 
+#include "win32/TimeZones.h"
+#include "win32/Utf8.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -14,8 +17,6 @@ const long long kSecondsPerDay = 86400;
 const long long kOleEpochDay = -25569;
 const int kMinYear = 1601;
 const int kMaxYear = 9999;
-
-const wchar_t kZoneTableKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\";
 
 // Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
 long long DaysFromCivil(long long y, int m, int d) {
@@ -82,35 +83,8 @@ DateTime FromSystemTime(const SYSTEMTIME& st) {
 
 bool InConversionRange(const DateTime& t) { return t.year >= kMinYear && t.year <= kMaxYear; }
 
-// The rules of one zone of the table: its TZI value (bias, standard bias, daylight
-// bias, standard date, daylight date).
-struct RegistryTzi {
-    LONG bias;
-    LONG standardBias;
-    LONG daylightBias;
-    SYSTEMTIME standardDate;
-    SYSTEMTIME daylightDate;
-};
-
-bool ReadTableZone(const std::wstring& keyName, TIME_ZONE_INFORMATION& info) {
-    HKEY key = nullptr;
-    const std::wstring path = kZoneTableKey + keyName;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegistryTzi tzi = {};
-    DWORD type = 0;
-    DWORD size = sizeof(tzi);
-    const LONG status = RegQueryValueExW(key, L"TZI", nullptr, &type, reinterpret_cast<BYTE*>(&tzi), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_BINARY || size != sizeof(tzi)) return false;
-    info = TIME_ZONE_INFORMATION();
-    info.Bias = tzi.bias;
-    info.StandardBias = tzi.standardBias;
-    info.DaylightBias = tzi.daylightBias;
-    info.StandardDate = tzi.standardDate;
-    info.DaylightDate = tzi.daylightDate;
-    return true;
+bool ReadTableZone(const std::string& keyName, TIME_ZONE_INFORMATION& info) {
+    return win32::ReadTimeZone(win32::FromUtf8(keyName), info) == ERROR_SUCCESS;
 }
 
 bool WallToUtc(const Zone& zone, const DateTime& wall, DateTime& utc) {
@@ -368,7 +342,7 @@ bool FindZone(const std::string& tzid, Zone& zone) {
     Zone found;
     found.kind = Zone::Named;
     const char* mapped = MapIanaZone(tzid);
-    if (!ReadTableZone(WideFromUtf8(tzid), found.info) && !(mapped && ReadTableZone(WideFromUtf8(mapped), found.info))) {
+    if (!ReadTableZone(tzid, found.info) && !(mapped && ReadTableZone(mapped, found.info))) {
         return false;
     }
     zone = found;

@@ -28,7 +28,11 @@
 #include "AppointmentStore.h"
 
 #include "PositionedJson.h"
-#include "StoreFile.h"
+#include "StoreLock.h"
+
+#include "win32/Error.h"
+#include "win32/File.h"
+#include "win32/Utf8.h"
 
 #include <shlobj.h>
 
@@ -47,6 +51,8 @@ const long long kVersion = 1;
 const LONG kLastNextOid = 0x7FFFFFFF;
 const LONG kLastOid = kLastNextOid - 1;  // so that the next identifier still fits
 const DWORD kDefaultLockTimeout = 5000;
+// Larger files are not appointment stores; refusing them keeps memory use bounded.
+const ULONGLONG kLargestStore = 256ULL * 1024 * 1024;
 
 const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
 const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
@@ -158,7 +164,7 @@ private:
     bool ReadTime(const json& item, const std::string& pointer, const std::string& named, const char* name,
                   DATE& value) {
         const json& member = item.at(name);
-        if (member.is_string() && ParseDateText(FromUtf8(member.get<std::string>()), value)) return true;
+        if (member.is_string() && ParseDateText(win32::FromUtf8(member.get<std::string>()), value)) return true;
         return Fail(pointer + "/" + name,
                     std::string("\"") + name + "\" of " + named + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
     }
@@ -169,7 +175,7 @@ private:
         if (member == item.end()) return true;
         if (!member->is_string())
             return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named + " must be a text");
-        value = FromUtf8(member->get<std::string>());
+        value = win32::FromUtf8(member->get<std::string>());
         return true;
     }
 
@@ -218,13 +224,13 @@ bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const js
         largestOid = std::max(largestOid, appointment.oid);
         nlohmann::ordered_json record;
         record["oid"] = appointment.oid;
-        record["subject"] = ToUtf8(appointment.subject);
-        record["location"] = ToUtf8(appointment.location);
-        record["start"] = ToUtf8(start);
-        record["end"] = ToUtf8(end);
+        record["subject"] = win32::ToUtf8(appointment.subject);
+        record["location"] = win32::ToUtf8(appointment.location);
+        record["start"] = win32::ToUtf8(start);
+        record["end"] = win32::ToUtf8(end);
         record["allDay"] = appointment.allDay;
         record["recurring"] = appointment.recurring;
-        record["patternStart"] = ToUtf8(patternStart);
+        record["patternStart"] = win32::ToUtf8(patternStart);
         for (auto member = appointment.extra.begin(); member != appointment.extra.end(); ++member)
             if (!IsOneOf(member.key(), kAppointmentMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
         list.push_back(std::move(record));
@@ -240,7 +246,7 @@ bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const js
     try {
         text = root.dump(2) + "\n";
     } catch (const nlohmann::json::exception& error) {
-        problem = FromUtf8(error.what());  // a text member that is not UTF-8
+        problem = win32::FromUtf8(error.what());  // a text member that is not UTF-8
         return false;
     }
     return true;
@@ -262,14 +268,14 @@ bool AppointmentStore::Load(StoreError& error) {
     error = StoreError();
     std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    switch (detail::ReadWholeFile(m_path, bytes, readError)) {
-    case detail::ReadResult::missing:
+    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStore)) {
+    case win32::ReadResult::missing:
         return true;
-    case detail::ReadResult::failed:
+    case win32::ReadResult::failed:
         error.message = L"The appointment store " + m_path + L" could not be read: " +
-                        detail::SystemMessage(readError) + L".";
+                        win32::SystemMessage(readError) + L".";
         return false;
-    case detail::ReadResult::read:
+    case win32::ReadResult::read:
         break;
     }
 
@@ -296,7 +302,7 @@ bool AppointmentStore::Load(StoreError& error) {
     error.line = position.line;
     error.column = position.column;
     error.message = L"The appointment store " + m_path + L" is damaged at line " + std::to_wstring(position.line) +
-                    L", column " + std::to_wstring(position.column) + L": " + FromUtf8(problem) + L".";
+                    L", column " + std::to_wstring(position.column) + L": " + win32::FromUtf8(problem) + L".";
     return false;
 }
 
@@ -307,9 +313,9 @@ bool AppointmentStore::Save(StoreError& error) const {
     bool saved = false;
     try {
         saved = WriteDocument(m_items, m_nextOid, m_extra, text, problem) &&
-                detail::WriteFileAtomically(m_path, text, problem);
+                win32::WriteFileAtomically(m_path, text, problem);
     } catch (const std::exception& failure) {
-        problem = FromUtf8(failure.what());
+        problem = win32::FromUtf8(failure.what());
     }
     if (!saved)
         error.message = L"The appointment store " + m_path + L" could not be saved: " + problem + L".";
@@ -324,7 +330,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     if (!lock.Acquire(m_path + L".lock", m_lockTimeout, busy, lockError)) {
         error.message = busy ? L"The appointment store " + m_path + L" is in use by another program. Try again later."
                              : L"The appointment store " + m_path + L" could not be locked for a change: " +
-                                   detail::SystemMessage(lockError) + L".";
+                                   win32::SystemMessage(lockError) + L".";
         return false;
     }
     if (!Load(error)) return false;
@@ -336,7 +342,8 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     try {
         changed = change(*this);
     } catch (const std::exception& failure) {
-        error.message = L"The appointment store " + m_path + L" could not be changed: " + FromUtf8(failure.what()) + L".";
+        error.message =
+            L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }
     if (changed && Save(error)) return true;
     if (!changed && error.message.empty())

@@ -93,8 +93,4 @@ std::wstring DefaultStorePath();
 bool ParseDateText(const std::wstring& text, DATE& value);
 std::wstring FormatDateText(DATE value);
 
-// UTF-8 <-> UTF-16; what cannot be converted becomes U+FFFD.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
-
 }  // namespace pim

@@ -1,4 +1,4 @@
-// Date texts and UTF-8, shared by the store file, the host and the importer.
+// Date texts, shared by the store file, the host and the importer.
 #include "AppointmentStore.h"
 
 #include <cmath>
@@ -77,26 +77,6 @@ std::wstring FormatDateText(DATE value) {
              static_cast<unsigned>(fields.wYear), static_cast<unsigned>(fields.wMonth),
              static_cast<unsigned>(fields.wDay), seconds / 3600, seconds / 60 % 60, seconds % 60);
     return text;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    int size = static_cast<int>(text.size());
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, NULL, 0, NULL, NULL);
-    if (length <= 0) return std::string();
-    std::string result(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &result[0], length, NULL, NULL);
-    return result;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    int size = static_cast<int>(text.size());
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, NULL, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring result(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &result[0], length);
-    return result;
 }
 
 }  // namespace pim

@@ -3,6 +3,7 @@
 #include "AppointmentStore.h"
 #include "IcalCommands.h"
 #include "IcalTestSupport.h"
+#include "win32/Utf8.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,7 +21,7 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = std::wstring(temp) + L"ical-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                   ical::WideFromUtf8(info->name());
+                   win32::FromUtf8(info->name());
         RemoveFolder();
         ASSERT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr));
         m_store = Path(L"store.json");
@@ -46,7 +47,7 @@ protected:
 
     // Puts a fixture beside the store and imports it.
     void ImportFixture(const char* fixture, const std::string& expectedOids) {
-        const std::wstring file = Path(ical::WideFromUtf8(fixture));
+        const std::wstring file = Path(win32::FromUtf8(fixture));
         WriteBytes(file, ReadFixture(fixture));
         m_out.clear();
         ASSERT_EQ(0, Import(file)) << m_err;
@@ -57,7 +58,7 @@ protected:
     pim::AppointmentStore LoadStore() const {
         pim::AppointmentStore store(m_store);
         pim::StoreError error;
-        EXPECT_TRUE(store.Load(error)) << ical::Utf8FromWide(error.message);
+        EXPECT_TRUE(store.Load(error)) << win32::ToUtf8(error.message);
         return store;
     }
 
@@ -115,6 +116,17 @@ TEST_F(IcalCommand, ExportsWhatWasImportedUnchanged) {
     EXPECT_FALSE(Exists(file + L".tmp"));
 }
 
+// The export replaces its file through a temporary of a name no file has: a user's own
+// file named as a plain temporary would be is left as it was.
+TEST_F(IcalCommand, ExportKeepsAFileNamedLikeItsTemporary) {
+    ImportFixture("outlook.ics", "1\n2\n");
+    const std::wstring file = Path(L"out.ics");
+    WriteBytes(file + L".tmp", "my own notes\r\n");
+    ASSERT_EQ(0, Export({file})) << m_err;
+    EXPECT_EQ(ReadFixture("outlook.ics"), ReadBytes(file));
+    EXPECT_EQ("my own notes\r\n", ReadBytes(file + L".tmp"));
+}
+
 TEST_F(IcalCommand, ExportShowsTheCorrectionMadeInTheStore) {
     ImportFixture("google.ics", "1\n2\n3\n");
     pim::AppointmentStore store(m_store);
@@ -130,7 +142,7 @@ TEST_F(IcalCommand, ExportShowsTheCorrectionMadeInTheStore) {
         error));
     const std::wstring file = Path(L"out.ics");
     ASSERT_EQ(0, Export({file})) << m_err;
-    EXPECT_EQ("wrote 3 events to " + ical::Utf8FromWide(file) + "\n", m_out);
+    EXPECT_EQ("wrote 3 events to " + win32::ToUtf8(file) + "\n", m_out);
 
     std::vector<std::string> expected = LogicalLines(ReadFixture("google.ics"));
     ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:", "DTSTART;TZID=Europe/Berlin:20240108T120000");
@@ -150,7 +162,7 @@ TEST_F(IcalCommand, RefusesABadFileAndLeavesTheStoreAsItWas) {
     WriteBytes(bad, text);
     EXPECT_EQ(2, Import(bad));
     EXPECT_EQ("", m_out);
-    EXPECT_EQ("pimhost: cannot import " + ical::Utf8FromWide(bad) +
+    EXPECT_EQ("pimhost: cannot import " + win32::ToUtf8(bad) +
                   ": line 63: unknown time zone \"Europe/Gondor\" in DTSTART: a TZID must name a zone of this "
                   "system's time-zone table (such as \"W. Europe Standard Time\") or a common IANA zone (such as "
                   "\"Europe/Berlin\"). Nothing was imported.\n",
@@ -209,7 +221,7 @@ TEST_F(IcalCommand, TellsWhatItLeftOut) {
     WriteBytes(file, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     EXPECT_EQ(0, Import(file));
     EXPECT_EQ("", m_out);
-    const std::string name = ical::Utf8FromWide(file);
+    const std::string name = win32::ToUtf8(file);
     EXPECT_EQ("pimhost: " + name + ": skipped 1 VTODO component: only events are imported\npimhost: " + name +
                   ": no events to import\n",
               m_err);

@@ -2,6 +2,7 @@
 
 #include "IcalTestSupport.h"
 #include "icalcalendar.h"
+#include "win32/Utf8.h"
 
 using namespace ical;
 
@@ -33,11 +34,11 @@ struct Expected {
 
 void ExpectEvent(const Expected& expected, const Event& event) {
     EXPECT_EQ(expected.subject, event.subject);
-    EXPECT_EQ(expected.location, event.location) << Utf8FromWide(expected.subject);
-    EXPECT_EQ(FormatOle(expected.start), FormatOle(event.start)) << Utf8FromWide(expected.subject);
-    EXPECT_EQ(FormatOle(expected.end), FormatOle(event.end)) << Utf8FromWide(expected.subject);
-    EXPECT_EQ(expected.allDay, event.allDay) << Utf8FromWide(expected.subject);
-    EXPECT_EQ(expected.recurring, event.recurring) << Utf8FromWide(expected.subject);
+    EXPECT_EQ(expected.location, event.location) << win32::ToUtf8(expected.subject);
+    EXPECT_EQ(FormatOle(expected.start), FormatOle(event.start)) << win32::ToUtf8(expected.subject);
+    EXPECT_EQ(FormatOle(expected.end), FormatOle(event.end)) << win32::ToUtf8(expected.subject);
+    EXPECT_EQ(expected.allDay, event.allDay) << win32::ToUtf8(expected.subject);
+    EXPECT_EQ(expected.recurring, event.recurring) << win32::ToUtf8(expected.subject);
     EXPECT_EQ(expected.uid, event.uid);
 }
 

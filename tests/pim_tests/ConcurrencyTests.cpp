@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "win32/Utf8.h"
+
 namespace {
 
 const int kWritesPerWriter = 40;
@@ -84,7 +86,7 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
 
     pim::AppointmentStore store(path);
     pim::StoreError error;
-    ASSERT_TRUE(store.Load(error)) << pim::ToUtf8(error.message);
+    ASSERT_TRUE(store.Load(error)) << win32::ToUtf8(error.message);
     EXPECT_EQ(store.Extra()["writes"], 3 * kWritesPerWriter);
     std::set<std::wstring> subjects;
     for (const pim::Appointment& appointment : store.Items()) subjects.insert(appointment.subject);

@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "win32/Utf8.h"
+
 namespace {
 
 std::string ValidStore() {
@@ -81,9 +83,9 @@ TEST(CorruptStore, DamagedFilesNeverCrashAndAreEitherRefusedOrKeptWhole) {
         pim::AppointmentStore saved(copy);
         saved.Items() = store.Items();
         saved.Extra() = store.Extra();
-        ASSERT_TRUE(saved.Save(error)) << pim::ToUtf8(error.message) << "\n" << text;
+        ASSERT_TRUE(saved.Save(error)) << win32::ToUtf8(error.message) << "\n" << text;
         pim::AppointmentStore again(copy);
-        ASSERT_TRUE(again.Load(error)) << pim::ToUtf8(error.message);
+        ASSERT_TRUE(again.Load(error)) << win32::ToUtf8(error.message);
         ASSERT_EQ(again.Items().size(), store.Items().size());
         for (size_t k = 0; k < store.Items().size(); ++k) {
             const pim::Appointment& a = store.Items()[k];

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "win32/Utf8.h"
+
 namespace {
 
 const wchar_t kClassKey[] = L"Software\\Classes\\CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}";
@@ -805,7 +807,7 @@ TEST_F(ServerTest, APlannedFaultMakesTheOperationFailOrReportWithoutStoring) {
     const HRESULT statuses[] = {E_FAIL, E_ACCESSDENIED, S_FALSE, 2};
     for (const FaultCase& c : kFaultCases) {
         for (HRESULT status : statuses) {
-            SCOPED_TRACE(testing::Message() << pim::ToUtf8(c.operation) << " " << std::hex << status);
+            SCOPED_TRACE(testing::Message() << win32::ToUtf8(c.operation) << " " << std::hex << status);
             WriteBytes(path, ServedStore());
             Objects objects = {Factory(), LoggedOn(), nullptr, path};
             ASSERT_TRUE(objects.factory && objects.application);

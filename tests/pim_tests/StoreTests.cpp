@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "win32/Utf8.h"
+
 namespace {
 
 using nlohmann::json;
@@ -26,7 +28,7 @@ const char kSample[] =
     "  ]\n"
     "}\n";
 
-std::string Wide8(const std::wstring& text) { return pim::ToUtf8(text); }
+std::string Wide8(const std::wstring& text) { return win32::ToUtf8(text); }
 
 DATE Date(const wchar_t* text) {
     DATE value = 0;

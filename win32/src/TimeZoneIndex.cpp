@@ -1,7 +1,7 @@
-#include "TimeZoneTable.h"
+// Pocket Outlook's numbering of the platform's zones.
+#include "win32/TimeZones.h"
 
-#include <string>
-#include <vector>
+namespace win32 {
 
 namespace {
 
@@ -93,80 +93,13 @@ const IndexedZone kZones[] = {
     {300, L"Tonga Standard Time", nullptr},
 };
 
-const wchar_t kZonesKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\";
-
-// The layout of the "TZI" value.
-struct RegistryZone {
-    LONG bias;
-    LONG standardBias;
-    LONG daylightBias;
-    SYSTEMTIME standardDate;
-    SYSTEMTIME daylightDate;
-};
-static_assert(sizeof(RegistryZone) == 44, "TZI is 44 bytes");
-
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    LONG Open(const std::wstring& path) { return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_key); }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = NULL;
-};
-
-// A text value, cut to fit a name field of the record (with its terminating zero).
-LONG ReadName(HKEY key, const wchar_t* value, WCHAR (&name)[32]) {
-    DWORD size = 0;
-    LONG status = RegGetValueW(key, NULL, value, RRF_RT_REG_SZ, NULL, NULL, &size);
-    if (status != ERROR_SUCCESS) return status;
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    status = RegGetValueW(key, NULL, value, RRF_RT_REG_SZ, NULL, &text[0], &size);
-    if (status != ERROR_SUCCESS) return status;
-    text.resize(wcslen(text.c_str()));
-    size_t length = text.size() < 31 ? text.size() : 31;
-    text.copy(name, length);
-    name[length] = L'\0';
-    return ERROR_SUCCESS;
-}
-
-LONG ReadZone(const wchar_t* keyName, TIME_ZONE_INFORMATION& zone) {
-    RegistryKey key;
-    LONG status = key.Open(std::wstring(kZonesKey) + keyName);
-    if (status != ERROR_SUCCESS) return status;
-    RegistryZone stored;
-    DWORD size = sizeof stored;
-    status = RegGetValueW(key.Get(), NULL, L"TZI", RRF_RT_REG_BINARY, NULL, &stored, &size);
-    if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && size != sizeof stored)) return ERROR_INVALID_DATA;
-    if (status != ERROR_SUCCESS) return status;
-
-    TIME_ZONE_INFORMATION read = {};
-    read.Bias = stored.bias;
-    read.StandardBias = stored.standardBias;
-    read.DaylightBias = stored.daylightBias;
-    read.StandardDate = stored.standardDate;
-    read.DaylightDate = stored.daylightDate;
-    status = ReadName(key.Get(), L"Std", read.StandardName);
-    if (status != ERROR_SUCCESS) return status;
-    // Zones without daylight saving may lack the name; it is only ever shown.
-    if (ReadName(key.Get(), L"Dlt", read.DaylightName) != ERROR_SUCCESS) read.DaylightName[0] = L'\0';
-    zone = read;
-    return ERROR_SUCCESS;
-}
-
 }  // namespace
 
 HRESULT ReadTimeZoneByIndex(int index, TIME_ZONE_INFORMATION& zone) {
     for (const IndexedZone& known : kZones) {
         if (known.index != index) continue;
-        LONG status = ReadZone(known.key, zone);
-        if (status == ERROR_FILE_NOT_FOUND && known.laterKey) status = ReadZone(known.laterKey, zone);
+        LONG status = ReadTimeZone(known.key, zone);
+        if (status == ERROR_FILE_NOT_FOUND && known.laterKey) status = ReadTimeZone(known.laterKey, zone);
         return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
     }
     return E_INVALIDARG;
@@ -177,3 +110,5 @@ std::vector<int> TimeZoneIndices() {
     for (const IndexedZone& known : kZones) indices.push_back(known.index);
     return indices;
 }
+
+}  // namespace win32

@@ -1,38 +1,18 @@
-#include "StoreFile.h"
+#include "win32/File.h"
 
-namespace pim {
-namespace detail {
+#include "win32/Error.h"
+
+namespace win32 {
 
 namespace {
-
-// Larger files are not appointment stores; refusing them keeps memory use bounded.
-const LONGLONG kLargestStore = 256LL * 1024 * 1024;
 
 // How long a replacement waits out a program that holds the old file open.
 const int kMoveAttempts = 10;
 const DWORD kMovePause = 50;
-const DWORD kLockPause = 5;
+// Names tried for the temporary before giving up on a folder full of look-alikes.
+const int kTemporaryAttempts = 16;
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    bool Close() {
-        if (!Valid()) return true;
-        BOOL closed = CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed != FALSE;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-// Unique among the threads and processes that may save the same store at once.
+// Unique among the threads and processes that may replace the same file at once.
 std::wstring TemporaryPathFor(const std::wstring& path) {
     static LONG s_counter = 0;
     LONG serial = InterlockedIncrement(&s_counter);
@@ -51,26 +31,19 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
     return true;
 }
 
-bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
-
 }  // namespace
 
-std::wstring SystemMessage(DWORD error) {
-    wchar_t* buffer = NULL;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  NULL, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, NULL);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                             text.back() == L'.'))
-        text.pop_back();
-    return text.empty() ? L"system error " + std::to_wstring(error) : text;
+bool FileHandle::Close() {
+    if (!Valid()) return true;
+    BOOL closed = CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    return closed != FALSE;
 }
 
-ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error) {
+bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes) {
     bytes.clear();
-    // Full sharing: a reader never stops another program from replacing the store.
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
     if (!file.Valid()) {
@@ -83,7 +56,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& er
         error = GetLastError();
         return ReadResult::failed;
     }
-    if (size.QuadPart > kLargestStore) {
+    if (static_cast<ULONGLONG>(size.QuadPart) > maxBytes) {
         error = ERROR_FILE_TOO_LARGE;
         return ReadResult::failed;
     }
@@ -96,7 +69,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& er
             bytes.clear();
             return ReadResult::failed;
         }
-        if (done == 0) break;  // shrank while being read; the parser sees what is there
+        if (done == 0) break;  // shrank while being read; the reader sees what is there
         read += done;
     }
     bytes.resize(read);
@@ -117,10 +90,20 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
         }
     }
 
-    std::wstring temporary = TemporaryPathFor(path);
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
+    std::wstring temporary;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    DWORD createError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kTemporaryAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = TemporaryPathFor(path);
+        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        createError = GetLastError();
+        // Only a file that happens to have the name is worth another name.
+        if (created == INVALID_HANDLE_VALUE && createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    FileHandle file(created);
     if (!file.Valid()) {
-        error = SystemMessage(GetLastError());
+        error = SystemMessage(createError);
         return false;
     }
     bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
@@ -149,29 +132,4 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
     return false;
 }
 
-StoreLock::~StoreLock() {
-    if (m_handle == INVALID_HANDLE_VALUE) return;
-    CloseHandle(m_handle);
-    // Tidy up; fails harmlessly when another program has taken the lock meanwhile.
-    DeleteFileW(m_path.c_str());
-}
-
-bool StoreLock::Acquire(const std::wstring& lockPath, DWORD timeout, bool& busy, DWORD& error) {
-    m_path = lockPath;
-    ULONGLONG start = GetTickCount64();
-    for (;;) {
-        m_handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-        if (m_handle != INVALID_HANDLE_VALUE) return true;
-        error = GetLastError();
-        // A lock file that its holder is deleting can refuse access for a moment; in a
-        // folder that cannot be written to there is no lock file to wait for.
-        busy = IsBusy(error) ||
-               (error == ERROR_ACCESS_DENIED && GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!busy || GetTickCount64() - start >= timeout) return false;
-        Sleep(kLockPause);
-    }
-}
-
-}  // namespace detail
-}  // namespace pim
+}  // namespace win32
