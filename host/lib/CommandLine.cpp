@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include <cwctype>
 #include "win32/Utf8.h"

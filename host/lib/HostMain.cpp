@@ -2,12 +2,9 @@
 
 #include "HostCommands.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
-#if __has_include("IcalCommands.h")
 #include "IcalCommands.h"
-#define PIMHOST_HAS_ICAL 1
-#endif
 
 #include <iostream>
 #include <sstream>
@@ -100,10 +97,8 @@ void WriteUsage(std::ostream& stream) {
               "Commands:\n";
     for (const Command& command : Commands())
         stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
-#ifdef PIMHOST_HAS_ICAL
     stream << "  import    import the appointments of an iCalendar file (import FILE.ics)\n"
               "  export    write appointments to an iCalendar file (export FILE.ics [OID...])\n";
-#endif
     stream << "\nOptions:\n" << kStoreHelp << "\n'pimhost COMMAND --help' tells more about each command.\n";
 }
 
@@ -155,7 +150,6 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
         return kExitOk;
     }
 
-#ifdef PIMHOST_HAS_ICAL
     if (name == L"import" || name == L"export") {
         std::string textOut, textErr;
         std::wstring path = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
@@ -165,7 +159,6 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
         err << textErr;
         return status;
     }
-#endif
 
     for (const Command& command : Commands()) {
         if (name != command.name) continue;

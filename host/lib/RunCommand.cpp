@@ -7,7 +7,7 @@
 #include "Script.h"
 #include "UiDriver.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 #include <pimstore.h>
 
 #include <aygshell.h>

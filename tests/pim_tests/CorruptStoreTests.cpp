@@ -1,6 +1,6 @@
 #include "PimTestSupport.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include <gtest/gtest.h>
 

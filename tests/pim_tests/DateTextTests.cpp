@@ -1,4 +1,4 @@
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include <gtest/gtest.h>
 

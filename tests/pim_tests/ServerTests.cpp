@@ -1,6 +1,6 @@
 #include "PimTestSupport.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 #include <pimstandin.h>
 #include <pimstore.h>
 

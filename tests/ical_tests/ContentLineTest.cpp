@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
-#include "icalformat.h"
+#include "ical/Component.h"
+#include "ical/ContentLine.h"
+#include "ical/TextValue.h"
 
 #include <random>
 

@@ -35,6 +35,8 @@ std::string FormatDuration(const Duration& duration);
 // Seconds counted on the wall clock from 1970-01-01 00:00, for calendar arithmetic.
 long long ToCivilSeconds(const DateTime& time);
 DateTime FromCivilSeconds(long long seconds);
+// The same wall-clock time so many calendar days later (earlier when negative).
+DateTime AddDays(const DateTime& time, long long days);
 
 DATE ToOleDate(const DateTime& time);
 // False for a DATE outside the years 100 to 9999 (or not a number).

@@ -1,8 +1,7 @@
-// iCalendar (RFC 5545) text: logical lines, content lines, text escaping and the
-// component tree. Pure text handling: no store, no time zones.
+// iCalendar (RFC 5545) content lines: the physical lines of a file unfolded into logical
+// ones, each split into its name, parameters and value, and folded again for writing.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,20 +34,8 @@ struct ContentLine {
     std::string ParamValue(const char* upperName) const;
 };
 
-// BEGIN:name ... END:name. Lines are indices into Document::lines.
-struct Component {
-    std::string name;  // upper case
-    size_t begin = 0;  // index of the BEGIN line
-    size_t end = 0;    // index of the END line
-    std::vector<size_t> properties;  // the component's own property lines, in order
-    std::vector<Component> children;
-};
-
-struct Document {
-    std::vector<ContentLine> lines;
-    std::vector<Component> calendars;  // the VCALENDAR objects of the file, in order
-};
-
+// Names and keywords are compared without case, in ASCII.
+char UpperAscii(char c);
 bool EqualsNoCase(const std::string& a, const char* b);
 
 // One logical line as written, with the physical line it starts on.
@@ -78,15 +65,5 @@ std::string FormatContentLine(const std::string& name, const std::vector<Paramet
 // One logical line as written to a file: folded so that no physical line exceeds 75
 // octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
 std::string FoldLine(const std::string& line);
-
-// TEXT values: backslash, semicolon, comma and newline escaped. CRLF, LF and CR are each
-// one newline; an unknown escape is kept as written.
-std::string EscapeText(const std::string& text);
-std::string UnescapeText(const std::string& value);
-
-// The whole file: logical lines parsed and grouped into components. Refuses a file that
-// does not start with BEGIN:VCALENDAR, has unbalanced BEGIN/END, a property outside a
-// calendar or a line that is not a content line.
-bool ParseDocument(const std::string& text, Document& document, Error& error);
 
 }  // namespace ical

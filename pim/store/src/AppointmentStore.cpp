@@ -25,7 +25,7 @@
 // to an empty text, false and the start. Members of other names, at the top and in each
 // appointment, are kept as they are through every save. A store of a newer version is
 // refused rather than rewritten without what that version added.
-#include "AppointmentStore.h"
+#include "pim/store/AppointmentStore.h"
 
 #include "PositionedJson.h"
 #include "StoreLock.h"

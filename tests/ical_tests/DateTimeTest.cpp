@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
-#include "icaltime.h"
+#include "ical/DateTime.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // Date texts, shared by the store file, the host and the importer.
-#include "AppointmentStore.h"
+#include "pim/store/AppointmentStore.h"
 
 #include <cmath>
 #include <cwchar>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
-#include "icalcalendar.h"
+#include "ical/Event.h"
 #include "win32/Utf8.h"
 
 using namespace ical;

@@ -3,7 +3,7 @@
 // only the fields that changed since the import written anew.
 #pragma once
 
-#include "icalformat.h"
+#include "ical/ContentLine.h"
 
 #include <windows.h>
 #include <oleauto.h>

@@ -1,18 +1,10 @@
-#include "icalformat.h"
-
-#include <windows.h>
-
-#include <cctype>
+#include "ical/ContentLine.h"
 
 namespace ical {
 
 namespace {
 
-// Deeper nesting than any calendar program writes; the limit keeps hostile input cheap.
-const size_t kMaxNesting = 16;
 const size_t kFoldOctets = 75;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -89,13 +81,9 @@ bool NeedsQuotes(const std::string& value) {
     return value.find_first_of(":;,") != std::string::npos;
 }
 
-std::string ComponentName(const ContentLine& line) {
-    std::string name;
-    for (char c : line.value) name += UpperAscii(c);
-    return name;
-}
-
 }  // namespace
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
     size_t i = 0;
@@ -240,120 +228,6 @@ std::string FoldLine(const std::string& line) {
     out.append(line, pos, std::string::npos);
     out += "\r\n";
     return out;
-}
-
-std::string EscapeText(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case ';': out += "\\;"; break;
-        case ',': out += "\\,"; break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\\n";
-            break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string UnescapeText(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 >= value.size()) {
-            out += value[i];
-            continue;
-        }
-        const char next = value[++i];
-        switch (next) {
-        case '\\': case ';': case ',': out += next; break;
-        case 'n': case 'N': out += "\r\n"; break;  // the platform's line break in text fields
-        default: out += '\\'; out += next;
-        }
-    }
-    return out;
-}
-
-bool ParseDocument(const std::string& text, Document& document, Error& error) {
-    document = Document();
-    std::vector<RawLine> raws;
-    if (!UnfoldLines(text, raws, error)) return false;
-    if (raws.empty()) {
-        error = {1, "not an iCalendar file: it is empty"};
-        return false;
-    }
-    document.lines.resize(raws.size());
-    for (size_t i = 0; i < raws.size(); ++i) {
-        if (!ParseContentLine(raws[i], document.lines[i], error)) {
-            if (i == 0) error.message = "not an iCalendar file: it does not start with BEGIN:VCALENDAR";
-            return false;
-        }
-    }
-
-    // Components open at this point, outermost first; each one is built in place.
-    std::vector<Component*> open;
-    for (size_t i = 0; i < document.lines.size(); ++i) {
-        const ContentLine& line = document.lines[i];
-        const bool begins = line.Is("BEGIN");
-        const bool ends = line.Is("END");
-        if (open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
-            error = {line.line, i == 0 ? "not an iCalendar file: it does not start with BEGIN:VCALENDAR"
-                                       : "line after the end of the calendar: " + line.name};
-            return false;
-        }
-        if (begins) {
-            const std::string name = ComponentName(line);
-            if (name.empty()) {
-                error = {line.line, "BEGIN without a component name"};
-                return false;
-            }
-            if (open.size() >= kMaxNesting) {
-                error = {line.line, "components nested too deeply"};
-                return false;
-            }
-            std::vector<Component>& siblings = open.empty() ? document.calendars : open.back()->children;
-            if (!open.empty() && name == "VCALENDAR") {
-                error = {line.line, "BEGIN:VCALENDAR inside another component"};
-                return false;
-            }
-            Component component;
-            component.name = name;
-            component.begin = i;
-            siblings.push_back(component);
-            open.push_back(&siblings.back());
-        } else if (ends) {
-            const std::string name = ComponentName(line);
-            Component& current = *open.back();
-            bool closesOuter = false;
-            for (const Component* outer : open) closesOuter = closesOuter || outer->name == name;
-            if (name != current.name && closesOuter) {
-                error = {document.lines[current.begin].line, "BEGIN:" + current.name + " is never ended (END:" +
-                                                                 line.value + " on line " + std::to_string(line.line) +
-                                                                 " comes first)"};
-                return false;
-            }
-            if (name != current.name) {
-                error = {line.line, "END:" + line.value + " does not match BEGIN:" + current.name +
-                                        " of line " + std::to_string(document.lines[current.begin].line)};
-                return false;
-            }
-            current.end = i;
-            open.pop_back();
-        } else {
-            open.back()->properties.push_back(i);
-        }
-    }
-    if (!open.empty()) {
-        const ContentLine& begin = document.lines[open.back()->begin];
-        error = {begin.line, "BEGIN:" + open.back()->name + " is never ended (no END:" +
-                                 open.back()->name + " before the end of the file)"};
-        return false;
-    }
-    return true;
 }
 
 }  // namespace ical
