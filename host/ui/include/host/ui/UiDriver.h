@@ -3,7 +3,7 @@
 // person at the display. Writes the transcript of what showed and how it was answered.
 #pragma once
 
-#include "DialogControls.h"
+#include "host/ui/DialogControls.h"
 
 #include <windows.h>
 

@@ -1,11 +1,10 @@
-#include "UiDriver.h"
+#include "host/ui/UiDriver.h"
 
-#include "CommandLine.h"
+#include "win32/Utf8.h"
 
 #include <aygshell.h>
 
 #include <ostream>
-#include "win32/Utf8.h"
 
 namespace {
 

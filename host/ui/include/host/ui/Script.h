@@ -1,7 +1,7 @@
 // The script of a run: one action a line, answering message boxes and working the dialog.
 #pragma once
 
-#include "UiDriver.h"
+#include "host/ui/UiDriver.h"
 
 #include <deque>
 #include <iosfwd>

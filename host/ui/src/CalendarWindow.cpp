@@ -1,4 +1,4 @@
-#include "CalendarWindow.h"
+#include "host/ui/CalendarWindow.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "Script.h"
+#include "host/ui/Script.h"
 
-#include "CommandLine.h"
+#include "resources/resource.h"  // the add-in's control ids
+#include "win32/Utf8.h"
 
 #include <commctrl.h>
 
 #include <istream>
 #include <ostream>
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
         return true;
     }
     case ScriptAction::kPressOk:
-        return PressButton(dialog, kOkButtonId) || fail("the dialog has no OK button");
+        return PressButton(dialog, IDC_OK_BUTTON) || fail("the dialog has no OK button");
     case ScriptAction::kPressCancel:
         return PressButton(dialog, IDCANCEL) || fail("the dialog has no Cancel button");
     case ScriptAction::kPressIdok:

@@ -9,15 +9,6 @@
 #include <string>
 #include <vector>
 
-// The controls of the target-city dialog that the host reads and works.
-enum DialogControlId {
-    kCityListId = 1000,
-    kZoneTextId = 1001,
-    kOkButtonId = 1002,
-    kDstTargetId = 1006,
-    kDstSourceId = 1007,
-};
-
 struct MessageBoxInfo {
     std::string owner;  // "calendar", "dialog", "none" or "other"
     std::wstring caption;

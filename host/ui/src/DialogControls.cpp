@@ -1,11 +1,9 @@
-#include "DialogControls.h"
+#include "host/ui/DialogControls.h"
 
-#include "CommandLine.h"
+#include "resources/resource.h"  // the add-in's control ids
+#include "win32/Utf8.h"
 
 #include <commctrl.h>
-
-#include <cwctype>
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ std::string ButtonsName(const std::vector<int>& ids) {
     return "other";
 }
 
-HWND CityList(HWND dialog) { return ::GetDlgItem(dialog, kCityListId); }
+HWND CityList(HWND dialog) { return ::GetDlgItem(dialog, IDC_CITY_LIST); }
 
 std::wstring RowText(HWND list, int row, int column) {
     WCHAR buffer[512] = L"";
@@ -148,9 +146,9 @@ DialogState ReadDialogState(HWND dialog) {
         state.rows.push_back(r);
         if (::SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) state.selected.push_back(row);
     }
-    state.zone = WindowText(::GetDlgItem(dialog, kZoneTextId));
-    state.dstSource = IsChecked(dialog, kDstSourceId);
-    state.dstTarget = IsChecked(dialog, kDstTargetId);
+    state.zone = WindowText(::GetDlgItem(dialog, IDC_ZONE_TEXT));
+    state.dstSource = IsChecked(dialog, IDC_DST_SOURCE);
+    state.dstTarget = IsChecked(dialog, IDC_DST_TARGET);
     return state;
 }
 
@@ -207,7 +205,7 @@ void TapRow(HWND dialog, int row, UINT code) {
     SelectRow(dialog, row);
     NMITEMACTIVATE tap = {};
     tap.hdr.hwndFrom = list;
-    tap.hdr.idFrom = kCityListId;
+    tap.hdr.idFrom = IDC_CITY_LIST;
     tap.hdr.code = code;
     tap.iItem = row;
     tap.iSubItem = 0;
@@ -223,7 +221,7 @@ void TapRow(HWND dialog, int row, UINT code) {
         tap.ptAction.x = client.right / 2;
         tap.ptAction.y = client.bottom > 0 ? client.bottom - 1 : 0;
     }
-    ::SendMessageW(dialog, WM_NOTIFY, kCityListId, reinterpret_cast<LPARAM>(&tap));
+    ::SendMessageW(dialog, WM_NOTIFY, IDC_CITY_LIST, reinterpret_cast<LPARAM>(&tap));
 }
 
 HWND FindButtonByText(HWND dialog, const std::wstring& text) {
