@@ -91,7 +91,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
 ScriptResponder::ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err)
     : m_actions(actions.begin(), actions.end()), m_err(err) {}
 
-int ScriptResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     unscripted = true;
     if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return box.defaultId;
     ScriptAction action = m_actions.front();
