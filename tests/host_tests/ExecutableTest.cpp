@@ -1,6 +1,8 @@
 // pimhost.exe itself: its arguments and its standard output, UTF-8 through a pipe.
 #include "HostHarness.h"
 
+#include "win32/Module.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,10 +17,7 @@ struct Process {
 std::wstring Quote(const std::wstring& word) { return L"\"" + word + L"\""; }
 
 Process RunExe(const std::vector<std::wstring>& args) {
-    WCHAR self[MAX_PATH];
-    std::wstring folder(self, ::GetModuleFileNameW(NULL, self, MAX_PATH));
-    folder = folder.substr(0, folder.find_last_of(L'\\'));
-    std::wstring command = Quote(folder + L"\\pimhost.exe");
+    std::wstring command = Quote(win32::ModuleFolder() + L"\\pimhost.exe");
     for (const std::wstring& a : args) command += L" " + Quote(a);
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};

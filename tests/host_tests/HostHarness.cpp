@@ -1,5 +1,7 @@
 #include "HostHarness.h"
 
+#include "win32/Module.h"
+
 #include <windows.h>
 
 #include <sstream>
@@ -23,9 +25,4 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
     return values;
 }
 
-std::wstring FixturePath() {
-    WCHAR path[MAX_PATH];
-    DWORD length = ::GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\host_fixture.dll";
-}
+std::wstring FixturePath() { return win32::ModuleFolder() + L"\\host_fixture.dll"; }

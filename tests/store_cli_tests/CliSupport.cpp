@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 
 #include "host/cli/HostMain.h"
+#include "win32/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ std::wstring Quote(const std::wstring& word) {
     return L"\"" + word + L"\"";
 }
 
-std::wstring ExeFolder() {
-    WCHAR self[MAX_PATH];
-    std::wstring path(self, ::GetModuleFileNameW(NULL, self, MAX_PATH));
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
 HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
     return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
@@ -39,7 +34,7 @@ HANDLE InheritableFile(const std::wstring& path) {
 }  // namespace
 
 CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch) {
-    std::wstring command = Quote(ExeFolder() + L"\\pimhost.exe");
+    std::wstring command = Quote(win32::ModuleFolder() + L"\\pimhost.exe");
     for (const std::wstring& a : args) command += L" " + Quote(a);
     // A child inherits every inheritable handle of this process, also those made for
     // children that other threads start meanwhile: the names are never reused, and the
@@ -86,13 +81,6 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
         values.push_back(value);
     }
     return values;
-}
-
-std::string Narrow(const std::wstring& text) {
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string bytes(length, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, NULL, NULL);
-    return bytes;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -3,6 +3,8 @@
 
 #include "TempFolder.h"
 
+#include "win32/Utf8.h"
+
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -27,7 +29,6 @@ CliResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scra
 std::vector<nlohmann::json> JsonLines(const std::string& text);
 
 
-std::string Narrow(const std::wstring& text);  // UTF-8
 bool Contains(const std::string& text, const std::string& part);
 
 // The transcript's line for the add-in's message after a save that failed, answered OK.

@@ -24,7 +24,6 @@ struct Step {
 };
 
 std::string Text(int number) { return std::to_string(number); }
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Each round: a new appointment, an edit of that one, and an edit of the writer's own
@@ -34,17 +33,17 @@ std::vector<Step> Writer(const std::wstring& store, const TempFolder& scratch, i
     std::string tag = "writer " + Text(writer);
     for (int round = 0; round < kRoundsPerWriter; ++round) {
         std::string day = "2024-04-" + std::string(round < 9 ? "0" : "") + Text(round + 1);
-        CliResult added = RunExe({L"--store", store, L"add", L"--subject", Wide(tag + " round " + Text(round)),
-                                  L"--start", Wide(day + " 1" + Text(writer) + ":00")},
+        CliResult added = RunExe({L"--store", store, L"add", L"--subject", win32::FromUtf8(tag + " round " + Text(round)),
+                                  L"--start", win32::FromUtf8(day + " 1" + Text(writer) + ":00")},
                                  scratch.Path());
         steps.push_back({tag + " add " + Text(round), added});
         std::string oid = FirstLine(added.out);
         steps.push_back({tag + " edit new " + Text(round),
-                         RunExe({L"--store", store, L"edit", Wide(oid), L"--location", Wide("edited by " + tag)},
+                         RunExe({L"--store", store, L"edit", win32::FromUtf8(oid), L"--location", win32::FromUtf8("edited by " + tag)},
                                 scratch.Path())});
         steps.push_back({tag + " edit own " + Text(round),
                          RunExe({L"--store", store, L"edit", std::to_wstring(ownOid), L"--subject",
-                                 Wide(tag + " own after round " + Text(round))},
+                                 win32::FromUtf8(tag + " own after round " + Text(round))},
                                 scratch.Path())});
     }
     return steps;
@@ -65,7 +64,7 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
     TempFolder folder;
     std::wstring store = folder.File(L"calendar.json");
     for (int writer = 0; writer < kWriters; ++writer)
-        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", Wide("writer " + Text(writer) + " own"), L"--start",
+        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", win32::FromUtf8("writer " + Text(writer) + " own"), L"--start",
                            L"2024-03-01 08:00"}).out,
                   Text(writer + 1) + "\n");
     LONG corrected = kWriters + 1;

@@ -22,7 +22,7 @@ protected:
     }
 
     // The store's own prefix of every refusal; what follows says why.
-    std::string StorePrefix() const { return "The appointment store " + Narrow(store) + " "; }
+    std::string StorePrefix() const { return "The appointment store " + win32::ToUtf8(store) + " "; }
 
     void ExpectUntouched(const std::string& what) {
         EXPECT_EQ(folder.Read(L"calendar.json"), before) << what;
@@ -59,7 +59,7 @@ TEST_F(FailedSave, AStoreThatCannotBeReplacedKeepsItsOldContent) {
         std::vector<std::wstring> args = {L"--store", store};
         args.insert(args.end(), command.begin(), command.end());
         CliResult result = RunHost(args);
-        std::string what = Narrow(command[0]);
+        std::string what = win32::ToUtf8(command[0]);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_TRUE(Contains(result.err, "pimhost: " + StorePrefix() + "could not be saved: ")) << what << result.err;
         EXPECT_EQ(result.out, "") << what;

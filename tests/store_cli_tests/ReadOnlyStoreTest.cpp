@@ -27,7 +27,7 @@ protected:
     }
 
     std::string Refusal() const {
-        return "The appointment store " + Narrow(store) + " could not be saved: the file is read-only.";
+        return "The appointment store " + win32::ToUtf8(store) + " could not be saved: the file is read-only.";
     }
 
     TempFolder folder;
@@ -48,7 +48,7 @@ TEST_F(ReadOnlyStore, AddEditAndDeleteAreRefusedWithStatusTwo) {
         std::vector<std::wstring> args = {L"--store", store};
         args.insert(args.end(), command.begin(), command.end());
         CliResult result = RunHost(args);
-        std::string what = Narrow(command[0]) + " " + Narrow(command[1]);
+        std::string what = win32::ToUtf8(command[0]) + " " + win32::ToUtf8(command[1]);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_EQ(result.err, "pimhost: " + Refusal() + "\n") << what;
         EXPECT_EQ(result.out, "") << what;
