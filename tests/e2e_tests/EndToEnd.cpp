@@ -1,6 +1,8 @@
 #include "EndToEnd.h"
 
-#include "host/cli/HostMain.h"
+#include "HostRun.h"
+#include "UiRecorder.h"
+
 #include "resources/resource.h"
 #include "win32/MessageBox.h"
 #include "win32/Utf8.h"
@@ -62,23 +64,6 @@ const wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\Tarvix";
 const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
 const wchar_t* const kSettingNames[] = {L"SelCityInd", L"DSTsrc", L"DSTdest"};
 
-struct HostOutput {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// No display and no terminal: the script answers everything.
-HostOutput Host(const std::vector<std::wstring>& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    HostOutput result;
-    result.status = HostMain(args, out, err, in, HostTerminal());
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
 // The operations of the object model that a run may call.
 const wchar_t* const kOperations[] = {
     L"CoCreateInstance", L"Logon", L"Logoff", L"get_Version", L"GetItemFromOid", L"GetTimeZoneInformationFromIndex",
@@ -117,17 +102,6 @@ private:
     std::wstring m_path;
     HMODULE m_module;
 };
-
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
 
 // Reads the target-city dialog's font and zone-text brush as its window goes, and tells
 // afterwards whether the dialog deleted them. The host's driver, made later, hears of the
@@ -289,13 +263,13 @@ LONG Calendar::Add(const NewAppointment& a) {
     if (a.allDay) args.push_back(L"--all-day");
     if (a.recurring) args.push_back(L"--recurring");
     if (!a.patternStart.empty()) args.insert(args.end(), {L"--pattern-start", win32::FromUtf8(a.patternStart)});
-    HostOutput added = Host(args);
+    HostResult added = RunHost(args);
     EXPECT_EQ(added.status, 0) << added.err;
     return std::atol(added.out.c_str());
 }
 
 json Calendar::Show(LONG oid) {
-    HostOutput shown = Host({L"--store", m_store, L"show", std::to_wstring(oid)});
+    HostResult shown = RunHost({L"--store", m_store, L"show", std::to_wstring(oid)});
     EXPECT_EQ(shown.status, 0) << shown.err;
     return shown.status == 0 ? json::parse(shown.out) : json();
 }
@@ -313,12 +287,12 @@ RunResult Calendar::Run(const std::string& script, const std::vector<LONG>& oids
 
     int windowsBefore = ThreadWindows();
     RunResult result;
-    HostOutput run;
+    HostResult run;
     StandinHold standin;
     EXPECT_TRUE(standin.Loaded());
     {
         DialogGdiWatch watch;
-        run = Host(args);
+        run = RunHost(args);
         result.gdi = watch.Result();
     }
     for (const wchar_t* operation : kOperations) result.calls[operation] = standin.Calls(operation);

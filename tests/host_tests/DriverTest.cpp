@@ -244,21 +244,6 @@ TEST(Driver, ObjectModelIsRegisteredWithTheVersionAndFaultsGiven) {
     }
 }
 
-namespace {
-
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
-}  // namespace
-
 TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
     // Held here so the stand-in's counters can still be read once the run has let go of it.
     HMODULE standin = ::LoadLibraryW(L"pimstore.dll");

@@ -82,7 +82,8 @@ TEST_F(IcalCommands, ARefusedFileNamesItsLineAndImportsNothing) {
 
 TEST_F(IcalCommands, AFileWithoutEventsSaysWhatItLeftOut) {
     const std::wstring file = m_folder.Write(
-        L"tasks.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        L"tasks.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     HostResult result = Host({L"import", file});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");

@@ -15,7 +15,8 @@ HANDLE StartSelf(const std::wstring& arguments) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(self.c_str(), &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return NULL;
+    if (!CreateProcessW(self.c_str(), &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+        return NULL;
     CloseHandle(process.hThread);
     return process.hProcess;
 }

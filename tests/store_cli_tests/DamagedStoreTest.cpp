@@ -90,7 +90,7 @@ TEST(DamagedStore, EveryCommandNamesTheFileLineAndColumnAndTouchesNothing) {
         for (const auto& command : commands) {
             std::vector<std::wstring> args = {L"--store", store};
             args.insert(args.end(), command.begin(), command.end());
-            CliResult result = RunExe(args, scratch.Path());
+            HostResult result = RunExe(args, scratch.Path());
             std::string what = std::string(damage.name) + ": " + win32::ToUtf8(command[0]);
             EXPECT_EQ(result.status, 2) << what << "\n" << result.err;
             EXPECT_TRUE(Contains(result.err, "The appointment store " + win32::ToUtf8(store) + " is damaged at line "))
