@@ -6,7 +6,7 @@
 #   Asia/Riyadh, America/New_York, Pacific/Honolulu, Pacific/Pago_Pago: the all-day move
 #   America/New_York, Asia/Tokyo: AutoDST's corrections on those devices
 #   America/Lima      a zone Pocket Outlook has no index for
-target_link_libraries(${TEST_NAME} PRIVATE pimhost_lib gtest_main)
+target_link_libraries(${TEST_NAME} PRIVATE testhost gtest_main)
 add_dependencies(${TEST_NAME} Tarvix pimstore aygshell pimhost)
 
 set(E2E_ALL_DAY AllDayDeviceZone.*)

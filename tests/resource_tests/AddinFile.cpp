@@ -1,6 +1,6 @@
 #include "AddinFile.h"
 
-#include <AddinCopy.h>
+#include "AddinCopy.h"
 
 AddinFile::AddinFile()
     : m_widePath(BinFolder() + L"\\Tarvix.dll"), m_path(m_widePath.begin(), m_widePath.end()),

@@ -11,7 +11,7 @@
 
 #include "DaylightRule.h"
 #include "OleDate.h"
-#include "TimeZoneTable.h"
+#include "win32/TimeZones.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ DATE Date(int year, int month, int day, int hour, int minute) {
 
 TIME_ZONE_INFORMATION PlatformZone(int index) {
     TIME_ZONE_INFORMATION tzi = {};
-    EXPECT_EQ(ReadTimeZoneByIndex(index, tzi), S_OK) << index;
+    EXPECT_EQ(win32::ReadTimeZoneByIndex(index, tzi), S_OK) << index;
     return tzi;
 }
 
