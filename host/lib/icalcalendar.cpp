@@ -1,5 +1,6 @@
 #include "icalcalendar.h"
 
+#include "VTimeZone.h"
 #include "icaltime.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ std::string LineRef(const Document& document, const Component& component) {
     return "the " + component.name + " of line " + std::to_string(document.lines[component.begin].line);
 }
 
-bool ReadTimeProperty(const ContentLine& line, TimeValue& time, Error& error) {
+bool ReadTimeProperty(const ContentLine& line, const CalendarZones& zones, TimeValue& time, Error& error) {
     std::string whatWrong;
     if (!ParseDateTimeValue(line.value, time.wall, whatWrong)) {
         error = {line.line, line.name + ": " + whatWrong};
@@ -49,10 +50,9 @@ bool ReadTimeProperty(const ContentLine& line, TimeValue& time, Error& error) {
             error = {line.line, line.name + ": a UTC time (ending in Z) cannot have a TZID"};
             return false;
         }
-        if (!FindZone(name, time.zone)) {
-            error = {line.line, "unknown time zone \"" + name + "\" in " + line.name +
-                                    ": a TZID must name a zone of this system's time-zone table (such as "
-                                    "\"W. Europe Standard Time\") or a common IANA zone (such as \"Europe/Berlin\")"};
+        std::string whatWrong;
+        if (!zones.Find(name, time.zone, whatWrong)) {
+            error = {line.line, "unknown time zone \"" + name + "\" in " + line.name + ": " + whatWrong};
             return false;
         }
     } else if (time.wall.utc) {
@@ -73,9 +73,9 @@ bool ReadTimeProperty(const ContentLine& line, TimeValue& time, Error& error) {
 // change between them cannot reverse it), else on the device's wall clock.
 bool EndsBeforeStart(const TimeValue& start, const TimeValue& end) {
     if (start.zone.kind != Zone::Floating && end.zone.kind != Zone::Floating) {
-        DateTime startUtc, endUtc;
-        if (ZoneToUtc(start.zone, start.wall, startUtc) && ZoneToUtc(end.zone, end.wall, endUtc)) {
-            return ToCivilSeconds(endUtc) < ToCivilSeconds(startUtc);
+        long long startInstant = 0, endInstant = 0;
+        if (ZoneToInstant(start.zone, start.wall, startInstant) && ZoneToInstant(end.zone, end.wall, endInstant)) {
+            return endInstant < startInstant;
         }
     }
     return ToCivilSeconds(end.device) < ToCivilSeconds(start.device);
@@ -99,7 +99,8 @@ json LinesOf(const Document& document, size_t first, size_t last) {
     return lines;
 }
 
-bool ImportEvent(const Document& document, const Component& component, Event& event, Error& error) {
+bool ImportEvent(const Document& document, const Component& component, const CalendarZones& zones, Event& event,
+                 Error& error) {
     const ContentLine* summary = nullptr;
     const ContentLine* location = nullptr;
     const ContentLine* dtstart = nullptr;
@@ -139,12 +140,12 @@ bool ImportEvent(const Document& document, const Component& component, Event& ev
     }
 
     TimeValue start;
-    if (!ReadTimeProperty(*dtstart, start, error)) return false;
+    if (!ReadTimeProperty(*dtstart, zones, start, error)) return false;
     const bool allDay = start.wall.isDate;
     DateTime endDevice;
     if (dtend) {
         TimeValue end;
-        if (!ReadTimeProperty(*dtend, end, error)) return false;
+        if (!ReadTimeProperty(*dtend, zones, end, error)) return false;
         if (end.wall.isDate != allDay) {
             error = {dtend->line, allDay ? "DTEND must be a DATE like DTSTART" : "DTEND must be a DATE-TIME like DTSTART"};
             return false;
@@ -158,6 +159,7 @@ bool ImportEvent(const Document& document, const Component& component, Event& ev
         if (allDay && ToCivilSeconds(end.device) == ToCivilSeconds(start.device)) endDevice = AddDays(start.device, 1);
     } else if (duration) {
         Duration length;
+        DateTime endWall;
         std::string whatWrong;
         if (!ParseDuration(duration->value, length, whatWrong)) {
             error = {duration->line, "DURATION: " + whatWrong};
@@ -169,7 +171,7 @@ bool ImportEvent(const Document& document, const Component& component, Event& ev
                 return false;
             }
             endDevice = AddDays(start.device, length.days);
-        } else if (!AddDurationToDevice(start.zone, start.wall, length, endDevice)) {
+        } else if (!AddDuration(start.zone, start.wall, length, endWall) || !ZoneToDevice(start.zone, endWall, endDevice)) {
             error = {duration->line, "DURATION: the end lies outside the years 1601 to 9999"};
             return false;
         }
@@ -344,7 +346,7 @@ bool IsDateLine(const ContentLine& line) {
 // A DTSTART or DTEND for a device-local time: a DATE for an all-day event, else in the
 // zone the original line had (its TZID, or UTC), else floating.
 std::string TimeLine(const std::string& name, const ContentLine* original, DATE value, bool allDay,
-                     const Event& event, std::vector<std::string>& notes) {
+                     const CalendarZones& zones, const Event& event, std::vector<std::string>& notes) {
     std::vector<Parameter> params = ParamsWithout(original, "VALUE", "TZID");
     if (allDay) {
         params.insert(params.begin(), Parameter{"VALUE", {"DATE"}, std::string()});
@@ -359,7 +361,8 @@ std::string TimeLine(const std::string& name, const ContentLine* original, DATE 
         if (!original->value.empty() && original->value.back() == 'Z') {
             zone.kind = Zone::Utc;
         } else if (tzid) {
-            if (FindZone(tzidName, zone)) {
+            std::string ignored;
+            if (zones.Find(tzidName, zone, ignored)) {
                 params.insert(params.begin(), *tzid);
             } else {
                 notes.push_back(name + " of " + Describe(event) + " is written as device-local time: the time zone \"" +
@@ -412,9 +415,10 @@ void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string
     out += "BEGIN:VEVENT\r\n";
     out += FoldLine("UID:" + EscapeText(event.uid));
     out += FoldLine("DTSTAMP:" + UtcStamp());
-    out += FoldLine(TimeLine("DTSTART", nullptr, event.start, event.allDay, event, notes));
+    const CalendarZones none;
+    out += FoldLine(TimeLine("DTSTART", nullptr, event.start, event.allDay, none, event, notes));
     out += FoldLine(TimeLine("DTEND", nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
-                             event.allDay, event, notes));
+                             event.allDay, none, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
     out += "END:VEVENT\r\n";
@@ -440,6 +444,8 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
                                        : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
     const bool recurrenceDropped = !event.recurring && (!known || source.recurring);
 
+    CalendarZones zones;
+    zones.Define(source.timezones);
     std::vector<ContentLine> lines(source.event.size());
     bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -463,10 +469,10 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
                 haveLocation = true;
                 if (locationChanged) text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
             } else if (line.Is("DTSTART")) {
-                if (startChanged) text = TimeLine(line.name, &line, event.start, event.allDay, event, notes);
+                if (startChanged) text = TimeLine(line.name, &line, event.start, event.allDay, zones, event, notes);
             } else if (line.Is("DTEND")) {
                 haveEnd = true;
-                if (endChanged) text = TimeLine(line.name, &line, end, event.allDay, event, notes);
+                if (endChanged) text = TimeLine(line.name, &line, end, event.allDay, zones, event, notes);
             } else if (line.Is("DURATION")) {
                 haveEnd = true;
                 if (lengthChanged) {
@@ -487,7 +493,7 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
         for (const ContentLine& line : lines) {
             if (line.Is("DTSTART")) dtstart = &line;
         }
-        out += FoldLine(TimeLine("DTEND", dtstart, end, event.allDay, event, notes));
+        out += FoldLine(TimeLine("DTEND", dtstart, end, event.allDay, zones, event, notes));
     }
     if (!haveSummary && !event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!haveLocation && !event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
@@ -518,6 +524,8 @@ bool ImportCalendar(const std::string& text, ImportResult& result, Error& error)
     for (const Component& calendar : document.calendars) {
         json header = json::array();
         for (size_t index : calendar.properties) header.push_back(document.lines[index].text);
+        CalendarZones zones;
+        zones.Define(document, calendar);
         json timezones = json::array();
         for (const Component& child : calendar.children) {
             if (child.name == "VTIMEZONE") timezones.push_back(LinesOf(document, child.begin, child.end + 1));
@@ -529,7 +537,7 @@ bool ImportCalendar(const std::string& text, ImportResult& result, Error& error)
                 continue;
             }
             Event event;
-            if (!ImportEvent(document, child, event, error)) return false;
+            if (!ImportEvent(document, child, zones, event, error)) return false;
             event.source["calendar"] = header;
             event.source["timezones"] = timezones;
             events.push_back(std::move(event));

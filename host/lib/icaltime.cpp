@@ -1,5 +1,6 @@
 #include "icaltime.h"
 
+#include "PlatformZones.h"
 #include "icalformat.h"
 
 #include <cmath>
@@ -14,8 +15,6 @@ const long long kSecondsPerDay = 86400;
 const long long kOleEpochDay = -25569;
 const int kMinYear = 1601;
 const int kMaxYear = 9999;
-
-const wchar_t kZoneTableKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\";
 
 // Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
 long long DaysFromCivil(long long y, int m, int d) {
@@ -41,12 +40,6 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
 
 long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return (month == 2 && leap) ? 29 : days[month - 1];
-}
-
 bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value) {
     value = 0;
     for (size_t i = pos; i < pos + count; ++i) {
@@ -56,158 +49,12 @@ bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value) {
     return true;
 }
 
-SYSTEMTIME ToSystemTime(const DateTime& t) {
-    SYSTEMTIME st = {};
-    st.wYear = static_cast<WORD>(t.year);
-    st.wMonth = static_cast<WORD>(t.month);
-    st.wDay = static_cast<WORD>(t.day);
-    const long long days = DaysFromCivil(t.year, t.month, t.day);
-    st.wDayOfWeek = static_cast<WORD>(days + 4 - FloorDiv(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
-    st.wHour = static_cast<WORD>(t.hour);
-    st.wMinute = static_cast<WORD>(t.minute);
-    st.wSecond = static_cast<WORD>(t.second);
-    return st;
-}
-
-DateTime FromSystemTime(const SYSTEMTIME& st) {
-    DateTime t;
-    t.year = st.wYear;
-    t.month = st.wMonth;
-    t.day = st.wDay;
-    t.hour = st.wHour;
-    t.minute = st.wMinute;
-    t.second = st.wSecond;
-    return t;
-}
-
 bool InConversionRange(const DateTime& t) { return t.year >= kMinYear && t.year <= kMaxYear; }
 
-// The rules of one zone of the table: its TZI value (bias, standard bias, daylight
-// bias, standard date, daylight date).
-struct RegistryTzi {
-    LONG bias;
-    LONG standardBias;
-    LONG daylightBias;
-    SYSTEMTIME standardDate;
-    SYSTEMTIME daylightDate;
-};
-
-bool ReadTableZone(const std::wstring& keyName, TIME_ZONE_INFORMATION& info) {
-    HKEY key = nullptr;
-    const std::wstring path = kZoneTableKey + keyName;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegistryTzi tzi = {};
-    DWORD type = 0;
-    DWORD size = sizeof(tzi);
-    const LONG status = RegQueryValueExW(key, L"TZI", nullptr, &type, reinterpret_cast<BYTE*>(&tzi), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_BINARY || size != sizeof(tzi)) return false;
-    info = TIME_ZONE_INFORMATION();
-    info.Bias = tzi.bias;
-    info.StandardBias = tzi.standardBias;
-    info.DaylightBias = tzi.daylightBias;
-    info.StandardDate = tzi.standardDate;
-    info.DaylightDate = tzi.daylightDate;
-    return true;
+bool InstantInRange(long long instant) {
+    DateTime t = FromCivilSeconds(instant);
+    return InConversionRange(t);
 }
-
-bool WallToUtc(const Zone& zone, const DateTime& wall, DateTime& utc) {
-    if (!InConversionRange(wall)) return false;
-    if (zone.kind == Zone::Utc) {
-        utc = wall;
-        return true;
-    }
-    const SYSTEMTIME local = ToSystemTime(wall);
-    SYSTEMTIME system = {};
-    if (!TzSpecificLocalTimeToSystemTime(&zone.info, &local, &system)) return false;
-    utc = FromSystemTime(system);
-    return true;
-}
-
-bool UtcToWall(const Zone& zone, const DateTime& utc, DateTime& wall) {
-    if (!InConversionRange(utc)) return false;
-    if (zone.kind == Zone::Utc) {
-        wall = utc;
-        return true;
-    }
-    const SYSTEMTIME system = ToSystemTime(utc);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(&zone.info, &system, &local)) return false;
-    wall = FromSystemTime(local);
-    return true;
-}
-
-bool UtcToDevice(const DateTime& utc, DateTime& device) {
-    if (!InConversionRange(utc)) return false;
-    const SYSTEMTIME system = ToSystemTime(utc);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &system, &local)) return false;
-    device = FromSystemTime(local);
-    return true;
-}
-
-bool DeviceToUtc(const DateTime& device, DateTime& utc) {
-    if (!InConversionRange(device)) return false;
-    const SYSTEMTIME local = ToSystemTime(device);
-    SYSTEMTIME system = {};
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &system)) return false;
-    utc = FromSystemTime(system);
-    return true;
-}
-
-struct IanaEntry {
-    const char* iana;
-    const char* table;
-};
-
-const IanaEntry kIanaZones[] = {
-    {"UTC", "UTC"}, {"Etc/UTC", "UTC"}, {"Etc/GMT", "UTC"}, {"GMT", "UTC"},
-    {"Europe/London", "GMT Standard Time"}, {"Europe/Dublin", "GMT Standard Time"},
-    {"Europe/Lisbon", "GMT Standard Time"}, {"Atlantic/Reykjavik", "Greenwich Standard Time"},
-    {"Europe/Berlin", "W. Europe Standard Time"}, {"Europe/Amsterdam", "W. Europe Standard Time"},
-    {"Europe/Rome", "W. Europe Standard Time"}, {"Europe/Vienna", "W. Europe Standard Time"},
-    {"Europe/Zurich", "W. Europe Standard Time"}, {"Europe/Stockholm", "W. Europe Standard Time"},
-    {"Europe/Oslo", "W. Europe Standard Time"}, {"Europe/Luxembourg", "W. Europe Standard Time"},
-    {"Europe/Paris", "Romance Standard Time"}, {"Europe/Brussels", "Romance Standard Time"},
-    {"Europe/Madrid", "Romance Standard Time"}, {"Europe/Copenhagen", "Romance Standard Time"},
-    {"Europe/Prague", "Central Europe Standard Time"}, {"Europe/Budapest", "Central Europe Standard Time"},
-    {"Europe/Belgrade", "Central Europe Standard Time"}, {"Europe/Bratislava", "Central Europe Standard Time"},
-    {"Europe/Warsaw", "Central European Standard Time"}, {"Europe/Zagreb", "Central European Standard Time"},
-    {"Europe/Athens", "GTB Standard Time"}, {"Europe/Bucharest", "GTB Standard Time"},
-    {"Europe/Helsinki", "FLE Standard Time"}, {"Europe/Kiev", "FLE Standard Time"},
-    {"Europe/Kyiv", "FLE Standard Time"}, {"Europe/Riga", "FLE Standard Time"},
-    {"Europe/Sofia", "FLE Standard Time"}, {"Europe/Tallinn", "FLE Standard Time"},
-    {"Europe/Vilnius", "FLE Standard Time"}, {"Europe/Istanbul", "Turkey Standard Time"},
-    {"Europe/Moscow", "Russian Standard Time"}, {"Africa/Cairo", "Egypt Standard Time"},
-    {"Africa/Johannesburg", "South Africa Standard Time"}, {"Africa/Lagos", "W. Central Africa Standard Time"},
-    {"Africa/Nairobi", "E. Africa Standard Time"}, {"Asia/Jerusalem", "Israel Standard Time"},
-    {"Asia/Dubai", "Arabian Standard Time"}, {"Asia/Tehran", "Iran Standard Time"},
-    {"Asia/Karachi", "Pakistan Standard Time"}, {"Asia/Kolkata", "India Standard Time"},
-    {"Asia/Calcutta", "India Standard Time"}, {"Asia/Kathmandu", "Nepal Standard Time"},
-    {"Asia/Dhaka", "Bangladesh Standard Time"}, {"Asia/Bangkok", "SE Asia Standard Time"},
-    {"Asia/Jakarta", "SE Asia Standard Time"}, {"Asia/Shanghai", "China Standard Time"},
-    {"Asia/Hong_Kong", "China Standard Time"}, {"Asia/Singapore", "Singapore Standard Time"},
-    {"Asia/Taipei", "Taipei Standard Time"}, {"Asia/Seoul", "Korea Standard Time"},
-    {"Asia/Tokyo", "Tokyo Standard Time"}, {"Australia/Perth", "W. Australia Standard Time"},
-    {"Australia/Darwin", "AUS Central Standard Time"}, {"Australia/Adelaide", "Cen. Australia Standard Time"},
-    {"Australia/Brisbane", "E. Australia Standard Time"}, {"Australia/Sydney", "AUS Eastern Standard Time"},
-    {"Australia/Melbourne", "AUS Eastern Standard Time"}, {"Australia/Hobart", "Tasmania Standard Time"},
-    {"Pacific/Auckland", "New Zealand Standard Time"}, {"Pacific/Honolulu", "Hawaiian Standard Time"},
-    {"America/Anchorage", "Alaskan Standard Time"}, {"America/Los_Angeles", "Pacific Standard Time"},
-    {"America/Vancouver", "Pacific Standard Time"}, {"America/Phoenix", "US Mountain Standard Time"},
-    {"America/Denver", "Mountain Standard Time"}, {"America/Edmonton", "Mountain Standard Time"},
-    {"America/Chicago", "Central Standard Time"}, {"America/Winnipeg", "Central Standard Time"},
-    {"America/Regina", "Canada Central Standard Time"}, {"America/Mexico_City", "Central Standard Time (Mexico)"},
-    {"America/New_York", "Eastern Standard Time"}, {"America/Toronto", "Eastern Standard Time"},
-    {"America/Detroit", "Eastern Standard Time"}, {"America/Halifax", "Atlantic Standard Time"},
-    {"America/St_Johns", "Newfoundland Standard Time"}, {"America/Bogota", "SA Pacific Standard Time"},
-    {"America/Lima", "SA Pacific Standard Time"}, {"America/Caracas", "Venezuela Standard Time"},
-    {"America/Santiago", "Pacific SA Standard Time"}, {"America/Sao_Paulo", "E. South America Standard Time"},
-    {"America/Buenos_Aires", "Argentina Standard Time"},
-    {"America/Argentina/Buenos_Aires", "Argentina Standard Time"},
-};
 
 }  // namespace
 
@@ -323,6 +170,17 @@ std::string FormatDuration(const Duration& duration) {
     return text;
 }
 
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return (month == 2 && leap) ? 29 : days[month - 1];
+}
+
+int DayOfWeek(int year, int month, int day) {
+    const long long days = DaysFromCivil(year, month, day);
+    return static_cast<int>(days + 4 - FloorDiv(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+}
+
 long long ToCivilSeconds(const DateTime& t) {
     return DaysFromCivil(t.year, t.month, t.day) * kSecondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
@@ -355,61 +213,67 @@ bool FromOleDate(DATE value, DateTime& time) {
     return time.year <= kMaxYear;
 }
 
-const char* MapIanaZone(const std::string& ianaName) {
-    for (const IanaEntry& entry : kIanaZones) {
-        if (EqualsNoCase(ianaName, entry.iana)) return entry.table;
-    }
-    return nullptr;
-}
-
 bool FindZone(const std::string& tzid, Zone& zone) {
-    // A key name is one path element; anything else could reach other keys.
-    if (tzid.empty() || tzid.size() > 128 || tzid.find('\\') != std::string::npos) return false;
-    Zone found;
-    found.kind = Zone::Named;
-    const char* mapped = MapIanaZone(tzid);
-    if (!ReadTableZone(WideFromUtf8(tzid), found.info) && !(mapped && ReadTableZone(WideFromUtf8(mapped), found.info))) {
-        return false;
-    }
-    zone = found;
+    ZoneRulesPtr rules = FindPlatformZone(tzid);
+    if (!rules) return false;
+    zone.kind = Zone::Named;
+    zone.rules = rules;
     return true;
 }
+
+bool ZoneToInstant(const Zone& zone, const DateTime& wall, long long& instant) {
+    if (!InConversionRange(wall)) return false;
+    const long long seconds = ToCivilSeconds(wall);
+    switch (zone.kind) {
+    case Zone::Utc: instant = seconds; break;
+    case Zone::Named: instant = WallToInstant(*zone.rules, seconds); break;
+    case Zone::Floating: instant = WallToInstant(*DeviceZone(), seconds); break;
+    }
+    return InstantInRange(instant);
+}
+
+bool InstantToZone(const Zone& zone, long long instant, DateTime& wall) {
+    if (!InstantInRange(instant)) return false;
+    switch (zone.kind) {
+    case Zone::Utc: wall = FromCivilSeconds(instant); break;
+    case Zone::Named: wall = FromCivilSeconds(InstantToWall(*zone.rules, instant)); break;
+    case Zone::Floating: wall = FromCivilSeconds(InstantToWall(*DeviceZone(), instant)); break;
+    }
+    wall.utc = zone.kind == Zone::Utc;
+    return InConversionRange(wall);
+}
+
+bool DeviceToInstant(const DateTime& device, long long& instant) { return ZoneToInstant(Zone(), device, instant); }
+
+bool InstantToDevice(long long instant, DateTime& device) { return InstantToZone(Zone(), instant, device); }
 
 bool ZoneToDevice(const Zone& zone, const DateTime& wall, DateTime& device) {
     if (zone.kind == Zone::Floating) {
         device = wall;
         device.utc = false;
-        return true;
+        return InConversionRange(device);
     }
-    DateTime utc;
-    return WallToUtc(zone, wall, utc) && UtcToDevice(utc, device);
-}
-
-bool ZoneToUtc(const Zone& zone, const DateTime& wall, DateTime& utc) {
-    return zone.kind == Zone::Floating ? DeviceToUtc(wall, utc) : WallToUtc(zone, wall, utc);
+    long long instant = 0;
+    return ZoneToInstant(zone, wall, instant) && InstantToDevice(instant, device);
 }
 
 bool DeviceToZone(const Zone& zone, const DateTime& device, DateTime& wall) {
     if (zone.kind == Zone::Floating) {
         wall = device;
-        return true;
+        return InConversionRange(wall);
     }
-    DateTime utc;
-    if (!DeviceToUtc(device, utc) || !UtcToWall(zone, utc, wall)) return false;
-    wall.utc = zone.kind == Zone::Utc;
-    return true;
+    long long instant = 0;
+    return DeviceToInstant(device, instant) && InstantToZone(zone, instant, wall);
 }
 
-bool AddDurationToDevice(const Zone& zone, const DateTime& start, const Duration& duration,
-                         DateTime& deviceEnd) {
+bool AddDuration(const Zone& zone, const DateTime& start, const Duration& duration, DateTime& endWall) {
     const DateTime nominal = FromCivilSeconds(ToCivilSeconds(start) + duration.days * kSecondsPerDay);
     if (zone.kind == Zone::Floating) {
-        deviceEnd = FromCivilSeconds(ToCivilSeconds(nominal) + duration.seconds);
-        return InConversionRange(deviceEnd);
+        endWall = FromCivilSeconds(ToCivilSeconds(nominal) + duration.seconds);
+        return InConversionRange(endWall);
     }
-    DateTime utc;
-    if (!WallToUtc(zone, nominal, utc)) return false;
-    return UtcToDevice(FromCivilSeconds(ToCivilSeconds(utc) + duration.seconds), deviceEnd);
+    long long instant = 0;
+    return ZoneToInstant(zone, nominal, instant) && InstantToZone(zone, instant + duration.seconds, endWall);
 }
 
 }  // namespace ical

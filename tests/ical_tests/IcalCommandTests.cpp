@@ -151,9 +151,9 @@ TEST_F(IcalCommand, RefusesABadFileAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(2, Import(bad));
     EXPECT_EQ("", m_out);
     EXPECT_EQ("pimhost: cannot import " + ical::Utf8FromWide(bad) +
-                  ": line 63: unknown time zone \"Europe/Gondor\" in DTSTART: a TZID must name a zone of this "
-                  "system's time-zone table (such as \"W. Europe Standard Time\") or a common IANA zone (such as "
-                  "\"Europe/Berlin\"). Nothing was imported.\n",
+                  ": line 63: unknown time zone \"Europe/Gondor\" in DTSTART: the file has no VTIMEZONE for it, "
+                  "and it is neither a zone of this system's table (such as \"W. Europe Standard Time\") nor one's "
+                  "display name nor an IANA zone (such as \"Europe/Berlin\"). Nothing was imported.\n",
               m_err);
     EXPECT_EQ(before, ReadBytes(m_store));
 
