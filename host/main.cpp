@@ -1,6 +1,8 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
 #include "HostMain.h"
 
+#include "win32/Utf8.h"
+
 #include <windows.h>
 
 #include <istream>
@@ -40,9 +42,7 @@ protected:
         m_pending.erase(0, complete);
         DWORD written;
         if (m_console) {
-            int length = ::MultiByteToWideChar(CP_UTF8, 0, chunk.data(), static_cast<int>(chunk.size()), NULL, 0);
-            std::wstring wide(length, L'\0');
-            ::MultiByteToWideChar(CP_UTF8, 0, chunk.data(), static_cast<int>(chunk.size()), &wide[0], length);
+            std::wstring wide = win32::FromUtf8(chunk);
             return ::WriteConsoleW(m_handle, wide.data(), static_cast<DWORD>(wide.size()), &written, NULL) ? 0 : -1;
         }
         return ::WriteFile(m_handle, chunk.data(), static_cast<DWORD>(chunk.size()), &written, NULL) ? 0 : -1;

@@ -2,21 +2,15 @@
 // replace) and one locked read-modify-write, on a file in the temp folder.
 #include "../BenchTiming.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
+
+#include "win32/TempFolder.h"
 
 #include <string>
 
 namespace {
 
 const int kAppointments = 1000;
-
-std::wstring ScratchStore() {
-    WCHAR base[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, base);
-    std::wstring folder = std::wstring(base) + L"tarvix-store-bench-" + std::to_wstring(::GetCurrentProcessId());
-    ::CreateDirectoryW(folder.c_str(), NULL);
-    return folder + L"\\calendar.json";
-}
 
 // A year of appointments like a user's: notes in some Locations, a few all-day or weekly.
 void Fill(pim::AppointmentStore& store) {
@@ -36,7 +30,8 @@ void Fill(pim::AppointmentStore& store) {
 }  // namespace
 
 int main() {
-    std::wstring path = ScratchStore();
+    win32::TempFolder folder(L"tarvix-store-bench");
+    std::wstring path = folder.File(L"calendar.json");
     pim::StoreError error;
     {
         pim::AppointmentStore store(path);
@@ -56,8 +51,5 @@ int main() {
             return true;
         }, error);
     });
-
-    ::DeleteFileW(path.c_str());
-    ::RemoveDirectoryW(path.substr(0, path.find_last_of(L'\\')).c_str());
     return 0;
 }

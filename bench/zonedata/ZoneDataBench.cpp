@@ -4,24 +4,19 @@
 
 #include <CityZoneTables.h>
 
+#include "win32/Module.h"
+
 #include <afxwin.h>
 
 namespace {
 
 CWinApp theBenchApp;  // the module state the class library expects
 
-CString ExeFolder() {
-    WCHAR path[MAX_PATH];
-    DWORD length = ::GetModuleFileNameW(NULL, path, MAX_PATH);
-    CString folder(path, static_cast<int>(length));
-    return folder.Left(folder.ReverseFind(L'\\'));
-}
-
 }  // namespace
 
 int main() {
     AfxWinInitModule(::GetModuleHandleW(NULL));
-    g_strDataDirectory = ExeFolder();
+    g_strDataDirectory = win32::ModuleFolder().c_str();
     {
         CCityMap cities;
         CZoneMap zones;

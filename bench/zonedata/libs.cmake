@@ -1,1 +1,1 @@
-target_link_libraries(bench_${name} PRIVATE tarvix_core)
+target_link_libraries(bench_${name} PRIVATE tarvix_core tarvix_win32)

@@ -3,17 +3,18 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include "win32/Utf8.h"
 
 std::string AppointmentJson(const pim::Appointment& appointment) {
     nlohmann::ordered_json json;
     json["oid"] = static_cast<unsigned long>(static_cast<ULONG>(appointment.oid));
-    json["subject"] = Utf8(appointment.subject);
-    json["location"] = Utf8(appointment.location);
-    json["start"] = Utf8(pim::FormatDateText(appointment.start));
-    json["end"] = Utf8(pim::FormatDateText(appointment.end));
+    json["subject"] = win32::ToUtf8(appointment.subject);
+    json["location"] = win32::ToUtf8(appointment.location);
+    json["start"] = win32::ToUtf8(pim::FormatDateText(appointment.start));
+    json["end"] = win32::ToUtf8(pim::FormatDateText(appointment.end));
     json["allDay"] = appointment.allDay;
     json["recurring"] = appointment.recurring;
-    json["patternStart"] = Utf8(pim::FormatDateText(appointment.patternStart));
+    json["patternStart"] = win32::ToUtf8(pim::FormatDateText(appointment.patternStart));
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -29,7 +30,7 @@ size_t DisplayWidth(const std::string& text) {
 
 // Only the minutes: a table for people.
 std::string ShortDate(DATE value) {
-    std::string text = Utf8(pim::FormatDateText(value));
+    std::string text = win32::ToUtf8(pim::FormatDateText(value));
     return text.size() > 16 ? text.substr(0, 16) : text;
 }
 
@@ -41,7 +42,7 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     for (const pim::Appointment* a : appointments) {
         std::string kind = a->allDay ? (a->recurring ? "all-day, recurring" : "all-day") : (a->recurring ? "recurring" : "");
         rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), ShortDate(a->start), ShortDate(a->end), kind,
-                        Utf8(a->subject), Utf8(a->location)});
+                        win32::ToUtf8(a->subject), win32::ToUtf8(a->location)});
     }
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)

@@ -1,7 +1,7 @@
 // How the host shows an appointment: one JSON object, or a row of the people's table.
 #pragma once
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include <string>
 #include <vector>

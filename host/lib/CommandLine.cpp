@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include <cwctype>
+#include "win32/Utf8.h"
 
 std::wstring ParsedArgs::Value(const std::wstring& name) const {
     auto found = options.find(name);
@@ -43,12 +44,12 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
                 parsed.positionals.push_back(word);
                 continue;
             }
-            error = "unknown option " + Utf8(name);
+            error = "unknown option " + win32::ToUtf8(name);
             return false;
         }
         if (!spec->takesValue) {
             if (inlineValue) {
-                error = "option " + Utf8(name) + " takes no value";
+                error = "option " + win32::ToUtf8(name) + " takes no value";
                 return false;
             }
             parsed.options[name];
@@ -56,7 +57,7 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
         }
         if (!inlineValue) {
             if (i + 1 >= words.size()) {
-                error = "option " + Utf8(name) + " needs a value";
+                error = "option " + win32::ToUtf8(name) + " needs a value";
                 return false;
             }
             value = words[++i];
@@ -107,5 +108,3 @@ bool ParseStatus(const std::wstring& text, HRESULT& status) {
     return true;
 }
 
-std::string Utf8(const std::wstring& text) { return pim::ToUtf8(text); }
-std::wstring Wide(const std::string& text) { return pim::FromUtf8(text); }

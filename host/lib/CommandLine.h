@@ -31,6 +31,3 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
 bool ParseOid(const std::wstring& text, DWORD& oid);
 // A status: decimal (may be negative) or 0x-hex, as the 32 bits of an HRESULT.
 bool ParseStatus(const std::wstring& text, HRESULT& status);
-
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& text);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ private:
             if (c == EOF) return 0;
             bytes += static_cast<char>(c);
         }
-        std::wstring wide = Wide(bytes);
+        std::wstring wide = win32::FromUtf8(bytes);
         return wide.size() == 1 ? wide[0] : 0;
     }
 
@@ -141,7 +142,7 @@ std::wstring Text(HWND hwnd) {
 }
 
 std::string OneLine(const std::wstring& text) {
-    std::string line = Utf8(text);
+    std::string line = win32::ToUtf8(text);
     std::string result;
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\r') continue;
@@ -178,7 +179,7 @@ std::unique_ptr<KeySource> MakeConsoleKeySource() { return std::make_unique<Cons
 ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out) : m_keys(keys), m_out(out) {}
 
 int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
-    m_out << "\n--- " << Utf8(box.caption) << " [" << box.icon << "] ---\n" << Utf8(box.text) << "\n";
+    m_out << "\n--- " << win32::ToUtf8(box.caption) << " [" << box.icon << "] ---\n" << win32::ToUtf8(box.text) << "\n";
     for (int id : box.buttonIds)
         for (const ButtonKey& b : kButtonKeys)
             if (b.id == id) m_out << "  " << b.label << (id == box.defaultId ? " [Enter]" : "");
@@ -230,9 +231,9 @@ void ConsoleResponder::Draw(HWND dialog) {
     int first = std::max(0, std::min(anchor - kVisibleRows / 2, count - kVisibleRows));
     int last = std::min(count, first + kVisibleRows);
     size_t cityWidth = 4;
-    for (int row = first; row < last; ++row) cityWidth = std::max(cityWidth, Width(Utf8(state.rows[row].city)));
+    for (int row = first; row < last; ++row) cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
 
-    m_out << "\n=== " << Utf8(Text(dialog)) << " ===\n";
+    m_out << "\n=== " << win32::ToUtf8(Text(dialog)) << " ===\n";
     if (m_drawnFor != dialog) {
         m_drawnFor = dialog;
         m_out << "Keys: Up/Down/PgUp/PgDn/Home/End move in the list, letters jump to a city, Enter taps the\n"
@@ -244,8 +245,8 @@ void ConsoleResponder::Draw(HWND dialog) {
     m_out << "\n";
     for (int row = first; row < last; ++row) {
         bool selected = std::find(state.selected.begin(), state.selected.end(), row) != state.selected.end();
-        m_out << (selected ? "  * " : "    ") << Pad(Utf8(state.rows[row].city), cityWidth) << "  "
-              << Utf8(state.rows[row].country) << "\n";
+        m_out << (selected ? "  * " : "    ") << Pad(win32::ToUtf8(state.rows[row].city), cityWidth) << "  "
+              << win32::ToUtf8(state.rows[row].country) << "\n";
     }
     if (count == 0) m_out << "    (no rows)\n";
     m_out << "Zone: " << OneLine(state.zone) << "\n";
@@ -260,7 +261,7 @@ void ConsoleResponder::Draw(HWND dialog) {
         controls += child == focus ? ">" + label + "<  " : " " + label + "   ";
     }
     m_out << controls << "\n";
-    if (!m_typed.empty()) m_out << "Typed: " << Utf8(m_typed) << "\n";
+    if (!m_typed.empty()) m_out << "Typed: " << win32::ToUtf8(m_typed) << "\n";
     m_out << "> " << std::flush;
 }
 
@@ -324,7 +325,7 @@ void ConsoleResponder::TypeAhead(HWND dialog, wchar_t ch) {
         row = FindRowByPrefix(dialog, candidate);
     }
     if (row < 0) {
-        m_out << "(no city starts with \"" << Utf8(candidate) << "\")\n";
+        m_out << "(no city starts with \"" << win32::ToUtf8(candidate) << "\")\n";
         return;
     }
     m_typed = candidate;

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <cwctype>
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -157,14 +158,14 @@ void AddDialogState(nlohmann::ordered_json& event, const DialogState& state) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const DialogRow& row : state.rows) {
         nlohmann::ordered_json r;
-        r["city"] = Utf8(row.city);
-        r["country"] = Utf8(row.country);
+        r["city"] = win32::ToUtf8(row.city);
+        r["country"] = win32::ToUtf8(row.country);
         r["key"] = static_cast<long long>(row.key);
         rows.push_back(r);
     }
     event["rows"] = rows;
     event["selected"] = state.selected;
-    event["zone"] = Utf8(state.zone);
+    event["zone"] = win32::ToUtf8(state.zone);
     event["dstSource"] = state.dstSource;
     event["dstTarget"] = state.dstTarget;
 }

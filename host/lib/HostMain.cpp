@@ -1,17 +1,15 @@
 #include "HostMain.h"
 
 #include "HostCommands.h"
-#include "HostPaths.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
-#if __has_include("IcalCommands.h")
 #include "IcalCommands.h"
-#define PIMHOST_HAS_ICAL 1
-#endif
 
 #include <iostream>
 #include <sstream>
+#include "win32/Path.h"
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -98,11 +96,9 @@ void WriteUsage(std::ostream& stream) {
               "The desktop stand-in of Pocket Outlook's Calendar, for the Tarvix add-in.\n\n"
               "Commands:\n";
     for (const Command& command : Commands())
-        stream << "  " << Utf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
-#ifdef PIMHOST_HAS_ICAL
+        stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
     stream << "  import    import the appointments of an iCalendar file (import FILE.ics)\n"
               "  export    write appointments to an iCalendar file (export FILE.ics [OID...])\n";
-#endif
     stream << "\nOptions:\n" << kStoreHelp << "\n'pimhost COMMAND --help' tells more about each command.\n";
 }
 
@@ -138,7 +134,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
             storePath = word.substr(8);
             next += 1;
         } else {
-            err << "pimhost: unknown option " << Utf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
+            err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
             WriteUsage(err);
             return kExitUsage;
         }
@@ -154,24 +150,22 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
         return kExitOk;
     }
 
-#ifdef PIMHOST_HAS_ICAL
     if (name == L"import" || name == L"export") {
         std::string textOut, textErr;
-        std::wstring path = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        std::wstring path = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
         int status = name == L"import" ? RunIcalImport(path, rest, textOut, textErr)
                                        : RunIcalExport(path, rest, textOut, textErr);
         out << textOut;
         err << textErr;
         return status;
     }
-#endif
 
     for (const Command& command : Commands()) {
         if (name != command.name) continue;
         ParsedArgs parsed;
         std::string error;
         if (!ParseArgs(rest, command.options, parsed, error)) {
-            err << "pimhost " << Utf8(name) << ": " << error << "\nTry 'pimhost " << Utf8(name) << " --help'.\n";
+            err << "pimhost " << win32::ToUtf8(name) << ": " << error << "\nTry 'pimhost " << win32::ToUtf8(name) << " --help'.\n";
             return kExitUsage;
         }
         if (parsed.help) {
@@ -179,10 +173,10 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
             return kExitOk;
         }
         if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
-        context.storePath = FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
         return command.run(context, parsed);
     }
-    err << "pimhost: unknown command \"" << Utf8(name) << "\"\n";
+    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
     WriteUsage(err);
     return kExitUsage;
 }

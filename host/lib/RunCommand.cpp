@@ -4,11 +4,10 @@
 #include "CalendarWindow.h"
 #include "ConsoleUi.h"
 #include "HostCommands.h"
-#include "HostPaths.h"
 #include "Script.h"
 #include "UiDriver.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 #include <pimstore.h>
 
 #include <aygshell.h>
@@ -18,10 +17,14 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include "win32/ComScope.h"
+#include "win32/File.h"
+#include "win32/Module.h"
+#include "win32/Path.h"
+#include "win32/Utf8.h"
 
 namespace {
 
-typedef void(WINAPI* PFN_CePimCommand)(HWND hwndCalendar, DWORD itemKind, UINT count, HANDLE* itemOids, void* reserved);
 const DWORD kAppointmentItemKind = 1;
 
 // The control exports of the object-model stand-in, found at run time.
@@ -41,10 +44,10 @@ struct PimStandin {
 
     // Loads pimstore.dll from beside the host; names the first thing missing on failure.
     bool Load(std::string& missing) {
-        std::wstring path = HostFolder() + L"\\pimstore.dll";
+        std::wstring path = win32::ModuleFolder() + L"\\pimstore.dll";
         module = ::LoadLibraryW(path.c_str());
         if (module == NULL) {
-            missing = Utf8(path);
+            missing = win32::ToUtf8(path);
             return false;
         }
         return Find("PimStandinSetStore", SetStore, missing) && Find("PimStandinSetFault", SetFault, missing) &&
@@ -98,17 +101,6 @@ private:
     DWORD m_cookie = 0;
 };
 
-class ComScope {
-public:
-    ComScope() : m_initialized(SUCCEEDED(::CoInitialize(NULL))) {}
-    ~ComScope() {
-        if (m_initialized) ::CoUninitialize();
-    }
-
-private:
-    bool m_initialized;
-};
-
 // A person at the display answers everything; the driver only records.
 class WindowResponder : public UiResponder {
 public:
@@ -122,16 +114,8 @@ int Usage(HostContext& context, const std::string& message) {
     return kExitUsage;
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
+// Far above any script a person writes; keeps a wrong file from filling memory.
+const ULONGLONG kLargestScript = 64ULL * 1024 * 1024;
 
 struct Fault {
     std::wstring operation;
@@ -156,7 +140,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     std::vector<DWORD> oids;
     for (const std::wstring& word : args.positionals) {
         DWORD oid;
-        if (!ParseOid(word, oid)) return Usage(context, "not an appointment identifier: \"" + Utf8(word) + "\"");
+        if (!ParseOid(word, oid)) return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
         oids.push_back(oid);
     }
     std::vector<Fault> faults;
@@ -166,7 +150,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             size_t equals = text.find(L'=');
             Fault fault;
             if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status))
-                return Usage(context, "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + Utf8(text) + "\"");
+                return Usage(context, "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
             fault.operation = text.substr(0, equals);
             faults.push_back(fault);
         }
@@ -176,7 +160,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     std::wstring ui = args.Value(L"--ui");
     bool hasScript = args.Has(L"--script");
     if (!ui.empty() && ui != L"window" && ui != L"console" && ui != L"script")
-        return Usage(context, "--ui is window, console or script, not \"" + Utf8(ui) + "\"");
+        return Usage(context, "--ui is window, console or script, not \"" + win32::ToUtf8(ui) + "\"");
     if (hasScript && !ui.empty() && ui != L"script") return Usage(context, "--script goes with --ui script");
     if (ui.empty()) {
         if (hasScript) ui = L"script";
@@ -191,20 +175,22 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     if (hasScript) {
         std::wstring scriptPath = args.Value(L"--script");
         std::string bytes, error;
-        if (!ReadWholeFile(scriptPath, bytes)) return Usage(context, "cannot read the script " + Utf8(scriptPath));
+        DWORD readError = ERROR_SUCCESS;
+        if (win32::ReadWholeFile(scriptPath, bytes, readError, kLargestScript) != win32::ReadResult::read)
+            return Usage(context, "cannot read the script " + win32::ToUtf8(scriptPath));
         std::istringstream text(bytes);
-        if (!ParseScript(text, actions, error)) return Usage(context, Utf8(scriptPath) + ": " + error);
+        if (!ParseScript(text, actions, error)) return Usage(context, win32::ToUtf8(scriptPath) + ": " + error);
     }
 
-    std::wstring addinPath = args.Has(L"--addin") ? FullPath(args.Value(L"--addin")) : HostFolder() + L"\\Tarvix.dll";
+    std::wstring addinPath = args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
     if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Usage(context, "no add-in at " + Utf8(addinPath));
+        return Usage(context, "no add-in at " + win32::ToUtf8(addinPath));
 
     // A malformed store stops the run before anything is loaded.
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
     if (!store.Load(storeError)) {
-        context.err << "pimhost: " << Utf8(storeError.message) << "\n";
+        context.err << "pimhost: " << win32::ToUtf8(storeError.message) << "\n";
         return kExitUsage;
     }
 
@@ -221,12 +207,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     standin.SetVersion(args.Has(L"--version") ? args.Value(L"--version").c_str() : L"3.0");
     for (const Fault& fault : faults)
         if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
-            return Usage(context, "--fail: the object model has no operation \"" + Utf8(fault.operation) + "\"");
+            return Usage(context, "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
     // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
     HRESULT registered = standin.RegisterServer();
     if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
 
-    ComScope com;
+    win32::ComScope com;
     ClassObjectRegistration classObject(standin);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -257,13 +243,13 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
         if (addin == NULL) {
-            context.err << "pimhost: cannot load the add-in " << Utf8(addinPath) << " (error " << ::GetLastError()
+            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error " << ::GetLastError()
                         << ")\n";
             status = kExitUsage;
         } else {
             command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
             if (command == nullptr) {
-                context.err << "pimhost: the add-in " << Utf8(addinPath) << " has no export CePimCommand\n";
+                context.err << "pimhost: the add-in " << win32::ToUtf8(addinPath) << " has no export CePimCommand\n";
                 status = kExitUsage;
             }
         }
@@ -282,7 +268,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         // fails as every other command does on a store error, never as done.
         std::wstring standinError = standin.LastErrorText();
         if (!standinError.empty()) {
-            context.err << "pimhost: the object model failed: " << Utf8(standinError) << "\n";
+            context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
             status = kExitUsage;
         }
         driver.WriteDone();

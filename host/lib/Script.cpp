@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <ostream>
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool ParseLine(const std::string& line, ScriptAction& action) {
     }
     if ((verb == "select" || verb == "double") && !rest.empty()) {
         action.kind = verb == "select" ? ScriptAction::kSelect : ScriptAction::kDouble;
-        action.argument = Wide(Unquote(rest));
+        action.argument = win32::FromUtf8(Unquote(rest));
         return true;
     }
     if (verb == "tap-empty" && rest.empty()) {
@@ -49,7 +50,7 @@ bool ParseLine(const std::string& line, ScriptAction& action) {
         std::string state = rest.substr(last + 1);
         if (state != "on" && state != "off") return false;
         action.kind = ScriptAction::kCheck;
-        action.argument = Wide(Unquote(Trim(rest.substr(0, last))));
+        action.argument = win32::FromUtf8(Unquote(Trim(rest.substr(0, last))));
         action.on = state == "on";
         return !action.argument.empty();
     }
@@ -102,7 +103,7 @@ int ScriptResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) 
         }
     }
     m_err << "pimhost: script line " << action.line << ": \"" << action.text << "\" does not fit a box with buttons "
-          << box.buttons << ": \"" << Utf8(box.text) << "\"\n";
+          << box.buttons << ": \"" << win32::ToUtf8(box.text) << "\"\n";
     return box.defaultId;
 }
 
@@ -137,7 +138,7 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
     case ScriptAction::kSelect:
     case ScriptAction::kDouble: {
         int row = FindRow(dialog, action.argument);
-        if (row < 0) return fail("no row with the city \"" + Utf8(action.argument) + "\"");
+        if (row < 0) return fail("no row with the city \"" + win32::ToUtf8(action.argument) + "\"");
         TapRow(dialog, row, action.kind == ScriptAction::kSelect ? NM_CLICK : NM_DBLCLK);
         return true;
     }
@@ -146,8 +147,8 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
         return true;
     case ScriptAction::kCheck: {
         HWND box = FindButtonByText(dialog, action.argument);
-        if (box == NULL) return fail("no check box \"" + Utf8(action.argument) + "\"");
-        if (!SetCheckBox(box, action.on)) return fail("the check box \"" + Utf8(action.argument) + "\" did not change");
+        if (box == NULL) return fail("no check box \"" + win32::ToUtf8(action.argument) + "\"");
+        if (!SetCheckBox(box, action.on)) return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
         return true;
     }
     case ScriptAction::kPressOk:

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <ostream>
+#include "win32/Utf8.h"
 
 namespace {
 
 const double kOneHour = 1.0 / 24;
 
 int StoreFailed(HostContext& context, const pim::StoreError& error) {
-    context.err << "pimhost: " << Utf8(error.message) << "\n";
+    context.err << "pimhost: " << win32::ToUtf8(error.message) << "\n";
     return kExitUsage;
 }
 
@@ -21,7 +22,7 @@ int Usage(HostContext& context, const std::string& command, const std::string& m
 }
 
 int UnknownOid(HostContext& context, DWORD oid) {
-    context.err << "pimhost: no appointment with identifier " << oid << " in " << Utf8(context.storePath) << "\n";
+    context.err << "pimhost: no appointment with identifier " << oid << " in " << win32::ToUtf8(context.storePath) << "\n";
     return kExitUsage;
 }
 
@@ -32,7 +33,7 @@ bool DateOption(HostContext& context, const std::string& command, const ParsedAr
     if (!given) return true;
     std::wstring text = args.Value(name);
     if (ParseUserDate(text, value)) return true;
-    Usage(context, command, "bad date \"" + Utf8(text) + "\" for " + Utf8(name) + " (expected \"YYYY-MM-DD HH:MM\")");
+    Usage(context, command, "bad date \"" + win32::ToUtf8(text) + "\" for " + win32::ToUtf8(name) + " (expected \"YYYY-MM-DD HH:MM\")");
     return false;
 }
 
@@ -43,7 +44,7 @@ bool OidArgument(HostContext& context, const std::string& command, const ParsedA
         return false;
     }
     if (ParseOid(args.positionals[0], oid)) return true;
-    Usage(context, command, "not an appointment identifier: \"" + Utf8(args.positionals[0]) + "\"");
+    Usage(context, command, "not an appointment identifier: \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     return false;
 }
 
@@ -51,7 +52,7 @@ bool OidArgument(HostContext& context, const std::string& command, const ParsedA
 bool FlagOption(HostContext& context, const std::string& command, const ParsedArgs& args, const wchar_t* on,
                 const wchar_t* off, bool& given, bool& value) {
     if (args.Has(on) && args.Has(off)) {
-        Usage(context, command, Utf8(on) + " and " + Utf8(off) + " contradict each other");
+        Usage(context, command, win32::ToUtf8(on) + " and " + win32::ToUtf8(off) + " contradict each other");
         return false;
     }
     given = args.Has(on) || args.Has(off);
@@ -62,7 +63,7 @@ bool FlagOption(HostContext& context, const std::string& command, const ParsedAr
 }  // namespace
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args) {
-    if (!args.positionals.empty()) return Usage(context, "add", "unexpected word \"" + Utf8(args.positionals[0]) + "\"");
+    if (!args.positionals.empty()) return Usage(context, "add", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     if (!args.Has(L"--subject")) return Usage(context, "add", "--subject is required");
     if (!args.Has(L"--start")) return Usage(context, "add", "--start is required");
     pim::Appointment appointment;
@@ -104,7 +105,7 @@ int RunShowCommand(HostContext& context, const ParsedArgs& args) {
 }
 
 int RunListCommand(HostContext& context, const ParsedArgs& args) {
-    if (!args.positionals.empty()) return Usage(context, "list", "unexpected word \"" + Utf8(args.positionals[0]) + "\"");
+    if (!args.positionals.empty()) return Usage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
     if (!store.Load(error)) return StoreFailed(context, error);

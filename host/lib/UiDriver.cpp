@@ -5,6 +5,7 @@
 #include <aygshell.h>
 
 #include <ostream>
+#include "win32/Utf8.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ void UiDriver::Destroyed(HWND hwnd) {
         const MessageBoxInfo& info = box->second.info;
         event["event"] = "message";
         event["owner"] = info.owner;
-        event["caption"] = Utf8(info.caption);
-        event["text"] = Utf8(info.text);
+        event["caption"] = win32::ToUtf8(info.caption);
+        event["text"] = win32::ToUtf8(info.text);
         event["icon"] = info.icon;
         event["buttons"] = info.buttons;
         event["answer"] = AnswerName(box->second.answer);

@@ -22,6 +22,12 @@ EXTERN_C const IID DECLSPEC_SELECTANY IID_IRecurrencePattern =
 
 struct IRecurrencePattern;
 
+// The one export of a Calendar add-in, as Pocket Outlook calls it: the Calendar's window,
+// the kind of the selected items, their number, their object identifiers and a reserved
+// pointer.
+typedef void(WINAPI* PFN_CePimCommand)(HWND hwndCalendar, DWORD itemKind, UINT count, HANDLE* itemOids,
+                                       void* reserved);
+
 // The application: the session with the calendar database.
 struct IPOutlookApp : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE Logon(HWND hWnd) = 0;

@@ -1,7 +1,8 @@
 #include "Application.h"
 
 #include "AppointmentItem.h"
-#include "TimeZoneTable.h"
+
+#include "win32/TimeZones.h"
 
 #include <new>
 
@@ -73,6 +74,6 @@ HRESULT Application::GetTimeZoneInformationFromIndex(int nIndex, TIME_ZONE_INFOR
     HRESULT planned = standin::Enter(L"GetTimeZoneInformationFromIndex");
     if (FAILED(planned)) return planned;
     if (!pTzi) return E_POINTER;
-    HRESULT hr = ReadTimeZoneByIndex(nIndex, *pTzi);
+    HRESULT hr = win32::ReadTimeZoneByIndex(nIndex, *pTzi);
     return FAILED(hr) ? hr : planned;
 }

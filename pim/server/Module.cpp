@@ -3,6 +3,9 @@
 
 #include <pimstandin.h>
 
+#include "win32/Module.h"
+#include "win32/RegistryKey.h"
+
 #include <new>
 #include <string>
 
@@ -58,36 +61,13 @@ ApplicationFactory g_factory;
 const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 const wchar_t kClassKey[] = L"Software\\Classes\\CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}";
 
-bool ModulePath(std::wstring& path) {
-    HMODULE module = NULL;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&g_factory), &module))
-        return false;
-    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
-        path.assign(size, L'\0');
-        DWORD length = GetModuleFileNameW(module, &path[0], size);
-        if (length == 0) return false;
-        if (length < size) {
-            path.resize(length);
-            return true;
-        }
-    }
-    return false;
-}
-
-LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
 LONG WriteKey(const std::wstring& subKey, const wchar_t* name, const std::wstring& value,
               const wchar_t* name2 = nullptr, const std::wstring& value2 = std::wstring()) {
-    HKEY key;
-    LONG status = RegCreateKeyExW(kClassesRoot, subKey.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
+    win32::RegistryKey key;
+    LONG status = key.Create(kClassesRoot, subKey, KEY_SET_VALUE);
     if (status != ERROR_SUCCESS) return status;
-    status = SetText(key, name, value);
-    if (status == ERROR_SUCCESS && name2) status = SetText(key, name2, value2);
-    RegCloseKey(key);
+    status = key.SetText(name, value);
+    if (status == ERROR_SUCCESS && name2) status = key.SetText(name2, value2);
     return status;
 }
 
@@ -105,8 +85,9 @@ STDAPI DllCanUnloadNow() {
 }
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinRegisterServer() {
-    std::wstring path;
-    if (!ModulePath(path)) return HRESULT_FROM_WIN32(GetLastError());
+    HMODULE module = win32::ModuleAt(&g_factory);
+    std::wstring path = module != NULL ? win32::ModulePath(module) : std::wstring();
+    if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     LONG status = WriteKey(kClassKey, NULL, L"Pocket Outlook application (stand-in)");
     if (status == ERROR_SUCCESS)
         status = WriteKey(std::wstring(kClassKey) + L"\\InprocServer32", NULL, path, L"ThreadingModel", L"Apartment");

@@ -2,11 +2,13 @@
 // loaded with LoadLibrary and unloaded when the copy goes.
 #pragma once
 
+#include "win32/TempFolder.h"
+
+#include <pimstore.h>
+
 #include <windows.h>
 
 #include <string>
-
-typedef void(WINAPI* PFN_CePimCommand)(HWND, DWORD, UINT, HANDLE*, void*);
 
 class AddinCopy {
 public:
@@ -14,7 +16,7 @@ public:
     explicit AddinCopy(const std::wstring& name);
     ~AddinCopy();
 
-    const std::wstring& Folder() const { return m_folder; }
+    const std::wstring& Folder() const { return m_folder.Path(); }
     // Writes a data file (bytes as given, in the ANSI code page) beside the copy.
     void WriteFile(const std::wstring& fileName, const std::string& bytes) const;
     // Copies a shipped data file from data/.
@@ -24,7 +26,7 @@ public:
     void Unload();
 
 private:
-    std::wstring m_folder;
+    win32::TempFolder m_folder;
     HMODULE m_hModule = NULL;
 };
 

@@ -2,6 +2,8 @@
 // CoRegisterClassObject, that records every call and counts its live objects.
 #pragma once
 
+#include "win32/ComScope.h"
+
 #include <pimstore.h>
 
 #include <map>
@@ -18,12 +20,7 @@ struct FakeAppointmentData {
 };
 
 // COM for the length of a scope, on this thread.
-struct ComScope {
-    ComScope() { ::CoInitialize(NULL); }
-    ~ComScope() { ::CoUninitialize(); }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-};
+using ComScope = win32::ComScope;
 
 class FakePoom {
 public:

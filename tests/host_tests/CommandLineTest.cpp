@@ -3,13 +3,15 @@
 
 #include <CommandLine.h>
 
+#include "win32/Utf8.h"
+
 #include <gtest/gtest.h>
 
 TEST(CommandLine, EveryCommandHasHelp) {
     for (const wchar_t* command : {L"add", L"show", L"list", L"edit", L"delete", L"run", L"import", L"export"}) {
         HostResult result = RunHost({command, L"--help"});
         EXPECT_EQ(result.status, 0) << result.err;
-        std::string name = Utf8(command);
+        std::string name = win32::ToUtf8(command);
         EXPECT_NE(result.out.find("sage: pimhost"), std::string::npos) << name << ": " << result.out;
         EXPECT_NE(result.out.find(name), std::string::npos) << result.out;
     }
@@ -62,7 +64,7 @@ TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
         if (c.args.empty()) args.clear();
         HostResult result = RunHost(args);
         std::string shown;
-        for (const std::wstring& a : c.args) shown += Utf8(a) + " ";
+        for (const std::wstring& a : c.args) shown += win32::ToUtf8(a) + " ";
         EXPECT_EQ(result.status, 2) << shown;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << shown << "\n" << result.err;
         EXPECT_TRUE(result.out.empty()) << shown << "\n" << result.out;
@@ -99,7 +101,7 @@ TEST(CommandLine, ReadsIdentifiersAndStatuses) {
                 {L"12a", false, 0},    {L"0x10", false, 0}};
     for (const OidCase& c : oids) {
         DWORD value = 7;
-        EXPECT_EQ(ParseOid(c.text, value), c.ok) << Utf8(c.text);
+        EXPECT_EQ(ParseOid(c.text, value), c.ok) << win32::ToUtf8(c.text);
         if (c.ok) {
             EXPECT_EQ(value, c.value);
         }
@@ -120,9 +122,9 @@ TEST(CommandLine, ReadsIdentifiersAndStatuses) {
                     {L"E_FAIL", false, 0}};
     for (const StatusCase& c : statuses) {
         HRESULT value = 7;
-        EXPECT_EQ(ParseStatus(c.text, value), c.ok) << Utf8(c.text);
+        EXPECT_EQ(ParseStatus(c.text, value), c.ok) << win32::ToUtf8(c.text);
         if (c.ok) {
-            EXPECT_EQ(value, c.value) << Utf8(c.text);
+            EXPECT_EQ(value, c.value) << win32::ToUtf8(c.text);
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <CommandLine.h>
 
+#include "win32/Utf8.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -274,9 +276,9 @@ TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
         const wchar_t* oid = c.oid;
         FixtureRun run = RunFixture(c.script, {oid});
         EXPECT_EQ(run.result.status, 0) << run.result.err;
-        EXPECT_EQ(liveObjects(), 0) << Utf8(oid);
-        EXPECT_EQ(ThreadWindows(), windowsBefore) << Utf8(oid);
-        EXPECT_EQ(::GetModuleHandleW(FixturePath().c_str()), (HMODULE)NULL) << Utf8(oid);
+        EXPECT_EQ(liveObjects(), 0) << win32::ToUtf8(oid);
+        EXPECT_EQ(ThreadWindows(), windowsBefore) << win32::ToUtf8(oid);
+        EXPECT_EQ(::GetModuleHandleW(FixturePath().c_str()), (HMODULE)NULL) << win32::ToUtf8(oid);
     }
     ::FreeLibrary(standin);
 }

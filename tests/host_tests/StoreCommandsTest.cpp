@@ -3,6 +3,8 @@
 
 #include <CommandLine.h>
 
+#include "win32/Utf8.h"
+
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -140,7 +142,7 @@ TEST(StoreCommands, MalformedStoreIsNamedWithLineAndColumnAndLeftAsItWas) {
         std::vector<std::wstring> args = {L"--store", store};
         args.insert(args.end(), command.begin(), command.end());
         HostResult result = RunHost(args);
-        EXPECT_EQ(result.status, 2) << Utf8(command[0]);
+        EXPECT_EQ(result.status, 2) << win32::ToUtf8(command[0]);
         EXPECT_NE(result.err.find("broken.json"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("line 4"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("column"), std::string::npos) << result.err;

@@ -1,6 +1,6 @@
 #include "FakeZoneApp.h"
 
-#include "TimeZoneTable.h"
+#include "win32/TimeZones.h"
 
 void FakeZoneApp::AddZone(int nIndex, const std::wstring& name, LONG lBias, LONG lStandardBias) {
     TIME_ZONE_INFORMATION tzi = {};
@@ -11,9 +11,9 @@ void FakeZoneApp::AddZone(int nIndex, const std::wstring& name, LONG lBias, LONG
 }
 
 void FakeZoneApp::AddRegistryZones() {
-    for (int nIndex : TimeZoneIndices()) {
+    for (int nIndex : win32::TimeZoneIndices()) {
         TIME_ZONE_INFORMATION tzi = {};
-        if (ReadTimeZoneByIndex(nIndex, tzi) == S_OK) zones[nIndex] = tzi;
+        if (win32::ReadTimeZoneByIndex(nIndex, tzi) == S_OK) zones[nIndex] = tzi;
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "CityZoneTables.h"
 #include "FakeZoneApp.h"
-#include "TimeZoneTable.h"
+#include "win32/TimeZones.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_F(ShippedData, EveryCityHasANameACountryAndAKnownZone) {
 
 TEST_F(ShippedData, ZonesAreTheIndexTableWithRealOffsets) {
     EXPECT_EQ(m_zones.GetCount(), CountLines(TARVIX_SOURCE_DIR "/data/timezones.txt"));
-    std::vector<int> indices = TimeZoneIndices();
+    std::vector<int> indices = win32::TimeZoneIndices();
     EXPECT_EQ(m_zones.GetCount(), static_cast<INT_PTR>(indices.size()));
     for (int nIndex : indices) {
         CZone* pZone = NULL;

@@ -1,0 +1,79 @@
+// Whole-file reading and the all-or-nothing replacement, against the real file system.
+#include "TempFolder.h"
+
+#include "win32/Error.h"
+#include "win32/File.h"
+#include "win32/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
+    TempFolder folder;
+    std::wstring target = folder.Write(L"data.txt", "old");
+    std::wstring error;
+    ASSERT_TRUE(win32::WriteFileAtomically(target, "new content", error)) << win32::ToUtf8(error);
+    EXPECT_EQ(folder.Read(L"data.txt"), "new content");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
+}
+
+TEST(AtomicWrite, FilesNamedLikeItsTemporariesKeepTheirBytes) {
+    TempFolder folder;
+    std::wstring target = folder.File(L"data.txt");
+    // The names this process would try first, and the plain ".tmp" a careless writer uses.
+    std::vector<std::wstring> lookAlikes = {L"data.txt.tmp"};
+    for (int serial = 1; serial <= 8; ++serial)
+        lookAlikes.push_back(L"data.txt." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(serial) + L".tmp");
+    for (const std::wstring& name : lookAlikes) folder.Write(name, "someone's own file");
+
+    std::wstring error;
+    ASSERT_TRUE(win32::WriteFileAtomically(target, "written", error)) << win32::ToUtf8(error);
+    EXPECT_EQ(folder.Read(L"data.txt"), "written");
+    for (const std::wstring& name : lookAlikes) EXPECT_EQ(folder.Read(name), "someone's own file");
+    EXPECT_EQ(folder.Names().size(), lookAlikes.size() + 1);
+}
+
+TEST(AtomicWrite, RefusesReadOnlyFilesAndFolders) {
+    TempFolder folder;
+    std::wstring target = folder.Write(L"locked.txt", "kept");
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::wstring error;
+    EXPECT_FALSE(win32::WriteFileAtomically(target, "lost", error));
+    EXPECT_EQ(error, L"the file is read-only");
+    EXPECT_EQ(folder.Read(L"locked.txt"), "kept");
+    EXPECT_FALSE(win32::WriteFileAtomically(folder.Path(), "lost", error));
+    EXPECT_EQ(error, L"it is a folder");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"locked.txt"});
+}
+
+TEST(WholeFile, TellsMissingFromFailedAndKeepsToTheLimit) {
+    TempFolder folder;
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_EQ(win32::ReadWholeFile(folder.File(L"none.txt"), bytes, error, 100), win32::ReadResult::missing);
+    EXPECT_EQ(win32::ReadWholeFile(folder.File(L"no\\such\\folder.txt"), bytes, error, 100),
+              win32::ReadResult::missing);
+
+    std::wstring path = folder.Write(L"ten.txt", std::string("0123456789"));
+    EXPECT_EQ(win32::ReadWholeFile(path, bytes, error, 10), win32::ReadResult::read);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_EQ(win32::ReadWholeFile(path, bytes, error, 9), win32::ReadResult::failed);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(SystemMessage, HasNoTrailingPeriodOrLineBreak) {
+    std::wstring text = win32::SystemMessage(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), L'.');
+    EXPECT_NE(text.back(), L'\n');
+    EXPECT_EQ(win32::SystemMessage(0x7FFFFFF0), L"system error 2147483632");
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+# The Win32 helpers: text conversion, whole files, the platform's time-zone records.
+target_link_libraries(${TEST_NAME} PRIVATE tarvix_win32 gtest_main)
+tarvix_add_test(${TEST_NAME} ${TEST_NAME})

@@ -1,0 +1,43 @@
+// Whole files: an owning handle, reading all of a file, and replacing a file all-or-nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win32 {
+
+// Closes the handle it was given (INVALID_HANDLE_VALUE for none).
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+    // False when closing failed (for a written file: the data may not have reached it).
+    bool Close();
+
+private:
+    HANDLE m_handle;
+};
+
+// Another program holds the file in a way that shuts this one out for now.
+bool IsBusy(DWORD error);
+
+enum class ReadResult { read, missing, failed };
+
+// Reads the whole file, sharing it fully so that a reader never stops another program from
+// replacing it. A file or folder that does not exist is "missing"; a file larger than
+// maxBytes fails with ERROR_FILE_TOO_LARGE. error holds the system's code otherwise.
+ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes);
+
+// Replaces the file with bytes in one step: a temporary file of a name no other file has
+// (created with CREATE_NEW beside the target, so nothing of anyone's is overwritten),
+// flushed to disk, then moved over the old one. A read-only file or a folder is not
+// replaced. On failure the old file is untouched, no temporary is left and error says why.
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error);
+
+}  // namespace win32
