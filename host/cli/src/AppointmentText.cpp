@@ -1,9 +1,8 @@
 #include "AppointmentText.h"
 
-#include "CommandLine.h"
+#include "win32/Utf8.h"
 
 #include <algorithm>
-#include "win32/Utf8.h"
 
 std::string AppointmentJson(const pim::Appointment& appointment) {
     nlohmann::ordered_json json;

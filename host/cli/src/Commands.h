@@ -1,11 +1,12 @@
 // The commands of the host. Each gets the parsed words after its name.
 #pragma once
 
-#include "CommandLine.h"
-#include "HostMain.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/HostMain.h"
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 struct HostContext {
     std::wstring storePath;  // the store every command works on
@@ -24,3 +25,6 @@ int RunListCommand(HostContext& context, const ParsedArgs& args);
 int RunEditCommand(HostContext& context, const ParsedArgs& args);
 int RunDeleteCommand(HostContext& context, const ParsedArgs& args);
 int RunRunCommand(HostContext& context, const ParsedArgs& args);
+// import FILE.ics and export FILE.ics [OID...] read their words themselves.
+int RunImportCommand(HostContext& context, const std::vector<std::wstring>& words);
+int RunExportCommand(HostContext& context, const std::vector<std::wstring>& words);

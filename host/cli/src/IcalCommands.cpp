@@ -1,7 +1,5 @@
 // import and export: iCalendar files in and out of the store, from the command line.
-#include "IcalCommands.h"
-
-#include "CommandLine.h"
+#include "Commands.h"
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
@@ -9,6 +7,8 @@
 #include "win32/Utf8.h"
 
 #include <windows.h>
+
+#include <ostream>
 
 namespace {
 
@@ -19,10 +19,6 @@ const char kExportUsage[] =
     "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
     "Writes the appointments with these identifiers (all of them when none is given)\n"
     "to an iCalendar file, with what was imported kept as it was.\n";
-
-const int kExitOk = 0;
-const int kExitFailed = 1;
-const int kExitUsage = 2;
 
 bool WantsHelp(const std::vector<std::wstring>& args) {
     for (const std::wstring& arg : args) {
@@ -44,17 +40,18 @@ std::string StoreMessage(const pim::StoreError& error) {
 
 }  // namespace
 
-int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>& args, std::string& out,
-                  std::string& err) {
+int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
     if (WantsHelp(args)) {
-        out += kImportUsage;
+        out << kImportUsage;
         return kExitOk;
     }
     if (args.size() != 1 || IsOption(args[0])) {
-        err += "pimhost: ";
-        err += args.empty() ? "import: the iCalendar file is missing\n"
-                            : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n";
-        err += kImportUsage;
+        err << "pimhost: "
+            << (args.empty() ? "import: the iCalendar file is missing\n"
+                             : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
+            << kImportUsage;
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -63,36 +60,37 @@ int RunIcalImport(const std::wstring& storePath, const std::vector<std::wstring>
     std::vector<std::string> notes;
     ical::FileError fileError;
     if (!ical::ReadCalendarFile(path, appointments, notes, fileError)) {
-        err += "pimhost: cannot import " + name + ": " + fileError.message +
+        err << "pimhost: cannot import " + name + ": " + fileError.message +
                (fileError.malformed ? ". Nothing was imported.\n" : "\n");
         return kExitUsage;
     }
-    for (const std::string& note : notes) err += "pimhost: " + name + ": " + note + "\n";
+    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
     if (appointments.empty()) {
-        err += "pimhost: " + name + ": no events to import\n";
+        err << "pimhost: " + name + ": no events to import\n";
         return kExitOk;
     }
 
     std::vector<LONG> oids;
-    pim::AppointmentStore store(storePath);
+    pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
     if (!ical::AddToStore(store, appointments, oids, storeError)) {
-        err += "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
+        err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
-    for (LONG oid : oids) out += std::to_string(oid) + "\n";
+    for (LONG oid : oids) out << std::to_string(oid) + "\n";
     return kExitOk;
 }
 
-int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>& args, std::string& out,
-                  std::string& err) {
+int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
     if (WantsHelp(args)) {
-        out += kExportUsage;
+        out << kExportUsage;
         return kExitOk;
     }
     if (args.empty() || IsOption(args[0])) {
-        err += "pimhost: export: the iCalendar file to write is missing\n";
-        err += kExportUsage;
+        err << "pimhost: export: the iCalendar file to write is missing\n";
+        err << kExportUsage;
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -101,21 +99,21 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     for (size_t i = 1; i < args.size(); ++i) {
         DWORD oid = 0;
         if (!ParseOid(args[i], oid)) {
-            err += "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
-            err += kExportUsage;
+            err << "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
+            err << kExportUsage;
             return kExitUsage;
         }
         wanted.push_back(oid);
     }
 
-    pim::AppointmentStore store(storePath);
+    pim::AppointmentStore store(context.storePath);
     if (win32::SamePath(path, store.Path())) {
-        err += "pimhost: export: " + name + " is the store itself; choose another file\n";
+        err << "pimhost: export: " + name + " is the store itself; choose another file\n";
         return kExitUsage;
     }
     pim::StoreError storeError;
     if (!store.Load(storeError)) {
-        err += "pimhost: cannot export: " + StoreMessage(storeError) + "\n";
+        err << "pimhost: cannot export: " + StoreMessage(storeError) + "\n";
         return kExitUsage;
     }
     std::vector<const pim::Appointment*> chosen;
@@ -125,7 +123,7 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     for (DWORD oid : wanted) {
         const pim::Appointment* appointment = store.Find(static_cast<LONG>(oid));
         if (!appointment) {
-            err += "pimhost: export: no appointment has the identifier " + std::to_string(oid) + "\n";
+            err << "pimhost: export: no appointment has the identifier " + std::to_string(oid) + "\n";
             return kExitUsage;
         }
         bool repeated = false;
@@ -136,11 +134,11 @@ int RunIcalExport(const std::wstring& storePath, const std::vector<std::wstring>
     std::vector<std::string> notes;
     std::wstring why;
     if (!ical::WriteCalendarFile(path, chosen, notes, why)) {
-        err += "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
+        err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
         return kExitFailed;
     }
-    for (const std::string& note : notes) err += "pimhost: " + name + ": " + note + "\n";
-    out += "wrote " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " event to " : " events to ") + name +
+    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
+    out << "wrote " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " event to " : " events to ") + name +
            "\n";
     return kExitOk;
 }

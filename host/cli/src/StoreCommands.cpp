@@ -1,10 +1,11 @@
 // add, show, list, edit and delete: the appointment store from the command line.
 #include "AppointmentText.h"
-#include "HostCommands.h"
+#include "Commands.h"
+
+#include "win32/Utf8.h"
 
 #include <algorithm>
 #include <ostream>
-#include "win32/Utf8.h"
 
 namespace {
 

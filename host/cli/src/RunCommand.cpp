@@ -1,113 +1,34 @@
 // run: the add-in's command, called as Pocket Outlook calls it, with its windows answered
 // by a script, a person at the console or a person at the display.
 #include "AppointmentText.h"
-#include "CalendarWindow.h"
-#include "ConsoleUi.h"
-#include "HostCommands.h"
-#include "Script.h"
-#include "UiDriver.h"
+#include "Commands.h"
+#include "Standin.h"
 
+#include "host/ui/CalendarWindow.h"
+#include "host/ui/ConsoleResponder.h"
+#include "host/ui/Script.h"
+#include "host/ui/UiDriver.h"
+#include "host/ui/WindowResponder.h"
 #include "pim/store/AppointmentStore.h"
-#include <pimstore.h>
-
-#include <aygshell.h>
-#include <commctrl.h>
-#include <objbase.h>
-
-#include <memory>
-#include <ostream>
-#include <sstream>
 #include "win32/ComScope.h"
 #include "win32/File.h"
+#include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
+#include <pimstore.h>
+
+#include <aygshell.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+
 namespace {
 
 const DWORD kAppointmentItemKind = 1;
-
-// The control exports of the object-model stand-in, found at run time.
-struct PimStandin {
-    HMODULE module = NULL;
-    HRESULT(WINAPI* SetStore)(LPCWSTR) = nullptr;
-    HRESULT(WINAPI* SetFault)(LPCWSTR, HRESULT) = nullptr;
-    void(WINAPI* ClearFaults)() = nullptr;
-    void(WINAPI* SetVersion)(LPCWSTR) = nullptr;
-    void(WINAPI* ResetCounts)() = nullptr;
-    HRESULT(WINAPI* RegisterServer)() = nullptr;
-    HRESULT(WINAPI* GetClassObject)(REFCLSID, REFIID, LPVOID*) = nullptr;
-
-    ~PimStandin() {
-        if (module != NULL) ::FreeLibrary(module);
-    }
-
-    // Loads pimstore.dll from beside the host; names the first thing missing on failure.
-    bool Load(std::string& missing) {
-        std::wstring path = win32::ModuleFolder() + L"\\pimstore.dll";
-        module = ::LoadLibraryW(path.c_str());
-        if (module == NULL) {
-            missing = win32::ToUtf8(path);
-            return false;
-        }
-        return Find("PimStandinSetStore", SetStore, missing) && Find("PimStandinSetFault", SetFault, missing) &&
-               Find("PimStandinClearFaults", ClearFaults, missing) &&
-               Find("PimStandinSetVersion", SetVersion, missing) &&
-               Find("PimStandinResetCounts", ResetCounts, missing) &&
-               (Find("PimStandinRegisterServer", RegisterServer, missing) ||
-                Find("DllRegisterServer", RegisterServer, missing)) &&
-               Find("DllGetClassObject", GetClassObject, missing);
-    }
-
-    // Why the stand-in last failed by itself (a store it could not read or save), or empty.
-    std::wstring LastErrorText() const {
-        auto lastError = reinterpret_cast<UINT(WINAPI*)(LPWSTR, UINT)>(
-            reinterpret_cast<void*>(::GetProcAddress(module, "PimStandinLastError")));
-        if (lastError == nullptr) return std::wstring();
-        UINT length = lastError(NULL, 0);
-        std::wstring text(length + 1, L'\0');
-        lastError(&text[0], length + 1);
-        text.resize(length);
-        return text;
-    }
-
-    template <typename F>
-    bool Find(const char* name, F& function, std::string& missing) {
-        function = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-        if (function == nullptr) missing = std::string("pimstore.dll export ") + name;
-        return function != nullptr;
-    }
-};
-
-// The stand-in's class object registered in this process for the length of the run, so
-// that the add-in's CoCreateInstance reaches the very module whose faults were set.
-class ClassObjectRegistration {
-public:
-    explicit ClassObjectRegistration(const PimStandin& standin) {
-        if (FAILED(standin.GetClassObject(CLSID_Application, IID_IClassFactory, reinterpret_cast<void**>(&m_factory))))
-            m_factory = nullptr;
-        if (m_factory != nullptr &&
-            FAILED(::CoRegisterClassObject(CLSID_Application, m_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                           &m_cookie)))
-            m_cookie = 0;
-    }
-    ~ClassObjectRegistration() {
-        if (m_cookie != 0) ::CoRevokeClassObject(m_cookie);
-        if (m_factory != nullptr) m_factory->Release();
-    }
-
-private:
-    IClassFactory* m_factory = nullptr;
-    DWORD m_cookie = 0;
-};
-
-// A person at the display answers everything; the driver only records.
-class WindowResponder : public UiResponder {
-public:
-    int AnswerMessage(const MessageBoxInfo&, bool&) override { return 0; }
-    bool DriveDialog(HWND, UiDriver&) override { return false; }
-    bool Drives() const override { return false; }
-};
 
 int Usage(HostContext& context, const std::string& message) {
     context.err << "pimhost run: " << message << "\nTry 'pimhost run --help'.\n";
@@ -239,6 +160,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     }
     int status = kExitOk;
     {
+        win32::TakeEscaped();  // an earlier run's is no failure of this one
         UiDriver driver(calendar, *responder, ui == L"console" ? nullptr : &context.out);
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
@@ -270,6 +192,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (!standinError.empty()) {
             context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
             status = kExitUsage;
+        }
+        // What a responder or a window of the host threw was stopped where it was thrown.
+        std::string escaped = win32::TakeEscaped();
+        if (!escaped.empty()) {
+            context.err << "pimhost: internal error " << escaped << "\n";
+            status = kExitFailed;
         }
         driver.WriteDone();
         if (ui == L"console") context.out << "\n(done)\n";

@@ -1,9 +1,8 @@
-#include "CommandLine.h"
+#include "host/cli/CommandLine.h"
 
-#include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <cwctype>
-#include "win32/Utf8.h"
 
 std::wstring ParsedArgs::Value(const std::wstring& name) const {
     auto found = options.find(name);

@@ -1,127 +1,18 @@
-#include "ConsoleUi.h"
+#include "host/ui/ConsoleResponder.h"
 
-#include "CommandLine.h"
+#include "resources/resource.h"  // the add-in's control ids
+#include "win32/Utf8.h"
+#include "win32/Window.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <istream>
+#include <cwctype>
 #include <ostream>
-#include "win32/Utf8.h"
 
 namespace {
 
 const int kVisibleRows = 12;
-
-class StreamKeySource : public KeySource {
-public:
-    explicit StreamKeySource(std::istream& in) : m_in(in) {}
-
-    bool Next(Key& key) override {
-        for (;;) {
-            int c = m_in.get();
-            if (c == EOF) return false;
-            key = Key();
-            switch (c) {
-            case '\r':
-                if (m_in.peek() == '\n') m_in.get();
-                key.code = Key::kEnter;
-                return true;
-            case '\n': key.code = Key::kEnter; return true;
-            case '\t': key.code = Key::kTab; return true;
-            case 0x7F:
-            case 0x08: key.code = Key::kBackspace; return true;
-            case 0x04: return false;  // Ctrl+D
-            case 0x1B: key.code = Escape(); return true;
-            default:
-                if (c < 0x20) continue;
-                key.code = Key::kChar;
-                key.ch = Utf8Char(static_cast<unsigned char>(c));
-                if (key.ch == 0) continue;
-                return true;
-            }
-        }
-    }
-
-private:
-    // ESC alone, or the start of a terminal's key sequence.
-    Key::Code Escape() {
-        int intro = m_in.peek();
-        if (intro != '[' && intro != 'O') return Key::kEscape;
-        m_in.get();
-        std::string body;
-        for (int c = m_in.get(); c != EOF; c = m_in.get()) {
-            body += static_cast<char>(c);
-            if (c >= 0x40 && c <= 0x7E) break;
-        }
-        struct { const char* body; Key::Code code; } known[] = {
-            {"A", Key::kUp},      {"B", Key::kDown},    {"H", Key::kHome},  {"F", Key::kEnd},  {"Z", Key::kBackTab},
-            {"5~", Key::kPageUp}, {"6~", Key::kPageDown}, {"1~", Key::kHome}, {"7~", Key::kHome}, {"4~", Key::kEnd},
-            {"8~", Key::kEnd}};
-        for (const auto& k : known)
-            if (body == k.body) return k.code;
-        return Key::kNone;
-    }
-
-    // The rest of a UTF-8 sequence that starts with this byte; 0 for what is not a character here.
-    wchar_t Utf8Char(unsigned char lead) {
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        if (lead >= 0x80 && extra == 0) return 0;
-        std::string bytes(1, static_cast<char>(lead));
-        for (int i = 0; i < extra; ++i) {
-            int c = m_in.get();
-            if (c == EOF) return 0;
-            bytes += static_cast<char>(c);
-        }
-        std::wstring wide = win32::FromUtf8(bytes);
-        return wide.size() == 1 ? wide[0] : 0;
-    }
-
-    std::istream& m_in;
-};
-
-class ConsoleKeySource : public KeySource {
-public:
-    bool Next(Key& key) override {
-        HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-        for (;;) {
-            INPUT_RECORD record;
-            DWORD read = 0;
-            if (!::ReadConsoleInputW(input, &record, 1, &read) || read == 0) return false;
-            if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-            const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-            key = Key();
-            bool shift = (k.dwControlKeyState & SHIFT_PRESSED) != 0;
-            switch (k.wVirtualKeyCode) {
-            case VK_RETURN: key.code = Key::kEnter; return true;
-            case VK_ESCAPE: key.code = Key::kEscape; return true;
-            case VK_TAB: key.code = shift ? Key::kBackTab : Key::kTab; return true;
-            case VK_UP: key.code = Key::kUp; return true;
-            case VK_DOWN: key.code = Key::kDown; return true;
-            case VK_PRIOR: key.code = Key::kPageUp; return true;
-            case VK_NEXT: key.code = Key::kPageDown; return true;
-            case VK_HOME: key.code = Key::kHome; return true;
-            case VK_END: key.code = Key::kEnd; return true;
-            case VK_BACK: key.code = Key::kBackspace; return true;
-            default: break;
-            }
-            wchar_t ch = k.uChar.UnicodeChar;
-            if (ch == 0x04 || ch == 0x1A) return false;  // Ctrl+D, Ctrl+Z: end of input
-            if (ch == L'\r' || ch == L'\n') {
-                key.code = Key::kEnter;
-                return true;
-            }
-            if (ch == 0x1B) {
-                key.code = Key::kEscape;
-                return true;
-            }
-            if (ch < 0x20) continue;
-            key.code = Key::kChar;
-            key.ch = ch;
-            return true;
-        }
-    }
-};
 
 // The letter that answers a button, shown in parentheses: (Y)es.
 struct ButtonKey {
@@ -133,13 +24,6 @@ const ButtonKey kButtonKeys[] = {{IDOK, L'o', "(O)K"},          {IDCANCEL, L'c',
                                  {IDNO, L'n', "(N)o"},          {IDABORT, L'a', "(A)bort"},   {IDRETRY, L'r', "(R)etry"},
                                  {IDIGNORE, L'i', "(I)gnore"},  {IDTRYAGAIN, L't', "(T)ry again"},
                                  {IDCONTINUE, L'u', "Contin(u)e"}};
-
-std::wstring Text(HWND hwnd) {
-    int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(length + 1, L'\0');
-    text.resize(std::max(0, ::GetWindowTextW(hwnd, &text[0], length + 1)));
-    return text;
-}
 
 std::string OneLine(const std::wstring& text) {
     std::string line = win32::ToUtf8(text);
@@ -160,11 +44,7 @@ std::string Pad(const std::string& text, size_t width) {
     return w >= width ? text : text + std::string(width - w, ' ');
 }
 
-bool IsButtonClass(HWND hwnd) {
-    WCHAR name[32] = L"";
-    ::GetClassNameW(hwnd, name, 32);
-    return lstrcmpiW(name, L"Button") == 0;
-}
+bool IsButtonClass(HWND hwnd) { return lstrcmpiW(win32::ClassName(hwnd).c_str(), L"Button") == 0; }
 
 bool IsCheckBox(HWND button) {
     LONG type = ::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
@@ -173,12 +53,9 @@ bool IsCheckBox(HWND button) {
 
 }  // namespace
 
-std::unique_ptr<KeySource> MakeStreamKeySource(std::istream& in) { return std::make_unique<StreamKeySource>(in); }
-std::unique_ptr<KeySource> MakeConsoleKeySource() { return std::make_unique<ConsoleKeySource>(); }
-
 ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out) : m_keys(keys), m_out(out) {}
 
-int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     m_out << "\n--- " << win32::ToUtf8(box.caption) << " [" << box.icon << "] ---\n" << win32::ToUtf8(box.text) << "\n";
     for (int id : box.buttonIds)
         for (const ButtonKey& b : kButtonKeys)
@@ -187,7 +64,7 @@ int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted)
     for (;;) {
         Key key;
         if (!m_keys.Next(key)) {
-            m_out << "(end of input: " << AnswerName(box.defaultId) << ")\n";
+            m_out << "(end of input: " << win32::AnswerName(box.defaultId) << ")\n";
             unscripted = true;
             return box.defaultId;
         }
@@ -202,7 +79,7 @@ int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted)
         }
         if (key.code == Key::kEscape && answer == 0 && box.buttonIds.size() == 1) answer = box.buttonIds[0];
         if (answer != 0) {
-            m_out << AnswerName(answer) << "\n" << std::flush;
+            m_out << win32::AnswerName(answer) << "\n" << std::flush;
             return answer;
         }
     }
@@ -222,7 +99,7 @@ bool ConsoleResponder::DriveDialog(HWND dialog, UiDriver& driver) {
 
 void ConsoleResponder::Draw(HWND dialog) {
     DialogState state = ReadDialogState(dialog);
-    HWND list = ::GetDlgItem(dialog, kCityListId);
+    HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
     HWND focus = ::GetFocus();
     bool listFocused = focus != NULL && focus == list;
     int count = static_cast<int>(state.rows.size());
@@ -233,7 +110,7 @@ void ConsoleResponder::Draw(HWND dialog) {
     size_t cityWidth = 4;
     for (int row = first; row < last; ++row) cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
 
-    m_out << "\n=== " << win32::ToUtf8(Text(dialog)) << " ===\n";
+    m_out << "\n=== " << win32::ToUtf8(win32::WindowText(dialog)) << " ===\n";
     if (m_drawnFor != dialog) {
         m_drawnFor = dialog;
         m_out << "Keys: Up/Down/PgUp/PgDn/Home/End move in the list, letters jump to a city, Enter taps the\n"
@@ -253,7 +130,7 @@ void ConsoleResponder::Draw(HWND dialog) {
     std::string controls;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
-        std::string label = OneLine(Text(child));
+        std::string label = OneLine(win32::WindowText(child));
         if (IsCheckBox(child))
             label = (::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "[x] " : "[ ] ") + label;
         else
@@ -266,7 +143,7 @@ void ConsoleResponder::Draw(HWND dialog) {
 }
 
 void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
-    HWND list = ::GetDlgItem(dialog, kCityListId);
+    HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
     HWND focus = ::GetFocus();
     bool onButton = focus != NULL && ::GetParent(focus) == dialog && IsButtonClass(focus);
     bool typing = key.code == Key::kChar || key.code == Key::kBackspace;

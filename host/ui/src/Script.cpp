@@ -1,12 +1,12 @@
-#include "Script.h"
+#include "host/ui/Script.h"
 
-#include "CommandLine.h"
+#include "resources/resource.h"  // the add-in's control ids
+#include "win32/Utf8.h"
 
 #include <commctrl.h>
 
 #include <istream>
 #include <ostream>
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
 ScriptResponder::ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err)
     : m_actions(actions.begin(), actions.end()), m_err(err) {}
 
-int ScriptResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     unscripted = true;
     if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return box.defaultId;
     ScriptAction action = m_actions.front();
@@ -152,7 +152,7 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
         return true;
     }
     case ScriptAction::kPressOk:
-        return PressButton(dialog, kOkButtonId) || fail("the dialog has no OK button");
+        return PressButton(dialog, IDC_OK_BUTTON) || fail("the dialog has no OK button");
     case ScriptAction::kPressCancel:
         return PressButton(dialog, IDCANCEL) || fail("the dialog has no Cancel button");
     case ScriptAction::kPressIdok:

@@ -1,25 +1,9 @@
-#include "HostMain.h"
+#include "CommandTable.h"
 
-#include "HostCommands.h"
-
-#include "pim/store/AppointmentStore.h"
-
-#include "IcalCommands.h"
-
-#include <iostream>
-#include <sstream>
-#include "win32/Path.h"
 #include "win32/Utf8.h"
 
-namespace {
-
-struct Command {
-    const wchar_t* name;
-    const char* summary;
-    const char* help;  // the full --help text
-    std::vector<OptionSpec> options;
-    int (*run)(HostContext&, const ParsedArgs&);
-};
+#include <cwchar>
+#include <ostream>
 
 const char kStoreHelp[] =
     "  --store FILE     the appointment store (default: pimhost's data folder in the Wine prefix)\n";
@@ -34,18 +18,18 @@ const std::vector<Command>& Commands() {
          "for an all-day event); the recurrence pattern's start defaults to the start.\n",
          {{L"--subject", true}, {L"--start", true}, {L"--end", true}, {L"--location", true}, {L"--all-day", false},
           {L"--recurring", false}, {L"--pattern-start", true}, {L"--store", true}},
-         RunAddCommand},
+         RunAddCommand, nullptr},
         {L"show", "print one appointment as JSON",
          "Usage: pimhost [--store FILE] show OID\n"
          "Prints the appointment as one JSON object:\n"
          "  {\"oid\":N,\"subject\":...,\"location\":...,\"start\":\"YYYY-MM-DD HH:MM:SS\",\"end\":...,\n"
          "   \"allDay\":bool,\"recurring\":bool,\"patternStart\":\"YYYY-MM-DD HH:MM:SS\"}\n",
-         {{L"--store", true}}, RunShowCommand},
+         {{L"--store", true}}, RunShowCommand, nullptr},
         {L"list", "list the appointments",
          "Usage: pimhost [--store FILE] list [--json]\n"
          "Lists the appointments by start time: a table, or with --json one JSON object a line\n"
          "(as show prints them).\n",
-         {{L"--json", false}, {L"--store", true}}, RunListCommand},
+         {{L"--json", false}, {L"--store", true}}, RunListCommand, nullptr},
         {L"edit", "change an appointment",
          "Usage: pimhost [--store FILE] edit OID [--subject TEXT] [--location TEXT] [--start \"YYYY-MM-DD HH:MM\"]\n"
          "                [--end \"YYYY-MM-DD HH:MM\"] [--all-day|--no-all-day] [--recurring|--no-recurring]\n"
@@ -55,11 +39,11 @@ const std::vector<Command>& Commands() {
          {{L"--subject", true}, {L"--location", true}, {L"--start", true}, {L"--end", true}, {L"--all-day", false},
           {L"--no-all-day", false}, {L"--recurring", false}, {L"--no-recurring", false}, {L"--pattern-start", true},
           {L"--store", true}},
-         RunEditCommand},
+         RunEditCommand, nullptr},
         {L"delete", "delete an appointment",
          "Usage: pimhost [--store FILE] delete OID\n"
          "Removes the appointment from the store.\n",
-         {{L"--store", true}}, RunDeleteCommand},
+         {{L"--store", true}}, RunDeleteCommand, nullptr},
         {L"run", "run the Calendar add-in on appointments",
          "Usage: pimhost [--store FILE] run [--addin PATH] [--ui window|console|script] [--script FILE]\n"
          "                [--fail OPERATION=STATUS]... [--version TEXT] OID...\n"
@@ -86,7 +70,11 @@ const std::vector<Command>& Commands() {
          "Exit status: 0 done, 2 bad arguments or store, 3 something was answered unscripted.\n",
          {{L"--addin", true}, {L"--script", true}, {L"--fail", true}, {L"--version", true}, {L"--ui", true},
           {L"--store", true}},
-         RunRunCommand},
+         RunRunCommand, nullptr},
+        {L"import", "import the appointments of an iCalendar file (import FILE.ics)", nullptr, {}, nullptr,
+         RunImportCommand},
+        {L"export", "write appointments to an iCalendar file (export FILE.ics [OID...])", nullptr, {}, nullptr,
+         RunExportCommand},
     };
     return commands;
 }
@@ -96,87 +84,8 @@ void WriteUsage(std::ostream& stream) {
               "The desktop stand-in of Pocket Outlook's Calendar, for the Tarvix add-in.\n\n"
               "Commands:\n";
     for (const Command& command : Commands())
-        stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary << "\n";
-    stream << "  import    import the appointments of an iCalendar file (import FILE.ics)\n"
-              "  export    write appointments to an iCalendar file (export FILE.ics [OID...])\n";
+        stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary
+               << "\n";
     stream << "\nOptions:\n" << kStoreHelp << "\n'pimhost COMMAND --help' tells more about each command.\n";
 }
 
-}  // namespace
-
-HostTerminal DefaultHostTerminal() {
-    HostTerminal terminal;
-    WCHAR display[256] = L"";
-    terminal.hasDisplay = ::GetEnvironmentVariableW(L"DISPLAY", display, 256) > 0 && display[0] != L'\0';
-    return terminal;
-}
-
-int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in) {
-    return HostMain(args, out, err, in, DefaultHostTerminal());
-}
-
-int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
-             const HostTerminal& terminal) {
-    HostContext context{std::wstring(), out, err, in, terminal};
-    size_t next = 0;
-    std::wstring storePath;
-    // Options before the command.
-    while (next < args.size() && !args[next].empty() && args[next][0] == L'-') {
-        const std::wstring& word = args[next];
-        if (word == L"--help" || word == L"-h") {
-            WriteUsage(out);
-            return kExitOk;
-        }
-        if (word == L"--store" && next + 1 < args.size()) {
-            storePath = args[next + 1];
-            next += 2;
-        } else if (word.compare(0, 8, L"--store=") == 0) {
-            storePath = word.substr(8);
-            next += 1;
-        } else {
-            err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "") << "\n";
-            WriteUsage(err);
-            return kExitUsage;
-        }
-    }
-    if (next >= args.size()) {
-        WriteUsage(err);
-        return kExitUsage;
-    }
-    std::wstring name = args[next];
-    std::vector<std::wstring> rest(args.begin() + next + 1, args.end());
-    if (name == L"help") {
-        WriteUsage(out);
-        return kExitOk;
-    }
-
-    if (name == L"import" || name == L"export") {
-        std::string textOut, textErr;
-        std::wstring path = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
-        int status = name == L"import" ? RunIcalImport(path, rest, textOut, textErr)
-                                       : RunIcalExport(path, rest, textOut, textErr);
-        out << textOut;
-        err << textErr;
-        return status;
-    }
-
-    for (const Command& command : Commands()) {
-        if (name != command.name) continue;
-        ParsedArgs parsed;
-        std::string error;
-        if (!ParseArgs(rest, command.options, parsed, error)) {
-            err << "pimhost " << win32::ToUtf8(name) << ": " << error << "\nTry 'pimhost " << win32::ToUtf8(name) << " --help'.\n";
-            return kExitUsage;
-        }
-        if (parsed.help) {
-            out << command.help << kStoreHelp;
-            return kExitOk;
-        }
-        if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
-        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
-        return command.run(context, parsed);
-    }
-    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
-    WriteUsage(err);
-    return kExitUsage;
-}
