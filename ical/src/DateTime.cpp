@@ -271,14 +271,10 @@ bool DeviceToZone(const Zone& zone, const DateTime& device, DateTime& wall) {
     return DeviceToInstant(device, instant) && InstantToZone(zone, instant, wall);
 }
 
-bool AddDuration(const Zone& zone, const DateTime& start, const Duration& duration, DateTime& endWall) {
-    const DateTime nominal = FromCivilSeconds(ToCivilSeconds(start) + duration.days * kSecondsPerDay);
-    if (zone.kind == Zone::Floating) {
-        endWall = FromCivilSeconds(ToCivilSeconds(nominal) + duration.seconds);
-        return InConversionRange(endWall);
-    }
-    long long instant = 0;
-    return ZoneToInstant(zone, nominal, instant) && InstantToZone(zone, instant + duration.seconds, endWall);
+bool AddDurationToInstant(const Zone& zone, const DateTime& start, const Duration& duration, long long& endInstant) {
+    if (zone.kind == Zone::Floating || !ZoneToInstant(zone, AddDays(start, duration.days), endInstant)) return false;
+    endInstant += duration.seconds;
+    return InstantInRange(endInstant);
 }
 
 }  // namespace ical

@@ -201,13 +201,10 @@ TEST(IcalZone, DurationCountsDaysOnTheZonesCalendar) {
     // Berlin moves to summer time in the night to 31 March 2024.
     const Zone berlin = NamedZone("Europe/Berlin");
     const DateTime start = Wall(2024, 3, 30, 12, 0);
-    DateTime end;
-    ASSERT_TRUE(AddDuration(berlin, start, {1, 0}, end) && ZoneToDevice(berlin, end, end));
-    const DateTime nominalDay = PlatformUtcToDevice(2024, 3, 31, 10, 0);  // 12:00 CEST
-    EXPECT_EQ(Text(nominalDay), Text(end));
-    ASSERT_TRUE(AddDuration(berlin, start, {0, 24 * 3600}, end) && ZoneToDevice(berlin, end, end));
-    const DateTime exactDay = PlatformUtcToDevice(2024, 3, 31, 11, 0);  // 13:00 CEST
-    EXPECT_EQ(Text(exactDay), Text(end));
-    ASSERT_TRUE(AddDuration(Zone(), Wall(2024, 7, 4, 18, 30), {0, 2 * 3600}, end));
-    EXPECT_EQ(Text(Wall(2024, 7, 4, 20, 30)), Text(end));
+    long long end = 0;
+    ASSERT_TRUE(AddDurationToInstant(berlin, start, {1, 0}, end));
+    EXPECT_EQ(ToCivilSeconds(Wall(2024, 3, 31, 10, 0)), end);  // 12:00 CEST
+    ASSERT_TRUE(AddDurationToInstant(berlin, start, {0, 24 * 3600}, end));
+    EXPECT_EQ(ToCivilSeconds(Wall(2024, 3, 31, 11, 0)), end);  // 13:00 CEST
+    EXPECT_FALSE(AddDurationToInstant(Zone(), start, {0, 3600}, end));
 }

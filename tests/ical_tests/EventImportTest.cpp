@@ -120,9 +120,19 @@ TEST(IcalImport, TakesEveryCalendarOfAFileAndNamesWhatItSkips) {
     // Without an end, an all-day event covers its day and a timed one is a moment.
     EXPECT_EQ(FormatOle(OleDate(2024, 1, 3)), FormatOle(result.events[1].end));
     EXPECT_EQ(result.events[0].start, result.events[0].end);
-    EXPECT_EQ((std::vector<std::string>{"skipped 1 VJOURNAL component: only events are imported",
-                                        "skipped 2 VTODO components: only events are imported"}),
-              result.notes);
+    std::vector<std::string> skipped;
+    for (const Skipped& s : result.skipped) {
+        skipped.push_back(std::to_string(s.line) + " " + s.component + " " + s.reason + (s.fault ? " (fault)" : ""));
+    }
+    EXPECT_EQ((std::vector<std::string>{"8 VTODO only events are imported", "11 VTODO only events are imported",
+                                        "18 VJOURNAL only events are imported"}),
+              skipped);
+    EXPECT_TRUE(result.notes.empty());
+    // Each calendar with its header, the events knowing theirs.
+    ASSERT_EQ(2u, result.calendars.size());
+    EXPECT_EQ("1", result.events[0].calendar);
+    EXPECT_EQ("2", result.events[1].calendar);
+    EXPECT_EQ((std::vector<std::string>{"VERSION:2.0", "PRODID:-//Test//EN"}), result.calendars[1].second.header);
 }
 
 TEST(IcalImport, RefusesMalformedFilesWithTheLineAndTheFault) {

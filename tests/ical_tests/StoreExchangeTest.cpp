@@ -23,17 +23,17 @@ protected:
         const std::wstring file = m_folder.Write(win32::FromUtf8(fixture), ReadFixture(fixture));
         return Import(file);
     }
-    std::string Import(const std::wstring& file) {
-        std::vector<pim::Appointment> appointments;
-        std::vector<std::string> notes;
+    std::string Import(const std::wstring& file, bool duplicate = false) {
+        ical::CalendarFile read;
         ical::FileError error;
-        EXPECT_TRUE(ical::ReadCalendarFile(file, appointments, notes, error)) << error.message;
+        EXPECT_TRUE(ical::ReadCalendarFile(file, ical::ImportOptions(), read, error)) << error.message;
         pim::AppointmentStore store(m_store);
-        std::vector<LONG> oids;
+        ical::StoreImport imported;
         pim::StoreError storeError;
-        EXPECT_TRUE(ical::AddToStore(store, appointments, oids, storeError)) << win32::ToUtf8(storeError.message);
+        EXPECT_TRUE(ical::AddToStore(store, read, duplicate, imported, storeError)) << win32::ToUtf8(storeError.message);
         std::string lines;
-        for (LONG oid : oids) lines += std::to_string(oid) + "\n";
+        for (LONG oid : imported.added) lines += std::to_string(oid) + "\n";
+        for (LONG oid : imported.updated) lines += std::to_string(oid) + " updated\n";
         return lines;
     }
 
@@ -47,7 +47,7 @@ protected:
         }
         std::vector<std::string> notes;
         std::wstring why;
-        ASSERT_TRUE(ical::WriteCalendarFile(file, chosen, notes, why)) << win32::ToUtf8(why);
+        ASSERT_TRUE(ical::WriteCalendarFile(file, store, chosen, notes, why)) << win32::ToUtf8(why);
         EXPECT_TRUE(notes.empty());
     }
 
@@ -124,59 +124,67 @@ TEST_F(StoreExchange, ExportShowsTheCorrectionMadeInTheStore) {
     ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:", "DTSTART;TZID=Europe/Berlin:20240108T120000");
     ReplaceLine(expected, "DTEND;TZID=Europe/Berlin:", "DTEND;TZID=Europe/Berlin:20240108T123000");
     ReplaceLine(expected, "LOCATION:Room 4.12", "LOCATION:Room 4.12 -->Tokyo - 10:00 (235)");
+    // The date it leaves out names an occurrence: it moves with the series.
+    ReplaceLine(expected, "EXDATE;TZID=Europe/Berlin:", "EXDATE;TZID=Europe/Berlin:20240401T120000");
     const std::string text = ReadFileBytes(file);
     EXPECT_EQ(expected, LogicalLines(text));
     EXPECT_TRUE(FoldedAt75(text));
 }
 
-TEST_F(StoreExchange, RefusesABadFileWithItsLine) {
+TEST_F(StoreExchange, LeavesOutWhatCannotBeReadAndRefusesItAllWhenStrict) {
     std::string text = ReadFixture("google.ics");
     text.replace(text.find("DTSTART;TZID=Europe/Berlin"), 26, "DTSTART;TZID=Europe/Gondor");
     const std::wstring bad = m_folder.Write(L"bad.ics", text);
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    const std::string why =
+        "line 63: unknown time zone \"Europe/Gondor\" in DTSTART: the file has no VTIMEZONE for it, and it is "
+        "neither a zone of this system's table (such as \"W. Europe Standard Time\") nor one's display name nor an "
+        "IANA zone (such as \"Europe/Berlin\")";
+    ical::CalendarFile file;
     ical::FileError error;
-    EXPECT_FALSE(ical::ReadCalendarFile(bad, appointments, notes, error));
+    ASSERT_TRUE(ical::ReadCalendarFile(bad, ical::ImportOptions(), file, error)) << error.message;
+    EXPECT_EQ(2u, file.events.size());
+    EXPECT_EQ(1, file.skipped);
+    EXPECT_EQ(std::vector<std::string>{why + "; the VEVENT is left out"}, file.notes);
+
+    ical::ImportOptions strict;
+    strict.strict = true;
+    EXPECT_FALSE(ical::ReadCalendarFile(bad, strict, file, error));
     EXPECT_TRUE(error.malformed);
-    EXPECT_EQ("line 63: unknown time zone \"Europe/Gondor\" in DTSTART: the file has no VTIMEZONE for it, and it "
-              "is neither a zone of this system's table (such as \"W. Europe Standard Time\") nor one's display "
-              "name nor an IANA zone (such as \"Europe/Berlin\")",
-              error.message);
-    EXPECT_TRUE(appointments.empty());
+    EXPECT_EQ(why, error.message);
+    EXPECT_TRUE(file.events.empty());
 
     m_folder.Write(L"bad.ics", "{\"format\": \"tarvix-pim-store\"}\n");  // a store is no calendar
-    EXPECT_FALSE(ical::ReadCalendarFile(bad, appointments, notes, error));
+    EXPECT_FALSE(ical::ReadCalendarFile(bad, ical::ImportOptions(), file, error));
     EXPECT_EQ(0u, error.message.find("line 1: not an iCalendar file")) << error.message;
 
-    EXPECT_FALSE(ical::ReadCalendarFile(Path(L"missing.ics"), appointments, notes, error));
+    EXPECT_FALSE(ical::ReadCalendarFile(Path(L"missing.ics"), ical::ImportOptions(), file, error));
     EXPECT_FALSE(error.malformed);
     EXPECT_FALSE(error.message.empty());
 }
 
 TEST_F(StoreExchange, TellsWhatItLeftOut) {
-    const std::wstring file = m_folder.Write(
+    const std::wstring path = m_folder.Write(
         L"tasks.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError error;
-    EXPECT_TRUE(ical::ReadCalendarFile(file, appointments, notes, error));
-    EXPECT_TRUE(appointments.empty());
-    EXPECT_EQ(std::vector<std::string>{"skipped 1 VTODO component: only events are imported"}, notes);
+    EXPECT_TRUE(ical::ReadCalendarFile(path, ical::ImportOptions(), file, error));
+    EXPECT_TRUE(file.events.empty());
+    EXPECT_EQ(1, file.skipped);
+    EXPECT_EQ(std::vector<std::string>{"skipped 1 VTODO component: only events are imported"}, file.notes);
 }
 
 TEST_F(StoreExchange, AFailedSaveAddsNothing) {
     ASSERT_EQ("1\n2\n3\n", ImportFixture("apple.ics"));
     const std::string before = ReadFileBytes(m_store);
     ASSERT_TRUE(SetFileAttributesW(m_store.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError error;
-    ASSERT_TRUE(ical::ReadCalendarFile(m_folder.Write(L"google.ics", ReadFixture("google.ics")), appointments, notes,
-                                       error));
+    ASSERT_TRUE(ical::ReadCalendarFile(m_folder.Write(L"google.ics", ReadFixture("google.ics")), ical::ImportOptions(),
+                                       file, error));
     pim::AppointmentStore store(m_store);
-    std::vector<LONG> oids;
+    ical::StoreImport imported;
     pim::StoreError storeError;
-    EXPECT_FALSE(ical::AddToStore(store, appointments, oids, storeError));
+    EXPECT_FALSE(ical::AddToStore(store, file, false, imported, storeError));
     EXPECT_NE(std::wstring::npos, storeError.message.find(L"read-only")) << win32::ToUtf8(storeError.message);
     SetFileAttributesW(m_store.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(before, ReadFileBytes(m_store));

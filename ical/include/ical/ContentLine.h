@@ -42,19 +42,23 @@ bool EqualsNoCase(const std::string& a, const char* b);
 struct RawLine {
     std::string text;
     int line = 0;
+    std::string problem = {};  // why it cannot be read; empty when it can
 };
 
 // Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
 // CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
-// before, empty lines are skipped. Each logical line must be UTF-8 without control
-// characters other than tab.
+// before, empty lines are skipped. A logical line that is not UTF-8, holds control
+// characters other than tab or continues nothing gets its problem.
+void SplitLines(const std::string& text, std::vector<RawLine>& lines);
+// The same, false at the first line with a problem.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
 
 // True for text that can stand as one logical line: UTF-8 without control characters
 // other than tab.
 bool IsValidLineText(const std::string& text);
 
-// name *(";" param) ":" value, with quoted parameter values.
+// name *(";" param) ":" value, with quoted parameter values. Also read: "_" in names, and
+// "\;" and "\," inside an unquoted parameter value (as its text).
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 
 // The text of a content line built from its parts: parameters as they were written, new

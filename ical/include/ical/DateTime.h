@@ -72,9 +72,8 @@ bool InstantToDevice(long long instant, DateTime& device);
 bool ZoneToDevice(const Zone& zone, const DateTime& wall, DateTime& device);
 bool DeviceToZone(const Zone& zone, const DateTime& device, DateTime& wall);
 
-// The end of an event that starts at the zone's wall clock start and lasts duration:
-// days counted on the zone's calendar, seconds exact. For a floating start the end is a
-// wall-clock time too.
-bool AddDuration(const Zone& zone, const DateTime& start, const Duration& duration, DateTime& endWall);
+// The instant an event ends that starts at the zone's wall clock start and lasts
+// duration: days counted on the zone's calendar, seconds exact. The zone is not floating.
+bool AddDurationToInstant(const Zone& zone, const DateTime& start, const Duration& duration, long long& endInstant);
 
 }  // namespace ical
