@@ -6,6 +6,7 @@ namespace {
 
 // Deeper nesting than any calendar program writes; the limit keeps hostile input cheap.
 const size_t kMaxNesting = 16;
+const char kNotICalendar[] = "not an iCalendar file: it does not start with BEGIN:VCALENDAR";
 
 std::string ComponentName(const ContentLine& line) {
     std::string name;
@@ -65,13 +66,26 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         error = {raws[0].line, raws[0].problem};
         return false;
     }
-    if (!lineProblems[0].empty() || !document.lines[0].Is("BEGIN") ||
-        !EqualsNoCase(document.lines[0].value, "VCALENDAR")) {
-        error = {raws[0].line, "not an iCalendar file: it does not start with BEGIN:VCALENDAR"};
+    const bool begins = lineProblems[0].empty() && document.lines[0].Is("BEGIN");
+    if (!begins || ComponentName(document.lines[0]).empty()) {
+        error = {raws[0].line, kNotICalendar};
         return false;
     }
-
     Faults faults(document);
+    if (!EqualsNoCase(document.lines[0].value, "VCALENDAR")) {
+        // Components without their calendar, as some programs write a single event: read
+        // as one calendar around them.
+        document.implicitCalendar = true;
+        ContentLine begin, end;
+        Error ignored;
+        ParseContentLine({"BEGIN:VCALENDAR", raws[0].line}, begin, ignored);
+        ParseContentLine({"END:VCALENDAR", raws.back().line}, end, ignored);
+        document.lines.insert(document.lines.begin(), begin);
+        lineProblems.insert(lineProblems.begin(), std::string());
+        document.lines.push_back(end);
+        lineProblems.push_back(std::string());
+    }
+
     // Components open at this point, outermost first; each one is built in place.
     std::vector<Component*> open;
     for (size_t i = 0; i < document.lines.size(); ++i) {
@@ -147,6 +161,10 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
 
 bool ParseDocument(const std::string& text, Document& document, Error& error) {
     if (!ReadDocument(text, document, error)) return false;
+    if (document.implicitCalendar) {
+        error = {document.lines[0].line, kNotICalendar};
+        return false;
+    }
     Error first;
     for (const Error& problem : document.problems) {
         if (first.line == 0 || problem.line < first.line) first = problem;

@@ -535,6 +535,9 @@ std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable
         CalendarZones zones;
         zones.Define(group.block.timezones);
         out += "BEGIN:VCALENDAR\r\n";
+        // A calendar must say its VERSION and PRODID; one that came without them gets ours.
+        if (group.block.Property("PRODID").empty()) out += std::string(kOwnHeader[0]) + "\r\n";
+        if (group.block.Property("VERSION").empty()) out += std::string(kOwnHeader[1]) + "\r\n";
         for (const std::string& line : group.block.header) out += FoldLine(line);
         for (const std::vector<std::string>& timezone : group.block.timezones) {
             for (const std::string& line : timezone) out += FoldLine(line);
@@ -548,7 +551,9 @@ std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable
         }
         out += "END:VCALENDAR\r\n";
     }
-    if (groups.empty()) out = "BEGIN:VCALENDAR\r\n" + std::string(kOwnHeader[0]) + "\r\n" + kOwnHeader[1] + "\r\nEND:VCALENDAR\r\n";
+    if (groups.empty()) {
+        out = "BEGIN:VCALENDAR\r\n" + std::string(kOwnHeader[0]) + "\r\n" + kOwnHeader[1] + "\r\nEND:VCALENDAR\r\n";
+    }
     return out;
 }
 

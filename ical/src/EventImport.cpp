@@ -283,6 +283,10 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
     result = ImportResult();
     Document document;
     if (options.strict ? !ParseDocument(text, document, error) : !ReadDocument(text, document, error)) return false;
+    if (document.implicitCalendar) {
+        result.notes.push_back("line " + std::to_string(document.lines[0].line) +
+                               ": the file does not start with BEGIN:VCALENDAR: its components are read as one calendar");
+    }
     for (const Error& problem : document.problems) {
         result.notes.push_back("line " + std::to_string(problem.line) + ": " + problem.message);
     }

@@ -192,7 +192,8 @@ TEST(IcalExport, MeasuresTimesBefore1900OnTheClock) {
     EXPECT_EQ(FormatOle(OleDate(1899, 12, 29, 18, 0)), FormatOle(events[0].end));
     events[0].end = OleDate(1899, 12, 29, 19, 0);
     const std::vector<std::string> lines = LogicalLines(Export(events));
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "DTSTART:18991229T060000",
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "DTSTART:18991229T060000",
                                         "DURATION:PT13H", "END:VEVENT", "END:VCALENDAR"}),
               lines);
 }
@@ -354,7 +355,9 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
                                         "DTEND of \"Moved\" is written as device-local time: the time zone "
                                         "\"Old Zone\" is not known here"}),
               notes);
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "SUMMARY:Moved",
+    // A calendar without PRODID gets this program's.
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "SUMMARY:Moved",
                                         "DTSTART:20240105T093000", "DTEND:20240105T093000", "END:VEVENT",
                                         "END:VCALENDAR"}),
               lines);

@@ -26,17 +26,20 @@ struct Document {
     std::vector<ContentLine> lines;
     std::vector<Component> calendars;  // the VCALENDAR objects of the file, in order
     std::vector<Error> problems;       // faults outside every component
+    bool implicitCalendar = false;     // the file's components came without BEGIN:VCALENDAR
 };
 
 // The whole file: logical lines parsed and grouped into components, as far as they can be
-// read. False (error) only for a file that does not start with BEGIN:VCALENDAR. Every
-// other fault is noted where it lies: a line that is not a content line in the component
+// read. False (error) only for a file that does not start with a BEGIN line; one that
+// starts with another component than VCALENDAR is read as one calendar around its
+// components, and that is noted. Every other fault is noted where it lies: a line that is not a content line in the component
 // it is in, a component never ended (it ends where the one around it ends, or at the end
 // of the file) in itself, an END that matches nothing in the component it is in, lines
 // between calendars in the document.
 bool ReadDocument(const std::string& text, Document& document, Error& error);
 
-// The same, all or nothing: the first fault of the file (in line order) refuses it.
+// The same, all or nothing: the first fault of the file (in line order), or a file that
+// does not start with BEGIN:VCALENDAR, refuses it.
 bool ParseDocument(const std::string& text, Document& document, Error& error);
 
 // The first fault of the component and the components in it, in line order.
