@@ -32,12 +32,18 @@ private:
     Document& m_document;
 };
 
-// The first fault of the document in line order, among its own and its components'.
-void FirstFault(const Component& component, Error& first) {
-    if (!component.problem.empty() && (first.line == 0 || component.problemLine < first.line)) {
-        first = {component.problemLine, component.problem};
+void Earlier(const Error& fault, Error& first) {
+    if (first.line == 0 || fault.line < first.line) first = fault;
+}
+
+// The first fault of the component's structure in line order, among its own and its
+// components'; with its unreadable lines when withLines.
+void FirstFault(const Component& component, bool withLines, Error& first) {
+    if (!component.problem.empty()) Earlier({component.problemLine, component.problem}, first);
+    if (withLines) {
+        for (const Error& line : component.unreadableLines) Earlier(line, first);
     }
-    for (const Component& child : component.children) FirstFault(child, first);
+    for (const Component& child : component.children) FirstFault(child, withLines, first);
 }
 
 }  // namespace
@@ -72,19 +78,6 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         return false;
     }
     Faults faults(document);
-    if (!EqualsNoCase(document.lines[0].value, "VCALENDAR")) {
-        // Components without their calendar, as some programs write a single event: read
-        // as one calendar around them.
-        document.implicitCalendar = true;
-        ContentLine begin, end;
-        Error ignored;
-        ParseContentLine({"BEGIN:VCALENDAR", raws[0].line}, begin, ignored);
-        ParseContentLine({"END:VCALENDAR", raws.back().line}, end, ignored);
-        document.lines.insert(document.lines.begin(), begin);
-        lineProblems.insert(lineProblems.begin(), std::string());
-        document.lines.push_back(end);
-        lineProblems.push_back(std::string());
-    }
 
     // Components open at this point, outermost first; each one is built in place.
     std::vector<Component*> open;
@@ -92,12 +85,24 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         const ContentLine& line = document.lines[i];
         Component* current = open.empty() ? nullptr : open.back();
         if (!lineProblems[i].empty()) {
-            faults.In(current, line.line, lineProblems[i]);
+            document.lines[i].unreadable = true;
+            if (current) current->unreadableLines.push_back({line.line, lineProblems[i]});
+            else faults.In(nullptr, line.line, lineProblems[i]);
             continue;
         }
         const bool begins = line.Is("BEGIN");
         const bool ends = line.Is("END");
-        if (open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
+        if (open.empty() && begins && !ComponentName(line).empty() && !EqualsNoCase(line.value, "VCALENDAR")) {
+            // Components without their calendar, as some programs write a single event:
+            // read as one calendar around them, until the next calendar begins.
+            Component implicit;
+            implicit.name = "VCALENDAR";
+            implicit.begin = i;
+            implicit.implicit = true;
+            document.calendars.push_back(implicit);
+            open.push_back(&document.calendars.back());
+            current = open.back();
+        } else if (open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
             faults.In(nullptr, line.line, "line after the end of the calendar: " + line.name);
             continue;
         }
@@ -107,13 +112,18 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
                 faults.In(current, line.line, "BEGIN without a component name");
                 continue;
             }
+            if (name == "VCALENDAR" && open.size() == 1 && open.front()->implicit) {
+                open.front()->end = i - 1;
+                open.clear();
+            }
             if (name == "VCALENDAR" && !open.empty()) {
                 // A calendar that never ended: what is open ends here, and a new one begins.
                 for (Component* unended : open) {
+                    unended->end = i - 1;
+                    if (unended->implicit) continue;
                     faults.In(unended, line.line,
                               "BEGIN:VCALENDAR inside another component (BEGIN:" + unended->name + " of line " +
                                   std::to_string(document.lines[unended->begin].line) + " is never ended)");
-                    unended->end = i - 1;
                 }
                 open.clear();
             }
@@ -151,25 +161,29 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         }
     }
     for (Component* unended : open) {
+        unended->end = document.lines.size() - 1;
+        if (unended->implicit) continue;  // it has no END of its own to miss
         faults.In(unended, document.lines[unended->begin].line,
                   "BEGIN:" + unended->name + " is never ended (no END:" + unended->name +
                       " before the end of the file)");
-        unended->end = document.lines.size() - 1;
     }
     return true;
 }
 
 bool ParseDocument(const std::string& text, Document& document, Error& error) {
     if (!ReadDocument(text, document, error)) return false;
-    if (document.implicitCalendar) {
-        error = {document.lines[0].line, kNotICalendar};
+    for (const Component& calendar : document.calendars) {
+        if (!calendar.implicit) continue;
+        const int line = document.lines[calendar.begin].line;
+        error = calendar.begin == 0 ? Error{line, kNotICalendar}
+                                    : Error{line, "line after the end of the calendar: " + document.lines[calendar.begin].name};
         return false;
     }
     Error first;
     for (const Error& problem : document.problems) {
         if (first.line == 0 || problem.line < first.line) first = problem;
     }
-    for (const Component& calendar : document.calendars) FirstFault(calendar, first);
+    for (const Component& calendar : document.calendars) FirstFault(calendar, true, first);
     if (first.line == 0) return true;
     error = first;
     return false;
@@ -177,8 +191,13 @@ bool ParseDocument(const std::string& text, Document& document, Error& error) {
 
 bool HasFault(const Component& component, Error& fault) {
     fault = Error();
-    FirstFault(component, fault);
+    FirstFault(component, false, fault);
     return fault.line != 0;
+}
+
+void UnreadableLines(const Component& component, std::vector<Error>& lines) {
+    lines.insert(lines.end(), component.unreadableLines.begin(), component.unreadableLines.end());
+    for (const Component& child : component.children) UnreadableLines(child, lines);
 }
 
 bool AreBalancedLines(const std::vector<std::string>& lines, bool wholeComponent) {

@@ -94,16 +94,28 @@ bool ContainsNoCase(const std::string& text, const char* upperPart) {
     return upper.find(upperPart) != std::string::npos;
 }
 
-json LinesOf(const Document& document, size_t first, size_t last) {
-    json lines = json::array();
-    for (size_t i = first; i < last; ++i) lines.push_back(document.lines[i].text);
+// The lines from first to last as written, without those that are not content lines.
+std::vector<std::string> TextsOf(const Document& document, size_t first, size_t last) {
+    std::vector<std::string> lines;
+    for (size_t i = first; i < last; ++i) {
+        if (!document.lines[i].unreadable) lines.push_back(document.lines[i].text);
+    }
     return lines;
 }
 
-std::vector<std::string> TextsOf(const Document& document, size_t first, size_t last) {
-    std::vector<std::string> lines;
-    for (size_t i = first; i < last; ++i) lines.push_back(document.lines[i].text);
+json LinesOf(const Document& document, size_t first, size_t last) {
+    json lines = json::array();
+    for (const std::string& text : TextsOf(document, first, last)) lines.push_back(text);
     return lines;
+}
+
+// Lines left out of a component that can still be read, for the user.
+void NoteUnreadableLines(const Component& component, std::vector<std::string>& notes) {
+    std::vector<Error> lines;
+    UnreadableLines(component, lines);
+    for (const Error& line : lines) {
+        notes.push_back("line " + std::to_string(line.line) + ": " + line.message + "; the line is left out");
+    }
 }
 
 enum class EventRead { event, fault, notAnEvent };
@@ -283,18 +295,21 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
     result = ImportResult();
     Document document;
     if (options.strict ? !ParseDocument(text, document, error) : !ReadDocument(text, document, error)) return false;
-    if (document.implicitCalendar) {
-        result.notes.push_back("line " + std::to_string(document.lines[0].line) +
-                               ": the file does not start with BEGIN:VCALENDAR: its components are read as one calendar");
-    }
     for (const Error& problem : document.problems) {
         result.notes.push_back("line " + std::to_string(problem.line) + ": " + problem.message);
     }
     std::vector<Event> events;
     for (const Component& calendar : document.calendars) {
         const std::string key = std::to_string(result.calendars.size() + 1);
+        if (calendar.implicit) {
+            result.notes.push_back("line " + std::to_string(document.lines[calendar.begin].line) +
+                                   ": components without BEGIN:VCALENDAR before them are read as one calendar");
+        }
         if (!calendar.problem.empty()) {
             result.notes.push_back("line " + std::to_string(calendar.problemLine) + ": " + calendar.problem);
+        }
+        for (const Error& line : calendar.unreadableLines) {
+            result.notes.push_back("line " + std::to_string(line.line) + ": " + line.message + "; the line is left out");
         }
         CalendarBlock block;
         for (size_t index : calendar.properties) block.header.push_back(document.lines[index].text);
@@ -307,6 +322,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                                        fault.message);
                 continue;
             }
+            NoteUnreadableLines(child, result.notes);
             block.timezones.push_back(TextsOf(document, child.begin, child.end + 1));
         }
         CalendarZones zones;
@@ -331,6 +347,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                 result.skipped.push_back({fault.line, child.name, fault.message, read == EventRead::fault});
                 continue;
             }
+            NoteUnreadableLines(child, result.notes);
             event.calendar = key;
             event.source["calendar"] = key;
             events.push_back(std::move(event));

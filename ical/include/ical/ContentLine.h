@@ -26,6 +26,7 @@ struct ContentLine {
     std::string name;   // as written; compare with Is()
     std::vector<Parameter> params;
     std::string value;  // as written, still escaped
+    bool unreadable = false;  // not a content line: only line and text are set
 
     bool Is(const char* upperName) const;
     // The first parameter of that name, or null.
