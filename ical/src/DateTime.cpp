@@ -57,6 +57,17 @@ bool InstantInRange(long long instant) {
 
 }  // namespace
 
+DateTime FromSystemTime(const SYSTEMTIME& st) {
+    DateTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    return t;
+}
+
 bool ParseDateTimeValue(const std::string& value, DateTime& time, std::string& whatWrong) {
     time = DateTime();
     const bool dateOnly = value.size() == 8;

@@ -13,7 +13,18 @@ namespace {
 UiRecorder* g_pRecorder = NULL;
 const UINT_PTR kActTimer = 0x7A11;
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 }  // namespace
+
+int ThreadWindows() {
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
 
 UiRecorder::UiRecorder() : m_watch(*this) { g_pRecorder = this; }
 
@@ -66,5 +77,6 @@ void UiRecorder::Act(HWND hwnd) {
     }
     m.answer = answer;
     m_messages.push_back(m);
-    ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
+    ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
 }

@@ -48,3 +48,6 @@ private:
     int m_nDialogs = 0;
     win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
+
+// How many windows this thread has now: a run must leave as many as it found.
+int ThreadWindows();

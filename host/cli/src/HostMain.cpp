@@ -63,6 +63,12 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
     for (const Command& command : Commands()) {
         if (name != command.name) continue;
         if (command.runWords != nullptr) {
+            for (const std::wstring& word : rest) {
+                if (word == L"--help" || word == L"-h") {
+                    out << command.help;
+                    return kExitOk;
+                }
+            }
             context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
             return command.runWords(context, rest);
         }

@@ -1,5 +1,5 @@
 // import and export: iCalendar files in and out of the store, from the command line.
-#include "Commands.h"
+#include "CommandTable.h"
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
@@ -11,26 +11,6 @@
 #include <ostream>
 
 namespace {
-
-const char kImportUsage[] =
-    "Usage: pimhost [--store FILE] import [--strict] [--duplicate] FILE.ics\n"
-    "Adds the events of an iCalendar file to the store and prints the identifiers of those\n"
-    "that are new or updated, one a line. An event the store has from an earlier import\n"
-    "(the same UID and RECURRENCE-ID) is updated when the file's copy is newer, and kept\n"
-    "otherwise. Each part of the file that cannot be read is named with its line and left out.\n"
-    "  --strict     import nothing when any part of the file cannot be read\n"
-    "  --duplicate  add every event anew, even those the store has\n";
-const char kExportUsage[] =
-    "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
-    "Writes the appointments with these identifiers (all of them when none is given)\n"
-    "to an iCalendar file, with what was imported kept as it was.\n";
-
-bool WantsHelp(const std::vector<std::wstring>& args) {
-    for (const std::wstring& arg : args) {
-        if (arg == L"--help" || arg == L"-h") return true;
-    }
-    return false;
-}
 
 bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
 
@@ -52,10 +32,6 @@ std::string StoreMessage(const pim::StoreError& error) {
 int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kImportUsage;
-        return kExitOk;
-    }
     ical::ImportOptions options;
     bool duplicate = false;
     std::vector<std::wstring> files;
@@ -65,7 +41,7 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
         } else if (arg == L"--duplicate") {
             duplicate = true;
         } else if (IsOption(arg)) {
-            err << "pimhost: import: unknown option \"" + Utf8(arg) + "\"\n" << kImportUsage;
+            err << "pimhost: import: unknown option \"" + Utf8(arg) + "\"\n" << CommandHelp(L"import");
             return kExitUsage;
         } else {
             files.push_back(arg);
@@ -75,7 +51,7 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
         err << "pimhost: "
             << (files.empty() ? "import: the iCalendar file is missing\n"
                               : "import: expected one iCalendar file, got \"" + Utf8(files.back()) + "\"\n")
-            << kImportUsage;
+            << CommandHelp(L"import");
         return kExitUsage;
     }
     const std::wstring& path = files[0];
@@ -118,13 +94,9 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
 int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kExportUsage;
-        return kExitOk;
-    }
     if (args.empty() || IsOption(args[0])) {
         err << "pimhost: export: the iCalendar file to write is missing\n";
-        err << kExportUsage;
+        err << CommandHelp(L"export");
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -134,7 +106,7 @@ int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args
         DWORD oid = 0;
         if (!ParseOid(args[i], oid)) {
             err << "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
-            err << kExportUsage;
+            err << CommandHelp(L"export");
             return kExitUsage;
         }
         wanted.push_back(oid);

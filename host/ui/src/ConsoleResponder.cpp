@@ -108,7 +108,8 @@ void ConsoleResponder::Draw(HWND dialog) {
     int first = std::max(0, std::min(anchor - kVisibleRows / 2, count - kVisibleRows));
     int last = std::min(count, first + kVisibleRows);
     size_t cityWidth = 4;
-    for (int row = first; row < last; ++row) cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
+    for (int row = first; row < last; ++row)
+        cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
 
     m_out << "\n=== " << win32::ToUtf8(win32::WindowText(dialog)) << " ===\n";
     if (m_drawnFor != dialog) {

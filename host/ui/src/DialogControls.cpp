@@ -132,8 +132,8 @@ void TapRow(HWND dialog, int row, UINT code) {
 HWND FindButtonByText(HWND dialog, const std::wstring& text) {
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (win32::ClassName(child) != L"Button") continue;
-        if (::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, win32::WindowText(child).c_str(), -1, text.c_str(), -1) ==
-            CSTR_EQUAL)
+        if (::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, win32::WindowText(child).c_str(), -1, text.c_str(),
+                             -1) == CSTR_EQUAL)
             return child;
     }
     return NULL;

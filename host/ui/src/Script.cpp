@@ -148,7 +148,8 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
     case ScriptAction::kCheck: {
         HWND box = FindButtonByText(dialog, action.argument);
         if (box == NULL) return fail("no check box \"" + win32::ToUtf8(action.argument) + "\"");
-        if (!SetCheckBox(box, action.on)) return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
+        if (!SetCheckBox(box, action.on))
+            return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
         return true;
     }
     case ScriptAction::kPressOk:

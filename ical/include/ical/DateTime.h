@@ -43,6 +43,8 @@ DateTime AddDays(const DateTime& time, long long days);
 int DaysInMonth(int year, int month);
 // 0 for Sunday to 6 for Saturday.
 int DayOfWeek(int year, int month, int day);
+// The wall clock of a platform time (its milliseconds dropped).
+DateTime FromSystemTime(const SYSTEMTIME& time);
 
 DATE ToOleDate(const DateTime& time);
 // False for a DATE outside the years 100 to 9999 (or not a number).
