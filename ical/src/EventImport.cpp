@@ -343,11 +343,11 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                 error = fault;
                 return false;
             }
+            NoteUnreadableLines(child, result.notes);
             if (read != EventRead::event) {
                 result.skipped.push_back({fault.line, child.name, fault.message, read == EventRead::fault});
                 continue;
             }
-            NoteUnreadableLines(child, result.notes);
             event.calendar = key;
             event.source["calendar"] = key;
             events.push_back(std::move(event));
