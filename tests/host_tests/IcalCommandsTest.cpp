@@ -198,3 +198,39 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kSeries[] =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nDTSTART:20240108T090000\r\nDTEND:20240108T093000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+    "SUMMARY:Standup\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nRECURRENCE-ID:20240115T090000\r\nDTSTART:20240115T140000\r\n"
+    "DTEND:20240115T143000\r\nSUMMARY:Standup (moved)\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nRECURRENCE-ID:20240122T090000\r\nDTSTART:20240122T090000\r\n"
+    "DTEND:20240122T100000\r\nSUMMARY:Standup (long)\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+TEST_F(IcalCommands, ASeriesIsListedOnceWithItsExceptionsAndShowsThem) {
+    HostResult imported = Host({L"import", m_folder.Write(L"series.ics", kSeries)});
+    EXPECT_EQ(imported.out, "1\n");
+    EXPECT_NE(imported.err.find(": imported 3 events\n"), std::string::npos) << imported.err;
+
+    HostResult table = Host({L"list"});
+    EXPECT_NE(table.out.find("recurring, 2 exceptions  Standup"), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("(moved)"), std::string::npos) << table.out;
+
+    const nlohmann::json shown = nlohmann::json::parse(Host({L"show", L"1"}).out);
+    ASSERT_EQ(shown["exceptions"].size(), 2u);
+    const nlohmann::json first = {{"originalStart", "2024-01-15 09:00:00"}, {"start", "2024-01-15 14:00:00"},
+                                   {"end", "2024-01-15 14:30:00"}, {"subject", "Standup (moved)"}, {"location", ""}};
+    EXPECT_EQ(shown["exceptions"][0], first);
+
+    // Moved by hand, the series takes its exceptions along.
+    ASSERT_EQ(Host({L"edit", L"1", L"--start", L"2024-01-08 11:00"}).status, 0);
+    const nlohmann::json moved = nlohmann::json::parse(Host({L"show", L"1"}).out);
+    EXPECT_EQ(moved["exceptions"][1]["originalStart"], "2024-01-22 11:00:00");
+    EXPECT_EQ(moved["exceptions"][1]["start"], "2024-01-22 11:00:00");
+}
+
+}  // namespace
