@@ -175,8 +175,9 @@ bool ParseDocument(const std::string& text, Document& document, Error& error) {
     for (const Component& calendar : document.calendars) {
         if (!calendar.implicit) continue;
         const int line = document.lines[calendar.begin].line;
-        error = calendar.begin == 0 ? Error{line, kNotICalendar}
-                                    : Error{line, "line after the end of the calendar: " + document.lines[calendar.begin].name};
+        error = calendar.begin == 0
+                    ? Error{line, kNotICalendar}
+                    : Error{line, "line after the end of the calendar: " + document.lines[calendar.begin].name};
         return false;
     }
     Error first;

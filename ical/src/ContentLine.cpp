@@ -227,6 +227,17 @@ std::string FormatContentLine(const std::string& name, const std::vector<Paramet
     return text;
 }
 
+std::vector<std::string> SplitValue(const std::string& value, char separator) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (true) {
+        const size_t next = value.find(separator, pos);
+        parts.push_back(value.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+        if (next == std::string::npos) return parts;
+        pos = next + 1;
+    }
+}
+
 std::string FoldLine(const std::string& line) {
     std::string out;
     size_t pos = 0;

@@ -18,16 +18,6 @@ using nlohmann::json;
 
 const long long kSecondsPerDay = 86400;
 
-bool ReadLines(const json& value, std::vector<std::string>& lines) {
-    lines.clear();
-    if (!value.is_array()) return false;
-    for (const json& item : value) {
-        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return false;
-        lines.push_back(item.get<std::string>());
-    }
-    return true;
-}
-
 const json* Member(const json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto found = object.find(name);
@@ -67,12 +57,12 @@ bool ReadWholeNumber(const json* imported, const char* name, long long& value) {
 
 bool ReadSource(const json& value, Source& source) {
     const json* event = Member(value, "event");
-    if (!event || !ReadLines(*event, source.event) || !AreBalancedLines(source.event, false)) return false;
+    if (!event || !ReadLineList(*event, source.event) || !AreBalancedLines(source.event, false)) return false;
     if (const json* calendar = Member(value, "calendar")) {
         std::vector<std::string> lines;
         if (calendar->is_string()) {
             source.calendarKey = calendar->get<std::string>();
-        } else if (ReadLines(*calendar, lines)) {
+        } else if (ReadLineList(*calendar, lines)) {
             source.inlineCalendar = true;
             for (const std::string& text : lines) {
                 ContentLine line;
@@ -87,7 +77,8 @@ bool ReadSource(const json& value, Source& source) {
         if (timezones->is_array()) {
             for (const json& block : *timezones) {
                 std::vector<std::string> lines;
-                if (ReadLines(block, lines) && AreBalancedLines(lines, true)) source.block.timezones.push_back(lines);
+                if (ReadLineList(block, lines) && AreBalancedLines(lines, true))
+                    source.block.timezones.push_back(lines);
             }
         }
     }
@@ -245,8 +236,9 @@ void WriteNewEvent(const Event& event, const std::string& uid, std::string& out,
                                  event, notes));
     }
     out += FoldLine(TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
-    out += FoldLine(TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
-                             nullptr, event.allDay, none, event, notes));
+    out +=
+        FoldLine(TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
+                          nullptr, event.allDay, none, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
     out += "END:VEVENT\r\n";
@@ -258,17 +250,6 @@ void WriteNewEvent(const Event& event, const std::string& uid, std::string& out,
 // A date-time line with neither "Z" nor TZID.
 bool Floats(const ContentLine& line) {
     return (line.value.empty() || line.value.back() != 'Z') && !line.Param("TZID") && !IsDateLine(line);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (true) {
-        const size_t next = text.find(separator, pos);
-        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos) return parts;
-        pos = next + 1;
-    }
 }
 
 // How far a series moved since its import, for the dates that name its occurrences.
@@ -302,13 +283,13 @@ std::string ShiftedRecurrenceLine(const ContentLine& line, const CalendarZones& 
     const Zone zone = ZoneOfLine(line, zones, what, tzid, notes);
     std::string value;
     if (line.Is("RRULE") || line.Is("EXRULE")) {
-        for (const std::string& part : Split(line.value, ';')) {
+        for (const std::string& part : SplitValue(line.value, ';')) {
             if (!value.empty()) value += ';';
             const bool until = part.size() > 6 && EqualsNoCase(part.substr(0, 6), "UNTIL=");
             value += until ? part.substr(0, 6) + ShiftedValue(part.substr(6), zone, shift) : part;
         }
     } else {
-        for (const std::string& item : Split(line.value, ',')) {
+        for (const std::string& item : SplitValue(line.value, ',')) {
             if (!value.empty()) value += ',';
             const size_t slash = item.find('/');
             if (slash == std::string::npos) {
@@ -337,7 +318,8 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
                                                              : !SameTime(event.start, source.start));
     const bool recurrenceIdChanged =
         event.isOccurrence && (!source.haveRecurrenceId || !SameTime(event.recurrenceId, source.recurrenceId));
-    const bool wallLengthSame = SecondsOf(event.end) - SecondsOf(event.start) == SecondsOf(source.end) - SecondsOf(source.start);
+    const bool wallLengthSame =
+        SecondsOf(event.end) - SecondsOf(event.start) == SecondsOf(source.end) - SecondsOf(source.start);
     const bool exact = known && source.haveInstants && !event.allDay && !allDayChanged;
 
     // Where the event is now, as instants when it has a zone.
@@ -398,13 +380,16 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
         } else if (depth == 0) {
             if (line.Is("SUMMARY")) {
                 haveSummary = true;
-                if (subjectChanged) text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
+                if (subjectChanged)
+                    text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
             } else if (line.Is("LOCATION")) {
                 haveLocation = true;
-                if (locationChanged) text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
+                if (locationChanged)
+                    text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
             } else if (line.Is("DTSTART")) {
                 if (startChanged) {
-                    text = TimeLine(line.name, &line, &line, event.start, startExact, event.allDay, zones, event, notes);
+                    text =
+                        TimeLine(line.name, &line, &line, event.start, startExact, event.allDay, zones, event, notes);
                 }
             } else if (line.Is("DTEND")) {
                 haveEnd = true;
@@ -413,8 +398,8 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
                 }
             } else if (line.Is("RECURRENCE-ID")) {
                 if (recurrenceIdChanged) {
-                    text = TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), zones, event,
-                                    notes);
+                    text = TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), zones,
+                                    event, notes);
                 }
             } else if (line.Is("DURATION")) {
                 haveEnd = true;
@@ -427,8 +412,11 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
                 }
             } else if (IsRecurrenceProperty(line)) {
                 haveRule = haveRule || line.Is("RRULE") || line.Is("RDATE");
-                if (recurrenceDropped) text.clear();
-                else if (shift.Any()) text = ShiftedRecurrenceLine(line, zones, shift, line.name + " of " + what, notes);
+                if (recurrenceDropped) {
+                    text.clear();
+                } else if (shift.Any()) {
+                    text = ShiftedRecurrenceLine(line, zones, shift, line.name + " of " + what, notes);
+                }
             }
         }
         if (!text.empty()) out += FoldLine(text);
@@ -499,6 +487,16 @@ void WriteEvent(const Event& event, const std::string& uid, const json& source, 
 
 }  // namespace
 
+bool ReadLineList(const json& value, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!value.is_array()) return false;
+    for (const json& item : value) {
+        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return false;
+        lines.push_back(item.get<std::string>());
+    }
+    return true;
+}
+
 std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
                            std::vector<std::string>& notes) {
     std::vector<Group> groups;
@@ -506,7 +504,8 @@ std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable
     for (size_t i = 0; i < events.size(); ++i) {
         Source source;
         Group* group = nullptr;
-        if (!events[i].source.is_null() && ReadSource(events[i].source, source)) group = GroupFor(source, calendars, groups);
+        if (!events[i].source.is_null() && ReadSource(events[i].source, source))
+            group = GroupFor(source, calendars, groups);
         if (group) group->events.push_back(i);
         else homeless.push_back(i);
     }

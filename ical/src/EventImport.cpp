@@ -181,7 +181,8 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
         TimeValue end;
         if (!ReadTimeProperty(*dtend, zones, end, error)) return EventRead::fault;
         if (end.wall.isDate != allDay) {
-            error = {dtend->line, allDay ? "DTEND must be a DATE like DTSTART" : "DTEND must be a DATE-TIME like DTSTART"};
+            error = {dtend->line,
+                     allDay ? "DTEND must be a DATE like DTSTART" : "DTEND must be a DATE-TIME like DTSTART"};
             return EventRead::fault;
         }
         // A floating start with a zoned end (or the other way round): the end counts on
@@ -309,7 +310,8 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
             result.notes.push_back("line " + std::to_string(calendar.problemLine) + ": " + calendar.problem);
         }
         for (const Error& line : calendar.unreadableLines) {
-            result.notes.push_back("line " + std::to_string(line.line) + ": " + line.message + "; the line is left out");
+            result.notes.push_back("line " + std::to_string(line.line) + ": " + line.message +
+                                   "; the line is left out");
         }
         CalendarBlock block;
         for (size_t index : calendar.properties) block.header.push_back(document.lines[index].text);

@@ -47,7 +47,8 @@ int OffsetByRecord(const TIME_ZONE_INFORMATION& record, int year, long long inst
     const long long begins = ChangeWall(record.DaylightDate, year) - standard;
     const long long ends = ChangeWall(record.StandardDate, year) - daylight;
     // South of the equator daylight saving spans the turn of the year.
-    const bool inDaylight = begins < ends ? (instant >= begins && instant < ends) : (instant >= begins || instant < ends);
+    const bool inDaylight =
+        begins < ends ? (instant >= begins && instant < ends) : (instant >= begins || instant < ends);
     return inDaylight ? daylight : standard;
 }
 
@@ -68,8 +69,9 @@ private:
         auto found = m_years.find(year);
         if (found != m_years.end()) return found->second;
         TIME_ZONE_INFORMATION record = {};
-        if (!m_perYear || !GetTimeZoneInformationForYear(static_cast<USHORT>(year),
-                                                         const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&m_zone), &record)) {
+        if (!m_perYear ||
+            !GetTimeZoneInformationForYear(static_cast<USHORT>(year),
+                                           const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&m_zone), &record)) {
             std::memcpy(&record, &m_zone, sizeof record);  // the leading members are a TIME_ZONE_INFORMATION
         }
         return m_years.emplace(year, record).first->second;
@@ -188,7 +190,8 @@ ZoneRulesPtr FindPlatformZone(const std::string& tzid) {
     // "/mozilla.org/20070129_1/Europe/Berlin" is a globally unique name with the zone's
     // own name at its end: the parts after each slash are tried, longest first.
     std::vector<std::string> names = {tzid};
-    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
+    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos;
+         slash = tzid.find('/', slash + 1)) {
         if (slash + 1 < tzid.size()) names.push_back(tzid.substr(slash + 1));
     }
     for (const std::string& name : names) {

@@ -31,16 +31,6 @@ json LinesJson(const std::vector<std::string>& lines) {
     return list;
 }
 
-bool ReadTextLines(const json& value, std::vector<std::string>& lines) {
-    lines.clear();
-    if (!value.is_array()) return false;
-    for (const json& item : value) {
-        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return false;
-        lines.push_back(item.get<std::string>());
-    }
-    return true;
-}
-
 // The calendars the store keeps; one that was edited into something else is left out
 // (its events are then written under another calendar's header).
 CalendarTable ReadCalendars(const json& extra) {
@@ -50,7 +40,7 @@ CalendarTable ReadCalendars(const json& extra) {
     for (auto entry = member->begin(); entry != member->end(); ++entry) {
         CalendarBlock block;
         const json& value = entry.value();
-        if (!value.is_object() || !value.contains("header") || !ReadTextLines(value["header"], block.header)) continue;
+        if (!value.is_object() || !value.contains("header") || !ReadLineList(value["header"], block.header)) continue;
         bool sound = AreBalancedLines(block.header, false);
         for (const std::string& text : block.header) {
             ContentLine line;
@@ -60,7 +50,7 @@ CalendarTable ReadCalendars(const json& extra) {
         if (value.contains("timezones") && value["timezones"].is_array()) {
             for (const json& timezone : value["timezones"]) {
                 std::vector<std::string> lines;
-                sound = sound && ReadTextLines(timezone, lines) && AreBalancedLines(lines, true);
+                sound = sound && ReadLineList(timezone, lines) && AreBalancedLines(lines, true);
                 block.timezones.push_back(lines);
             }
         }
@@ -73,7 +63,8 @@ json CalendarsJson(const CalendarTable& table) {
     json object = json::object();
     for (const auto& calendar : table) {
         json timezones = json::array();
-        for (const std::vector<std::string>& timezone : calendar.second.timezones) timezones.push_back(LinesJson(timezone));
+        for (const std::vector<std::string>& timezone : calendar.second.timezones)
+            timezones.push_back(LinesJson(timezone));
         object[calendar.first] = {{"header", LinesJson(calendar.second.header)}, {"timezones", timezones}};
     }
     return object;
@@ -81,7 +72,7 @@ json CalendarsJson(const CalendarTable& table) {
 
 std::vector<std::string> SourceLines(const json& source) {
     std::vector<std::string> lines;
-    if (source.is_object() && source.contains("event")) ReadTextLines(source["event"], lines);
+    if (source.is_object() && source.contains("event")) ReadLineList(source["event"], lines);
     return lines;
 }
 
@@ -102,6 +93,15 @@ void SetCalendarKey(Event& event, const std::string& key) {
     event.calendar = key;
     if (event.source.is_object()) event.source["calendar"] = key;
     for (Event& exception : event.exceptions) SetCalendarKey(exception, key);
+}
+
+// The RECURRENCE-ID an occurrence had when it was imported, device-local.
+DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
+    if (!source.is_object()) return otherwise;
+    const auto imported = source.find("imported");
+    if (imported == source.end() || !imported->is_object()) return otherwise;
+    const auto value = imported->find("recurrenceId");
+    return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
 }
 
 pim::AppointmentException ToException(const Event& event) {
@@ -184,17 +184,15 @@ private:
         Touched(series.oid);
     }
 
-    // The file's copy replaces what the appointment modelled; its exceptions stay.
+    // The file's copy replaces what the appointment modelled; its identifier, its
+    // exceptions and its other members stay.
     void Update(pim::Appointment& stored, const Event& event) {
         pim::Appointment updated = ToAppointment(event);
-        stored.subject = updated.subject;
-        stored.location = updated.location;
-        stored.start = updated.start;
-        stored.end = updated.end;
-        stored.allDay = updated.allDay;
-        stored.recurring = updated.recurring;
-        stored.patternStart = updated.patternStart;
-        stored.extra["ical"] = updated.extra["ical"];
+        updated.oid = stored.oid;
+        updated.exceptions = std::move(stored.exceptions);
+        updated.extra = std::move(stored.extra);
+        updated.extra["ical"] = event.source;
+        stored = std::move(updated);
     }
 
     void Touched(LONG oid) {
@@ -275,12 +273,7 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.calendar = CalendarKeyOf(event.source);
     // An occurrence whose series the store does not have keeps the one it stands for.
     event.isOccurrence = !ReadRevision(SourceLines(event.source)).recurrenceId.empty();
-    if (event.isOccurrence) {
-        const json& imported = event.source.is_object() && event.source.contains("imported") ? event.source["imported"] : json();
-        event.recurrenceId = imported.is_object() && imported.contains("recurrenceId") && imported["recurrenceId"].is_number()
-                                 ? imported["recurrenceId"].get<double>()
-                                 : appointment.start;
-    }
+    if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(event.source, appointment.start);
     for (const pim::AppointmentException& stored : appointment.exceptions) {
         Event exception;
         exception.subject = stored.subject;

@@ -48,17 +48,6 @@ std::string Upper(const std::string& text) {
     return upper;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (true) {
-        const size_t next = text.find(separator, pos);
-        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos) return parts;
-        pos = next + 1;
-    }
-}
-
 bool ReadInteger(const std::string& text, long long lowest, long long highest, long long& value) {
     size_t pos = 0;
     bool negative = false;
@@ -74,7 +63,7 @@ bool ReadInteger(const std::string& text, long long lowest, long long highest, l
 }
 
 bool ReadIntegerList(const std::string& text, long long lowest, long long highest, std::vector<int>& values) {
-    for (const std::string& part : Split(text, ',')) {
+    for (const std::string& part : SplitValue(text, ',')) {
         long long value = 0;
         if (!ReadInteger(part, lowest, highest, value) || value == 0) return false;
         values.push_back(static_cast<int>(value));
@@ -119,7 +108,7 @@ bool ReadWeekday(const std::string& text, WeekdayRule& day) {
 // The parts of a yearly RRULE; false for a rule this reader cannot follow.
 bool ReadRule(const std::string& value, YearlyRule& rule) {
     bool yearly = false;
-    for (const std::string& part : Split(Upper(value), ';')) {
+    for (const std::string& part : SplitValue(Upper(value), ';')) {
         if (part.empty()) continue;
         const size_t equals = part.find('=');
         if (equals == std::string::npos) return false;
@@ -149,7 +138,7 @@ bool ReadRule(const std::string& value, YearlyRule& rule) {
         } else if (name == "BYYEARDAY") {
             if (!ReadIntegerList(text, -366, 366, rule.yearDays)) return false;
         } else if (name == "BYDAY") {
-            for (const std::string& item : Split(text, ',')) {
+            for (const std::string& item : SplitValue(text, ',')) {
                 WeekdayRule day;
                 if (!ReadWeekday(item, day)) return false;
                 rule.days.push_back(day);
@@ -383,7 +372,7 @@ bool ReadObservance(const Document& document, const Component& component, Observ
         if (o.rule.count > 0) ExpandCount(o);
     }
     for (const ContentLine* rdate : rdates) {
-        for (const std::string& item : Split(rdate->value, ',')) {
+        for (const std::string& item : SplitValue(rdate->value, ',')) {
             DateTime time;
             if (!ParseDateTimeValue(item.substr(0, item.find('/')), time, why)) {
                 whatWrong = where + ": RDATE: " + why;
@@ -457,9 +446,10 @@ bool CalendarZones::Find(const std::string& tzid, Zone& zone, std::string& whatW
         broken = &defined;
     }
     if (FindZone(tzid, zone)) return true;
-    whatWrong = broken ? "its VTIMEZONE cannot be read (" + broken->problem + ") and this system does not know the name"
-                       : "the file has no VTIMEZONE for it, and it is neither a zone of this system's table (such as "
-                         "\"W. Europe Standard Time\") nor one's display name nor an IANA zone (such as \"Europe/Berlin\")";
+    whatWrong =
+        broken ? "its VTIMEZONE cannot be read (" + broken->problem + ") and this system does not know the name"
+               : "the file has no VTIMEZONE for it, and it is neither a zone of this system's table (such as "
+                 "\"W. Europe Standard Time\") nor one's display name nor an IANA zone (such as \"Europe/Berlin\")";
     return false;
 }
 

@@ -85,7 +85,8 @@ TEST_F(IcalCommands, ImportsWhatIsSoundAndNamesWhatItLeftOut) {
                               ": imported 1 event, skipped 1 component\n");
 
     // A file of which nothing can come in is refused, and says why.
-    text.erase(text.find("BEGIN:VEVENT\r\nUID:b@test"), text.find("END:VCALENDAR") - text.find("BEGIN:VEVENT\r\nUID:b@test"));
+    text.erase(text.find("BEGIN:VEVENT\r\nUID:b@test"),
+               text.find("END:VCALENDAR") - text.find("BEGIN:VEVENT\r\nUID:b@test"));
     m_folder.Write(L"bad.ics", text);
     HostResult none = Host({L"import", bad});
     EXPECT_EQ(none.status, 2);
@@ -108,8 +109,9 @@ TEST_F(IcalCommands, AFileWithoutEventsIsRefusedAndSaysWhatItLeftOut) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     const std::string name = win32::ToUtf8(file);
-    EXPECT_EQ(result.err, "pimhost: " + name + ": skipped 1 VTODO component: only events are imported\npimhost: cannot import " +
-                              name + ": no event in it can be imported, skipped 1 component. Nothing was imported.\n");
+    EXPECT_EQ(result.err, "pimhost: " + name +
+                              ": skipped 1 VTODO component: only events are imported\npimhost: cannot import " + name +
+                              ": no event in it can be imported, skipped 1 component. Nothing was imported.\n");
     EXPECT_EQ(::GetFileAttributesW(m_store.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

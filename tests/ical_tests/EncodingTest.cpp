@@ -25,8 +25,8 @@ TEST(IcalEncoding, ReadsUtf8Utf16AndWindows1252) {
     const Case cases[] = {
         {"UTF-8", "SUMMARY:Caf\xC3\xA9\r\n", "SUMMARY:Caf\xC3\xA9\r\n", ""},
         {"UTF-8 with its mark", "\xEF\xBB\xBFSUMMARY:x", "\xEF\xBB\xBFSUMMARY:x", ""},
-        {"UTF-16, little end first", Utf16(u"SUMMARY:Caf\u00E9 \u6771", false), "\xEF\xBB\xBFSUMMARY:Caf\xC3\xA9 \xE6\x9D\xB1",
-         "UTF-16"},
+        {"UTF-16, little end first", Utf16(u"SUMMARY:Caf\u00E9 \u6771", false),
+         "\xEF\xBB\xBFSUMMARY:Caf\xC3\xA9 \xE6\x9D\xB1", "UTF-16"},
         {"UTF-16, big end first", Utf16(u"SUMMARY:\u00D8", true), "\xEF\xBB\xBFSUMMARY:\xC3\x98", "UTF-16"},
         {"Windows-1252", "SUMMARY:Caf\xE9 \x80 \x93\r\n", "SUMMARY:Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C\r\n",
          "Windows-1252"},

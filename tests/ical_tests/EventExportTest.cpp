@@ -71,7 +71,8 @@ void ReplaceInEvent(std::vector<std::string>& lines, size_t index,
     size_t end = begin;
     while (end < lines.size() && lines[end] != "END:VEVENT") ++end;
     ASSERT_LT(end, lines.size());
-    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (const auto& replacement : replacements) ReplaceLine(event, replacement.first, replacement.second);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (auto line = event.rbegin(); line != event.rend(); ++line) {
@@ -259,10 +260,11 @@ TEST(IcalExport, KeepsTheCalendarsOfAFileApart) {
         if (lines[i] == "BEGIN:VTIMEZONE") calendars.push_back(lines[i + 1]);
         if (lines[i].compare(0, 8, "SUMMARY:") == 0) calendars.push_back(lines[i]);
     }
-    EXPECT_EQ((std::vector<std::string>{"PRODID:-//Google Inc//Google Calendar 70.9054//EN VERSION:2.0",
-                                        "TZID:Europe/Berlin", "SUMMARY:Quarterly planning", "SUMMARY:Weekly sync",
-                                        "VERSION:2.0 PRODID:-//Apple Inc.//macOS 14.2.1//EN", "TZID:Asia/Tokyo",
-                                        "SUMMARY:Kickoff \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xAA\xE3\x83\x95\xE3\x82\xA3\xE3\x82\xB9"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "PRODID:-//Google Inc//Google Calendar 70.9054//EN VERSION:2.0", "TZID:Europe/Berlin",
+                  "SUMMARY:Quarterly planning", "SUMMARY:Weekly sync",
+                  "VERSION:2.0 PRODID:-//Apple Inc.//macOS 14.2.1//EN", "TZID:Asia/Tokyo",
+                  "SUMMARY:Kickoff \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xAA\xE3\x83\x95\xE3\x82\xA3\xE3\x82\xB9"}),
               calendars);
     EXPECT_EQ(3u, Import(text).size());
 
@@ -302,8 +304,9 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         event.source = source;
         std::vector<std::string> notes;
         const std::string text = Export({event}, &notes);
-        EXPECT_EQ((std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
-                  notes)
+        EXPECT_EQ(
+            (std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
+            notes)
             << source.dump();
         const std::vector<Event> back = Import(text);
         ASSERT_EQ(1u, back.size()) << source.dump();
@@ -318,11 +321,11 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
     std::vector<std::string> notes;
     const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
-                                        "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
-                                        "DTSTART:20240704T183000", "DURATION:PT2H", "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
-                                        "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
-                                        "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0", "BEGIN:VEVENT",
+                  "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40", "DTSTART:20240704T183000", "DURATION:PT2H",
+                  "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted", "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room",
+                  "DTSTAMP:20240610T073100Z", "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
               lines);
 }
 
@@ -337,9 +340,10 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
     broken.start = std::numeric_limits<double>::quiet_NaN();
     std::vector<std::string> notes;
     const std::string text = Export({weekly, broken}, &notes);
-    EXPECT_EQ((std::vector<std::string>{"\"Weekly\" is recurring, but its rule is not known: it is written as a single event",
-                                        "\"Broken\" is left out: its start or end is not a valid date"}),
-              notes);
+    EXPECT_EQ(
+        (std::vector<std::string>{"\"Weekly\" is recurring, but its rule is not known: it is written as a single event",
+                                  "\"Broken\" is left out: its start or end is not a valid date"}),
+        notes);
     EXPECT_EQ(1u, Import(text).size());
 
     // A zone that this system no longer knows: the corrected time is written device-local.

@@ -79,7 +79,8 @@ TEST(IcalImport, ReadsAnOutlookExport) {
     ASSERT_EQ(2u, events.size());
     ExpectEvent({L"Projektbesprechung Gr\u00F6\u00DFe & Ma\u00DFe", L"Besprechungsraum Z\u00FCrich, 3. Stock",
                  DeviceFromUtc(2024, 2, 14, 9, 0), DeviceFromUtc(2024, 2, 14, 10, 30), false, false,
-                 "040000008200E00074C5B7101A82E0080000000010D6E5A3C55DDA01000000000000000010000000A1B2C3D4E5F60718293A4B5C6D7E8F90"},
+                 "040000008200E00074C5B7101A82E0080000000010D6E5A3C55DDA01000000000000000010000000A1B2C3D4E5F60718293A4"
+                 "B5C6D7E8F90"},
                 events[0]);
     EXPECT_TRUE(events[1].allDay);
     EXPECT_EQ(FormatOle(OleDate(2024, 5, 1)), FormatOle(events[1].start));
@@ -164,15 +165,19 @@ TEST(IcalImport, AFaultRefusesTheFileWhenStrictAndOtherwiseOnlyWhatItSpoils) {
          "BEGIN:VCALENDAR is never ended"},
         {kSkipped, "END of another component", Calendar("BEGIN:VEVENT\r\n" + start + "END:VTODO\r\n"), 6,
          "END:VTODO does not match BEGIN:VEVENT of line 4"},
-        {kNote, "text after the calendar", Calendar(VEvent(start)) + "SUMMARY:stray\r\n", 8, "after the end of the calendar"},
+        {kNote, "text after the calendar", Calendar(VEvent(start)) + "SUMMARY:stray\r\n", 8,
+         "after the end of the calendar"},
         {kNote, "BEGIN without a name", Calendar("BEGIN:\r\nEND:\r\n"), 4, "BEGIN without a component name"},
-        {kNote, "calendar in a calendar", Calendar("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), 4, "inside another component"},
+        {kNote, "calendar in a calendar", Calendar("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), 4,
+         "inside another component"},
         {kNote, "property without colon", Calendar(VEvent(start + "SUMMARY Meeting\r\n")), 6,
          "\"SUMMARY Meeting\" is not a property: it has no colon"},
-        {kNote, "bad property name", Calendar(VEvent(start + "SUM MARY:x\r\n")), 6, "does not start with a property name"},
+        {kNote, "bad property name", Calendar(VEvent(start + "SUM MARY:x\r\n")), 6,
+         "does not start with a property name"},
         {kNote, "unterminated quote", Calendar(VEvent("DTSTART;TZID=\"Tokyo Standard Time:20240101T100000\r\n")), 5,
          "bad value of parameter TZID"},
-        {kSkipped, "impossible date", Calendar(VEvent("DTSTART:20240231T100000\r\n")), 5, "\"20240231T100000\" is not a valid date"},
+        {kSkipped, "impossible date", Calendar(VEvent("DTSTART:20240231T100000\r\n")), 5,
+         "\"20240231T100000\" is not a valid date"},
         {kSkipped, "date with dashes", Calendar(VEvent("DTSTART:2024-03-12\r\n")), 5, "\"2024-03-12\" is not a date"},
         {kSkipped, "fault after a folded line",
          Calendar(VEvent("DESCRIPTION:a long text that a calendar program\r\n  folded onto two lines\r\n"
@@ -180,7 +185,8 @@ TEST(IcalImport, AFaultRefusesTheFileWhenStrictAndOtherwiseOnlyWhatItSpoils) {
          7, "not a valid date"},
         {kSkipped, "unknown TZID", Calendar(VEvent("DTSTART;TZID=Mars/Olympus_Mons:20240101T100000\r\n")), 5,
          "unknown time zone \"Mars/Olympus_Mons\" in DTSTART"},
-        {kSkipped, "unknown TZID of DTEND", Calendar(VEvent(start + "DTEND;TZID=Atlantis Standard Time:20240101T110000\r\n")), 6,
+        {kSkipped, "unknown TZID of DTEND",
+         Calendar(VEvent(start + "DTEND;TZID=Atlantis Standard Time:20240101T110000\r\n")), 6,
          "unknown time zone \"Atlantis Standard Time\" in DTEND"},
         {kSkipped, "display name as TZID",
          Calendar(VEvent("DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin\":20240101T100000\r\n")), 5,
@@ -190,22 +196,28 @@ TEST(IcalImport, AFaultRefusesTheFileWhenStrictAndOtherwiseOnlyWhatItSpoils) {
         {kSkipped, "VALUE against the value", Calendar(VEvent("DTSTART;VALUE=DATE:20240101T100000\r\n")), 5,
          "VALUE=DATE does not fit"},
         {kSkipped, "no DTSTART", Calendar(VEvent("SUMMARY:when?\r\n")), 4, "the VEVENT of line 4 has no DTSTART"},
-        {kSkipped, "end before start", Calendar(VEvent(start + "DTEND:20240101T090000\r\n")), 6, "DTEND is before DTSTART"},
+        {kSkipped, "end before start", Calendar(VEvent(start + "DTEND:20240101T090000\r\n")), 6,
+         "DTEND is before DTSTART"},
         {kSkipped, "DATE end of a timed event", Calendar(VEvent(start + "DTEND;VALUE=DATE:20240102\r\n")), 6,
          "DTEND must be a DATE-TIME"},
-        {kSkipped, "timed end of an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDTEND:20240102T000000\r\n")), 6,
+        {kSkipped, "timed end of an all-day event",
+         Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDTEND:20240102T000000\r\n")), 6,
          "DTEND must be a DATE like DTSTART"},
         {kSkipped, "DTEND and DURATION", Calendar(VEvent(start + "DTEND:20240101T110000\r\nDURATION:PT1H\r\n")), 7,
          "both DTEND and DURATION"},
         {kSkipped, "bad duration", Calendar(VEvent(start + "DURATION:PT1X\r\n")), 6, "\"PT1X\" is not a duration"},
         {kSkipped, "negative duration", Calendar(VEvent(start + "DURATION:-PT1H\r\n")), 6, "negative duration"},
-        {kSkipped, "hours for an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDURATION:PT1H\r\n")), 6,
-         "whole days"},
+        {kSkipped, "hours for an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDURATION:PT1H\r\n")),
+         6, "whole days"},
         {kSkipped, "two summaries", Calendar(VEvent(start + "SUMMARY:a\r\nSUMMARY:b\r\n")), 7, "SUMMARY appears twice"},
         {kSkipped, "RRULE without FREQ", Calendar(VEvent(start + "RRULE:COUNT=3\r\n")), 6, "RRULE without FREQ"},
         {kNote, "not UTF-8", Calendar(VEvent(start + "SUMMARY:caf\xE9\r\n")), 6, "not valid UTF-8"},
-        {kNote, "control character", Calendar(VEvent(start + "SUMMARY:a\x01" "b\r\n")), 6, "control character"},
-        {kSkipped, "second event bad", Calendar(VEvent(start) + VEvent("DTSTART:20240101T250000\r\n")), 8, "not a valid date"},
+        {kNote, "control character",
+         Calendar(VEvent(start + "SUMMARY:a\x01"
+                                 "b\r\n")),
+         6, "control character"},
+        {kSkipped, "second event bad", Calendar(VEvent(start) + VEvent("DTSTART:20240101T250000\r\n")), 8,
+         "not a valid date"},
     };
     for (const Case& c : cases) {
         ImportResult result;
@@ -221,12 +233,14 @@ TEST(IcalImport, AFaultRefusesTheFileWhenStrictAndOtherwiseOnlyWhatItSpoils) {
         const std::string says = c.lenientMessage ? c.lenientMessage : c.message;
         if (c.lenient == kSkipped) {
             bool named = false;
-            for (const Skipped& s : result.skipped) named = named || (s.fault && s.line == c.line && s.reason.find(says) != std::string::npos);
+            for (const Skipped& s : result.skipped)
+                named = named || (s.fault && s.line == c.line && s.reason.find(says) != std::string::npos);
             EXPECT_TRUE(named) << c.what;
         } else if (c.lenient == kNote) {
             bool noted = false;
             for (const std::string& note : result.notes) {
-                noted = noted || (note.find("line " + std::to_string(c.line) + ": ") == 0 && note.find(says) != std::string::npos);
+                noted = noted || (note.find("line " + std::to_string(c.line) + ": ") == 0 &&
+                                  note.find(says) != std::string::npos);
             }
             EXPECT_TRUE(noted) << c.what << ": " << (result.notes.empty() ? std::string("no notes") : result.notes[0]);
         }

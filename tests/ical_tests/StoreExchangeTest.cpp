@@ -30,7 +30,8 @@ protected:
         pim::AppointmentStore store(m_store);
         ical::StoreImport imported;
         pim::StoreError storeError;
-        EXPECT_TRUE(ical::AddToStore(store, read, duplicate, imported, storeError)) << win32::ToUtf8(storeError.message);
+        EXPECT_TRUE(ical::AddToStore(store, read, duplicate, imported, storeError))
+            << win32::ToUtf8(storeError.message);
         std::string lines;
         for (LONG oid : imported.added) lines += std::to_string(oid) + "\n";
         for (LONG oid : imported.updated) lines += std::to_string(oid) + " updated\n";
@@ -164,7 +165,8 @@ TEST_F(StoreExchange, LeavesOutWhatCannotBeReadAndRefusesItAllWhenStrict) {
 
 TEST_F(StoreExchange, TellsWhatItLeftOut) {
     const std::wstring path = m_folder.Write(
-        L"tasks.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        L"tasks.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     ical::CalendarFile file;
     ical::FileError error;
     EXPECT_TRUE(ical::ReadCalendarFile(path, ical::ImportOptions(), file, error));
@@ -215,7 +217,8 @@ const char kStandupMoved[] =
 // The same UID (and RECURRENCE-ID) again is the same event: a newer copy updates it, an
 // older or equal one leaves it; --duplicate adds copies all the same.
 TEST_F(StoreExchange, ImportingAFileAgainUpdatesWhatItBroughtIn) {
-    const std::string other = "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTART;VALUE=DATE:20240611\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
+    const std::string other =
+        "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTART;VALUE=DATE:20240611\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
     const std::wstring file = m_folder.Write(L"a.ics", OneCalendar("", Meeting("SEQUENCE:1\r\n") + other));
     EXPECT_EQ("1\n2\n", Import(file));
     EXPECT_EQ("", Import(file));
@@ -286,7 +289,8 @@ TEST_F(StoreExchange, EachCalendarIsKeptOnceAndExportedAsItCame) {
     Export(out, {1, 2, 3});
     EXPECT_EQ(text, ReadFileBytes(out));
     Export(out, {3});
-    EXPECT_EQ(0u, ReadFileBytes(out).find("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nMETHOD:REQUEST\r\n"));
+    EXPECT_EQ(0u,
+              ReadFileBytes(out).find("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nMETHOD:REQUEST\r\n"));
 }
 
 // Stores of the earlier version kept each event's calendar in the event itself.
@@ -301,9 +305,10 @@ TEST_F(StoreExchange, EventsOfAnEarlierStoreGoOutUnderTheirOwnCalendar) {
 )");
     const std::wstring out = Path(L"out.ics");
     Export(out, {1});
-    EXPECT_EQ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Old//EN\r\nX-WR-CALNAME:Work\r\nBEGIN:VEVENT\r\nUID:m@test\r\n"
-              "DTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-              ReadFileBytes(out));
+    EXPECT_EQ(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Old//EN\r\nX-WR-CALNAME:Work\r\nBEGIN:VEVENT\r\nUID:m@test\r\n"
+        "DTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        ReadFileBytes(out));
 }
 
 // The add-in moves a series typed on the wrong clock: the dates that name its
@@ -337,8 +342,9 @@ TEST_F(StoreExchange, AMovedSeriesTakesItsOccurrencesAlong) {
 // the device shows 01:30 to 01:15. Moved by the add-in, it still lasts 45 minutes.
 TEST_F(StoreExchange, AnEndInTheRepeatedHourKeepsTheLength) {
     if (TestZone() != "America/New_York") GTEST_SKIP() << "needs a device in New York";
-    const std::string tokyo = OneCalendar("", "BEGIN:VEVENT\r\nUID:t@test\r\nDTSTART;TZID=Asia/Tokyo:20261101T143000\r\n"
-                                              "DTEND;TZID=Asia/Tokyo:20261101T151500\r\nEND:VEVENT\r\n");
+    const std::string tokyo = OneCalendar("",
+                                          "BEGIN:VEVENT\r\nUID:t@test\r\nDTSTART;TZID=Asia/Tokyo:20261101T143000\r\n"
+                                          "DTEND;TZID=Asia/Tokyo:20261101T151500\r\nEND:VEVENT\r\n");
     ASSERT_EQ("1\n", Import(m_folder.Write(L"tokyo.ics", tokyo)));
     const std::wstring out = Path(L"out.ics");
     Export(out, {1});

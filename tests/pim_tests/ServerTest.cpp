@@ -210,7 +210,8 @@ TEST_F(ServerTest, UnregisteringRemovesTheClassAndIsHarmlessTwice) {
     // The standard entry points do the same.
     typedef HRESULT(STDAPICALLTYPE * Entry)();
     HMODULE module = GetModuleHandleW(L"pimstore.dll");
-    Entry registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    Entry registerServer =
+        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
     Entry unregisterServer =
         reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
     ASSERT_TRUE(registerServer && unregisterServer);
@@ -420,11 +421,13 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
 // The add-in moves a series as typed on the wrong clock: its moved occurrences were
 // typed on the same clock and move with it; other changes leave them where they are.
 TEST_F(ServerTest, MovingASeriesMovesItsExceptionsByTheSameShift) {
-    WriteFileBytes(path, StoreText(
-        "\n    {\"oid\": 1, \"subject\": \"Standup\", \"start\": \"2024-01-08 10:00\", \"end\": \"2024-01-08 11:00\",\n"
-        "     \"recurring\": true, \"exceptions\": [\n"
-        "      {\"originalStart\": \"2024-01-15 10:00\", \"start\": \"2024-01-15 15:00\", \"end\": \"2024-01-15 16:00\"},\n"
-        "      {\"originalStart\": \"2024-01-22 10:00\", \"start\": \"2024-01-23 09:30\", \"end\": \"2024-01-23 10:00\"}]}\n  "));
+    WriteFileBytes(path, StoreText("\n    {\"oid\": 1, \"subject\": \"Standup\", \"start\": \"2024-01-08 10:00\", "
+                                   "\"end\": \"2024-01-08 11:00\",\n"
+                                   "     \"recurring\": true, \"exceptions\": [\n"
+                                   "      {\"originalStart\": \"2024-01-15 10:00\", \"start\": \"2024-01-15 15:00\", "
+                                   "\"end\": \"2024-01-15 16:00\"},\n"
+                                   "      {\"originalStart\": \"2024-01-22 10:00\", \"start\": \"2024-01-23 09:30\", "
+                                   "\"end\": \"2024-01-23 10:00\"}]}\n  "));
     IPOutlookApp* application = LoggedOn();
     ASSERT_NE(application, nullptr);
     IAppointment* standup = Item(application, 1);

@@ -211,15 +211,16 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"not an object", "[]", 1, 1, "does not hold a JSON object"},
         {"another format", "{\n  \"format\": \"other\",\n  \"version\": 1,\n  \"appointments\": []\n}", 2, 3,
          "not an appointment store"},
-        {"newer version", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 2,\n  \"appointments\": []\n}", 3,
-         3, "newer version of the program (format version 2)"},
-        {"no appointments", "{\"format\": \"tarvix-pim-store\", \"version\": 1}", 1, 1, "\"appointments\" must be a list"},
+        {"newer version", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 2,\n  \"appointments\": []\n}", 3, 3,
+         "newer version of the program (format version 2)"},
+        {"no appointments", "{\"format\": \"tarvix-pim-store\", \"version\": 1}", 1, 1,
+         "\"appointments\" must be a list"},
         {"bad nextOid", StoreText("", "  \"nextOid\": 0,\n"), 4, 3, "\"nextOid\" must be a whole number"},
         {"appointment not an object", StoreText("\n    5\n  "), 5, 5, "appointment number 1 is not an object"},
         {"oid zero", StoreText(Appointment("\"oid\": 0, " + kTimes)), 5, 6, "\"oid\" of appointment number 1"},
         {"oid a text", StoreText(Appointment("\"oid\": \"1\", " + kTimes)), 5, 6, "must be a whole number"},
-        {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)),
-         7, 6, "the oid 1 is used by two appointments"},
+        {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)), 7,
+         6, "the oid 1 is used by two appointments"},
         {"impossible day", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-02-30 10:00\", \"end\": \"x\"")), 5, 16,
          "\"start\" of the appointment with oid 1 must be a time"},
         {"no end", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-01-01 10:00\"")), 5, 5,
@@ -232,11 +233,13 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
          "\"exceptions\" of the appointment with oid 1 must be a list"},
         {"exception without an end",
          StoreText(Appointment("\"oid\": 1, \"exceptions\": [{\"originalStart\": \"2024-01-08 10:00\", "
-                               "\"start\": \"2024-01-08 12:00\"}], " + kTimes)),
+                               "\"start\": \"2024-01-08 12:00\"}], " +
+                               kTimes)),
          5, 31, "exception number 1 of the appointment with oid 1 has no \"end\""},
         {"exception at no time",
          StoreText(Appointment("\"oid\": 1, \"exceptions\": [{\"originalStart\": \"soon\", \"start\": \"x\", "
-                               "\"end\": \"y\"}], " + kTimes)),
+                               "\"end\": \"y\"}], " +
+                               kTimes)),
          5, 32, "\"originalStart\" of exception number 1 of the appointment with oid 1 must be a time"},
     };
     for (const DamagedStore& c : cases) {

@@ -52,7 +52,8 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"OID", "Start", "End", "Kind", "Subject", "Location"});
     for (const pim::Appointment* a : appointments) {
-        std::string kind = a->allDay ? (a->recurring ? "all-day, recurring" : "all-day") : (a->recurring ? "recurring" : "");
+        std::string kind =
+            a->allDay ? (a->recurring ? "all-day, recurring" : "all-day") : (a->recurring ? "recurring" : "");
         if (!a->exceptions.empty()) {
             const size_t count = a->exceptions.size();
             kind += (kind.empty() ? "" : ", ") + std::to_string(count) + (count == 1 ? " exception" : " exceptions");

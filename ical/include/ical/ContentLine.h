@@ -67,6 +67,10 @@ bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
                               const std::string& value);
 
+// The parts of a value that a separator divides (the items of a list, the parts of an
+// RRULE), empty parts included.
+std::vector<std::string> SplitValue(const std::string& value, char separator);
+
 // One logical line as written to a file: folded so that no physical line exceeds 75
 // octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
 std::string FoldLine(const std::string& line);

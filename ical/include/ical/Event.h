@@ -98,6 +98,10 @@ std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable
                            std::vector<std::string>& notes);
 std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes);
 
+// Lines kept as a list of texts (an event's source): false unless each one is a text that
+// can stand as one line.
+bool ReadLineList(const nlohmann::json& value, std::vector<std::string>& lines);
+
 // The UID, RECURRENCE-ID, SEQUENCE and LAST-MODIFIED of an event's lines: which event it
 // is, and which of two copies of it is newer.
 struct EventRevision {

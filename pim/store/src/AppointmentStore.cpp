@@ -304,7 +304,8 @@ bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const js
             record["exceptions"] = std::move(exceptions);
         }
         for (auto member = appointment.extra.begin(); member != appointment.extra.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
+            if (!IsOneOf(member.key(), kAppointmentMembers))
+                record[member.key()] = nlohmann::ordered_json(member.value());
         list.push_back(std::move(record));
     }
     root["nextOid"] = std::max(nextOid, static_cast<LONG>(largestOid + 1));
