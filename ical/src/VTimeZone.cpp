@@ -386,6 +386,12 @@ bool ReadObservance(const Document& document, const Component& component, Observ
     return true;
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 std::string VTimeZoneId(const Document& document, const Component& vtimezone) {
@@ -436,8 +442,9 @@ void CalendarZones::Define(const std::vector<std::vector<std::string>>& vtimezon
 
 bool CalendarZones::Find(const std::string& tzid, Zone& zone, std::string& whatWrong) const {
     const Defined* broken = nullptr;
+    // Some programs write a space after the name in one place and not in the other.
     for (const Defined& defined : m_defined) {
-        if (defined.tzid != tzid) continue;
+        if (defined.tzid != tzid && Trimmed(defined.tzid) != Trimmed(tzid)) continue;
         if (defined.rules) {
             zone.kind = Zone::Named;
             zone.rules = defined.rules;

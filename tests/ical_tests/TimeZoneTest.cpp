@@ -158,6 +158,13 @@ TEST(IcalCalendarZones, PrefersTheFilesDefinitionToThePlatformsZone) {
     // Names it does not define are the platform's.
     ASSERT_TRUE(zones.Find("Asia/Tokyo", zone, whatWrong));
     EXPECT_EQ(9 * 3600, zone.rules->OffsetAt(Instant(2024, 6, 10, 12)));
+    // A name written with a space after it in one place.
+    text.replace(text.find("TZID:Europe/Berlin"), 18, "TZID:Mitteleurop\xC3\xA4ische Zeit ");
+    ASSERT_TRUE(ParseDocument(text, document, error)) << error.message;
+    CalendarZones german;
+    german.Define(document, document.calendars[0]);
+    ASSERT_TRUE(german.Find("Mitteleurop\xC3\xA4ische Zeit", zone, whatWrong));
+    EXPECT_EQ(-4 * 3600, zone.rules->OffsetAt(Instant(2024, 6, 10, 12)));
     EXPECT_FALSE(zones.Find("Atlantis/Capital", zone, whatWrong));
     EXPECT_NE(std::string::npos, whatWrong.find("no VTIMEZONE")) << whatWrong;
 }
