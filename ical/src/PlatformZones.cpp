@@ -43,7 +43,11 @@ long long ChangeWall(const SYSTEMTIME& when, int year) {
 int OffsetByRecord(const TIME_ZONE_INFORMATION& record, int year, long long instant) {
     const int standard = -static_cast<int>(record.Bias + record.StandardBias) * 60;
     const int daylight = -static_cast<int>(record.Bias + record.DaylightBias) * 60;
-    if (record.StandardDate.wMonth == 0 || record.DaylightDate.wMonth == 0) return standard;
+    // No daylight saving, or a record that names no month of the year.
+    if (record.StandardDate.wMonth < 1 || record.StandardDate.wMonth > 12 || record.DaylightDate.wMonth < 1 ||
+        record.DaylightDate.wMonth > 12) {
+        return standard;
+    }
     const long long begins = ChangeWall(record.DaylightDate, year) - standard;
     const long long ends = ChangeWall(record.StandardDate, year) - daylight;
     // South of the equator daylight saving spans the turn of the year.
