@@ -6,8 +6,9 @@ namespace {
 
 const size_t kFoldOctets = 75;
 
+// Letters, digits and "-"; also "_", which some programs put in their X- names.
 bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -63,6 +64,8 @@ bool ParseParamValue(const std::string& text, size_t& pos, std::string& value) {
     }
     while (pos < text.size() && text[pos] != ';' && text[pos] != ':' && text[pos] != ',') {
         if (text[pos] == '"') return false;
+        // "\;" and "\,", which some programs write inside a value, are its text.
+        if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == ';' || text[pos + 1] == ',')) ++pos;
         value += text[pos++];
     }
     return true;
@@ -95,7 +98,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 
 bool IsValidLineText(const std::string& text) {
     Error ignored;
-    return CheckLineText({text, 0}, ignored);
+    return CheckLineText({text, 0, std::string()}, ignored);
 }
 
 bool ContentLine::Is(const char* upperName) const { return EqualsNoCase(name, upperName); }
@@ -113,6 +116,17 @@ std::string ContentLine::ParamValue(const char* upperName) const {
 }
 
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error) {
+    SplitLines(text, lines);
+    for (const RawLine& raw : lines) {
+        if (!raw.problem.empty()) {
+            error = {raw.line, raw.problem};
+            return false;
+        }
+    }
+    return true;
+}
+
+void SplitLines(const std::string& text, std::vector<RawLine>& lines) {
     lines.clear();
     size_t pos = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
@@ -127,18 +141,18 @@ bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& er
 
         if (!piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) {
             if (lines.empty()) {
-                error = {physical, "a continuation line with no line before it"};
-                return false;
+                lines.push_back({piece, physical, "a continuation line with no line before it"});
+            } else {
+                lines.back().text.append(piece, 1, std::string::npos);
             }
-            lines.back().text.append(piece, 1, std::string::npos);
         } else if (!piece.empty()) {
-            lines.push_back({piece, physical});
+            lines.push_back({piece, physical, std::string()});
         }
     }
-    for (const RawLine& raw : lines) {
-        if (!CheckLineText(raw, error)) return false;
+    for (RawLine& raw : lines) {
+        Error error;
+        if (raw.problem.empty() && !CheckLineText(raw, error)) raw.problem = error.message;
     }
-    return true;
 }
 
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
@@ -211,6 +225,17 @@ std::string FormatContentLine(const std::string& name, const std::vector<Paramet
     text += ':';
     text += value;
     return text;
+}
+
+std::vector<std::string> SplitValue(const std::string& value, char separator) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (true) {
+        const size_t next = value.find(separator, pos);
+        parts.push_back(value.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+        if (next == std::string::npos) return parts;
+        pos = next + 1;
+    }
 }
 
 std::string FoldLine(const std::string& line) {

@@ -1,9 +1,6 @@
 #include "ical/DateTime.h"
 
-#include "ical/ContentLine.h"
-
-#include "win32/TimeZones.h"
-#include "win32/Utf8.h"
+#include "ical/PlatformZones.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,12 +39,6 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
 
 long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return (month == 2 && leap) ? 29 : days[month - 1];
-}
-
 bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value) {
     value = 0;
     for (size_t i = pos; i < pos + count; ++i) {
@@ -57,67 +48,11 @@ bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value) {
     return true;
 }
 
-SYSTEMTIME ToSystemTime(const DateTime& t) {
-    SYSTEMTIME st = {};
-    st.wYear = static_cast<WORD>(t.year);
-    st.wMonth = static_cast<WORD>(t.month);
-    st.wDay = static_cast<WORD>(t.day);
-    const long long days = DaysFromCivil(t.year, t.month, t.day);
-    st.wDayOfWeek = static_cast<WORD>(days + 4 - FloorDiv(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
-    st.wHour = static_cast<WORD>(t.hour);
-    st.wMinute = static_cast<WORD>(t.minute);
-    st.wSecond = static_cast<WORD>(t.second);
-    return st;
-}
-
 bool InConversionRange(const DateTime& t) { return t.year >= kMinYear && t.year <= kMaxYear; }
 
-bool ReadTableZone(const std::string& keyName, TIME_ZONE_INFORMATION& info) {
-    return win32::ReadTimeZone(win32::FromUtf8(keyName), info) == ERROR_SUCCESS;
-}
-
-bool WallToUtc(const Zone& zone, const DateTime& wall, DateTime& utc) {
-    if (!InConversionRange(wall)) return false;
-    if (zone.kind == Zone::Utc) {
-        utc = wall;
-        return true;
-    }
-    const SYSTEMTIME local = ToSystemTime(wall);
-    SYSTEMTIME system = {};
-    if (!TzSpecificLocalTimeToSystemTime(&zone.info, &local, &system)) return false;
-    utc = FromSystemTime(system);
-    return true;
-}
-
-bool UtcToWall(const Zone& zone, const DateTime& utc, DateTime& wall) {
-    if (!InConversionRange(utc)) return false;
-    if (zone.kind == Zone::Utc) {
-        wall = utc;
-        return true;
-    }
-    const SYSTEMTIME system = ToSystemTime(utc);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(&zone.info, &system, &local)) return false;
-    wall = FromSystemTime(local);
-    return true;
-}
-
-bool UtcToDevice(const DateTime& utc, DateTime& device) {
-    if (!InConversionRange(utc)) return false;
-    const SYSTEMTIME system = ToSystemTime(utc);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &system, &local)) return false;
-    device = FromSystemTime(local);
-    return true;
-}
-
-bool DeviceToUtc(const DateTime& device, DateTime& utc) {
-    if (!InConversionRange(device)) return false;
-    const SYSTEMTIME local = ToSystemTime(device);
-    SYSTEMTIME system = {};
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &system)) return false;
-    utc = FromSystemTime(system);
-    return true;
+bool InstantInRange(long long instant) {
+    DateTime t = FromCivilSeconds(instant);
+    return InConversionRange(t);
 }
 
 }  // namespace
@@ -245,6 +180,17 @@ std::string FormatDuration(const Duration& duration) {
     return text;
 }
 
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return (month == 2 && leap) ? 29 : days[month - 1];
+}
+
+int DayOfWeek(int year, int month, int day) {
+    const long long days = DaysFromCivil(year, month, day);
+    return static_cast<int>(days + 4 - FloorDiv(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+}
+
 long long ToCivilSeconds(const DateTime& t) {
     return DaysFromCivil(t.year, t.month, t.day) * kSecondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
@@ -284,53 +230,62 @@ bool FromOleDate(DATE value, DateTime& time) {
 }
 
 bool FindZone(const std::string& tzid, Zone& zone) {
-    // A key name is one path element; anything else could reach other keys.
-    if (tzid.empty() || tzid.size() > 128 || tzid.find('\\') != std::string::npos) return false;
-    Zone found;
-    found.kind = Zone::Named;
-    const char* mapped = MapIanaZone(tzid);
-    if (!ReadTableZone(tzid, found.info) && !(mapped && ReadTableZone(mapped, found.info))) {
-        return false;
-    }
-    zone = found;
+    ZoneRulesPtr rules = FindPlatformZone(tzid);
+    if (!rules) return false;
+    zone.kind = Zone::Named;
+    zone.rules = rules;
     return true;
 }
+
+bool ZoneToInstant(const Zone& zone, const DateTime& wall, long long& instant) {
+    if (!InConversionRange(wall)) return false;
+    const long long seconds = ToCivilSeconds(wall);
+    switch (zone.kind) {
+    case Zone::Utc: instant = seconds; break;
+    case Zone::Named: instant = WallToInstant(*zone.rules, seconds); break;
+    case Zone::Floating: instant = WallToInstant(*DeviceZone(), seconds); break;
+    }
+    return InstantInRange(instant);
+}
+
+bool InstantToZone(const Zone& zone, long long instant, DateTime& wall) {
+    if (!InstantInRange(instant)) return false;
+    switch (zone.kind) {
+    case Zone::Utc: wall = FromCivilSeconds(instant); break;
+    case Zone::Named: wall = FromCivilSeconds(InstantToWall(*zone.rules, instant)); break;
+    case Zone::Floating: wall = FromCivilSeconds(InstantToWall(*DeviceZone(), instant)); break;
+    }
+    wall.utc = zone.kind == Zone::Utc;
+    return InConversionRange(wall);
+}
+
+bool DeviceToInstant(const DateTime& device, long long& instant) { return ZoneToInstant(Zone(), device, instant); }
+
+bool InstantToDevice(long long instant, DateTime& device) { return InstantToZone(Zone(), instant, device); }
 
 bool ZoneToDevice(const Zone& zone, const DateTime& wall, DateTime& device) {
     if (zone.kind == Zone::Floating) {
         device = wall;
         device.utc = false;
-        return true;
+        return InConversionRange(device);
     }
-    DateTime utc;
-    return WallToUtc(zone, wall, utc) && UtcToDevice(utc, device);
-}
-
-bool ZoneToUtc(const Zone& zone, const DateTime& wall, DateTime& utc) {
-    return zone.kind == Zone::Floating ? DeviceToUtc(wall, utc) : WallToUtc(zone, wall, utc);
+    long long instant = 0;
+    return ZoneToInstant(zone, wall, instant) && InstantToDevice(instant, device);
 }
 
 bool DeviceToZone(const Zone& zone, const DateTime& device, DateTime& wall) {
     if (zone.kind == Zone::Floating) {
         wall = device;
-        return true;
+        return InConversionRange(wall);
     }
-    DateTime utc;
-    if (!DeviceToUtc(device, utc) || !UtcToWall(zone, utc, wall)) return false;
-    wall.utc = zone.kind == Zone::Utc;
-    return true;
+    long long instant = 0;
+    return DeviceToInstant(device, instant) && InstantToZone(zone, instant, wall);
 }
 
-bool AddDurationToDevice(const Zone& zone, const DateTime& start, const Duration& duration,
-                         DateTime& deviceEnd) {
-    const DateTime nominal = FromCivilSeconds(ToCivilSeconds(start) + duration.days * kSecondsPerDay);
-    if (zone.kind == Zone::Floating) {
-        deviceEnd = FromCivilSeconds(ToCivilSeconds(nominal) + duration.seconds);
-        return InConversionRange(deviceEnd);
-    }
-    DateTime utc;
-    if (!WallToUtc(zone, nominal, utc)) return false;
-    return UtcToDevice(FromCivilSeconds(ToCivilSeconds(utc) + duration.seconds), deviceEnd);
+bool AddDurationToInstant(const Zone& zone, const DateTime& start, const Duration& duration, long long& endInstant) {
+    if (zone.kind == Zone::Floating || !ZoneToInstant(zone, AddDays(start, duration.days), endInstant)) return false;
+    endInstant += duration.seconds;
+    return InstantInRange(endInstant);
 }
 
 }  // namespace ical

@@ -4,8 +4,11 @@
 #include "ical/Component.h"
 #include "ical/DateTime.h"
 #include "ical/TextValue.h"
+#include "ical/VTimeZone.h"
 
 #include "win32/Utf8.h"
+
+#include <algorithm>
 
 namespace ical {
 
@@ -15,66 +18,57 @@ using nlohmann::json;
 
 const long long kSecondsPerDay = 86400;
 
-bool ReadLines(const json& value, std::vector<std::string>& lines) {
-    lines.clear();
-    if (!value.is_array()) return false;
-    for (const json& item : value) {
-        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return false;
-        lines.push_back(item.get<std::string>());
-    }
-    return true;
-}
-
 const json* Member(const json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto found = object.find(name);
     return found == object.end() ? nullptr : &*found;
 }
 
-// Lines that are content lines with BEGIN and END balanced, all inside the outermost
-// component when wholeComponent.
-bool Balanced(const std::vector<std::string>& lines, bool wholeComponent) {
-    std::vector<std::string> open;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ContentLine line;
-        Error ignored;
-        if (!ParseContentLine({lines[i], 0}, line, ignored)) return false;
-        if (wholeComponent && open.empty() && i > 0) return false;
-        if (line.Is("BEGIN")) {
-            open.push_back(line.value);
-        } else if (line.Is("END")) {
-            if (open.empty() || !EqualsNoCase(line.value, open.back().c_str())) return false;
-            open.pop_back();
-        } else if (wholeComponent && open.empty()) {
-            return false;
-        }
-    }
-    return open.empty() && !(wholeComponent && lines.empty());
-}
-
 // What import kept of one event, checked: a source that was edited into something
 // else is not used.
 struct Source {
     std::vector<std::string> event;
-    std::vector<std::string> calendar;
-    std::vector<std::vector<std::string>> timezones;
+    std::string calendarKey;
+    bool inlineCalendar = false;  // a store of an earlier version: the calendar in the source
+    CalendarBlock block;
     bool haveImported = false;
     std::string subject, location;
     DATE start = 0, end = 0;
     bool allDay = false, recurring = false;
+    bool haveRecurrenceId = false;
+    DATE recurrenceId = 0;
+    bool haveInstants = false;
+    long long startInstant = 0, endInstant = 0;
 };
+
+bool ReadNumber(const json* imported, const char* name, double& value) {
+    const json* member = imported ? Member(*imported, name) : nullptr;
+    if (!member || !member->is_number()) return false;
+    value = member->get<double>();
+    return true;
+}
+
+bool ReadWholeNumber(const json* imported, const char* name, long long& value) {
+    const json* member = imported ? Member(*imported, name) : nullptr;
+    if (!member || !member->is_number_integer()) return false;
+    value = member->get<long long>();
+    return true;
+}
 
 bool ReadSource(const json& value, Source& source) {
     const json* event = Member(value, "event");
-    if (!event || !ReadLines(*event, source.event) || !Balanced(source.event, false)) return false;
+    if (!event || !ReadLineList(*event, source.event) || !AreBalancedLines(source.event, false)) return false;
     if (const json* calendar = Member(value, "calendar")) {
         std::vector<std::string> lines;
-        if (ReadLines(*calendar, lines)) {
+        if (calendar->is_string()) {
+            source.calendarKey = calendar->get<std::string>();
+        } else if (ReadLineList(*calendar, lines)) {
+            source.inlineCalendar = true;
             for (const std::string& text : lines) {
                 ContentLine line;
                 Error ignored;
                 if (ParseContentLine({text, 0}, line, ignored) && !line.Is("BEGIN") && !line.Is("END")) {
-                    source.calendar.push_back(text);
+                    source.block.header.push_back(text);
                 }
             }
         }
@@ -83,27 +77,27 @@ bool ReadSource(const json& value, Source& source) {
         if (timezones->is_array()) {
             for (const json& block : *timezones) {
                 std::vector<std::string> lines;
-                if (ReadLines(block, lines) && Balanced(lines, true)) source.timezones.push_back(lines);
+                if (ReadLineList(block, lines) && AreBalancedLines(lines, true))
+                    source.block.timezones.push_back(lines);
             }
         }
     }
     const json* imported = Member(value, "imported");
     const json* subject = imported ? Member(*imported, "subject") : nullptr;
     const json* location = imported ? Member(*imported, "location") : nullptr;
-    const json* start = imported ? Member(*imported, "start") : nullptr;
-    const json* end = imported ? Member(*imported, "end") : nullptr;
     const json* allDay = imported ? Member(*imported, "allDay") : nullptr;
     const json* recurring = imported ? Member(*imported, "recurring") : nullptr;
-    source.haveImported = subject && subject->is_string() && location && location->is_string() && start &&
-                          start->is_number() && end && end->is_number() && allDay && allDay->is_boolean() &&
-                          recurring && recurring->is_boolean();
+    source.haveImported = subject && subject->is_string() && location && location->is_string() &&
+                          ReadNumber(imported, "start", source.start) && ReadNumber(imported, "end", source.end) &&
+                          allDay && allDay->is_boolean() && recurring && recurring->is_boolean();
     if (source.haveImported) {
         source.subject = subject->get<std::string>();
         source.location = location->get<std::string>();
-        source.start = start->get<double>();
-        source.end = end->get<double>();
         source.allDay = allDay->get<bool>();
         source.recurring = recurring->get<bool>();
+        source.haveRecurrenceId = ReadNumber(imported, "recurrenceId", source.recurrenceId);
+        source.haveInstants = ReadWholeNumber(imported, "startInstant", source.startInstant) &&
+                              ReadWholeNumber(imported, "endInstant", source.endInstant);
     }
     return true;
 }
@@ -155,10 +149,32 @@ bool IsDateLine(const ContentLine& line) {
            (ParseDateTimeValue(line.value, time, ignored) && time.isDate);
 }
 
-// A DTSTART or DTEND for a device-local time: a DATE for an all-day event, else in the
-// zone the original line had (its TZID, or UTC), else floating.
-std::string TimeLine(const std::string& name, const ContentLine* original, DATE value, bool allDay,
-                     const Event& event, std::vector<std::string>& notes) {
+// The zone a date-time line of the source counts in: UTC for "Z", its TZID, else floating.
+// tzid is set to the TZID parameter when the zone is known; a TZID that is not is noted.
+Zone ZoneOfLine(const ContentLine& line, const CalendarZones& zones, const std::string& what,
+                const Parameter*& tzid, std::vector<std::string>& notes) {
+    Zone zone;
+    tzid = nullptr;
+    if (!line.value.empty() && line.value.back() == 'Z') {
+        zone.kind = Zone::Utc;
+    } else if (const Parameter* given = line.Param("TZID")) {
+        std::string ignored;
+        if (zones.Find(line.ParamValue("TZID"), zone, ignored)) {
+            tzid = given;
+        } else {
+            notes.push_back(what + " is written as device-local time: the time zone \"" + line.ParamValue("TZID") +
+                            "\" is not known here");
+        }
+    }
+    return zone;
+}
+
+// A DTSTART, DTEND or RECURRENCE-ID for a device-local time: a DATE for an all-day
+// event, else in the zone of zoneLine (its TZID, or UTC), else floating. instant, when
+// given, is the exact time to write (the device's wall clock may stand for two).
+std::string TimeLine(const std::string& name, const ContentLine* original, const ContentLine* zoneLine, DATE value,
+                     const long long* instant, bool allDay, const CalendarZones& zones, const Event& event,
+                     std::vector<std::string>& notes) {
     std::vector<Parameter> params = ParamsWithout(original, "VALUE", "TZID");
     if (allDay) {
         params.insert(params.begin(), Parameter{"VALUE", {"DATE"}, std::string()});
@@ -167,24 +183,18 @@ std::string TimeLine(const std::string& name, const ContentLine* original, DATE 
     DateTime device;
     FromOleDate(value, device);
     Zone zone;
-    if (original && !IsDateLine(*original)) {
-        const Parameter* tzid = original->Param("TZID");
-        const std::string tzidName = original->ParamValue("TZID");
-        if (!original->value.empty() && original->value.back() == 'Z') {
-            zone.kind = Zone::Utc;
-        } else if (tzid) {
-            if (FindZone(tzidName, zone)) {
-                params.insert(params.begin(), *tzid);
-            } else {
-                notes.push_back(name + " of " + Describe(event) + " is written as device-local time: the time zone \"" +
-                                tzidName + "\" is not known here");
-            }
-        }
+    const std::string what = name + " of " + Describe(event);
+    if (zoneLine && !IsDateLine(*zoneLine)) {
+        const Parameter* tzid = nullptr;
+        zone = ZoneOfLine(*zoneLine, zones, what, tzid, notes);
+        if (tzid) params.insert(params.begin(), *tzid);
     }
     DateTime wall;
-    if (!DeviceToZone(zone, device, wall)) {
+    const bool converted = (instant && zone.kind != Zone::Floating) ? InstantToZone(zone, *instant, wall)
+                                                                    : DeviceToZone(zone, device, wall);
+    if (!converted) {
         if (zone.kind == Zone::Named) params.erase(params.begin());
-        notes.push_back(name + " of " + Describe(event) + " is written as device-local time: it cannot be converted");
+        notes.push_back(what + " is written as device-local time: it cannot be converted");
         zone = Zone();
         wall = device;
     }
@@ -216,13 +226,19 @@ std::string UtcStamp() {
     return FormatDateTimeValue(stamp);
 }
 
-void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string>& notes) {
+void WriteNewEvent(const Event& event, const std::string& uid, std::string& out, std::vector<std::string>& notes) {
+    const CalendarZones none;
     out += "BEGIN:VEVENT\r\n";
-    out += FoldLine("UID:" + EscapeText(event.uid));
+    out += FoldLine("UID:" + EscapeText(uid));
     out += FoldLine("DTSTAMP:" + UtcStamp());
-    out += FoldLine(TimeLine("DTSTART", nullptr, event.start, event.allDay, event, notes));
-    out += FoldLine(TimeLine("DTEND", nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
-                             event.allDay, event, notes));
+    if (event.isOccurrence) {
+        out += FoldLine(TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr, event.allDay, none,
+                                 event, notes));
+    }
+    out += FoldLine(TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
+    out +=
+        FoldLine(TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
+                          nullptr, event.allDay, none, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
     out += "END:VEVENT\r\n";
@@ -231,30 +247,128 @@ void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string
     }
 }
 
+// A date-time line with neither "Z" nor TZID.
+bool Floats(const ContentLine& line) {
+    return (line.value.empty() || line.value.back() != 'Z') && !line.Param("TZID") && !IsDateLine(line);
+}
+
+// How far a series moved since its import, for the dates that name its occurrences.
+struct Shift {
+    long long wallSeconds = 0;  // on the device's clock
+    long long days = 0;         // for DATE values
+    bool Any() const { return wallSeconds != 0 || days != 0; }
+};
+
+// One date or date-time of an EXDATE, RDATE or UNTIL moved by the series' shift, on the
+// device's clock; what cannot be read or converted stays as written.
+std::string ShiftedValue(const std::string& text, const Zone& zone, const Shift& shift) {
+    DateTime wall;
+    std::string ignored;
+    if (!ParseDateTimeValue(text, wall, ignored)) return text;
+    if (wall.isDate) return FormatDateTimeValue(AddDays(wall, shift.days));
+    const Zone valueZone = wall.utc ? Zone{Zone::Utc, nullptr} : zone;
+    DateTime device, moved;
+    if (!ZoneToDevice(valueZone, wall, device)) return text;
+    device = FromCivilSeconds(ToCivilSeconds(device) + shift.wallSeconds);
+    if (!DeviceToZone(valueZone, device, moved)) return text;
+    moved.isDate = false;
+    moved.utc = wall.utc;
+    return FormatDateTimeValue(moved);
+}
+
+// EXDATE and RDATE (each value, both ends of a PERIOD) and the UNTIL of an RRULE.
+std::string ShiftedRecurrenceLine(const ContentLine& line, const CalendarZones& zones, const Shift& shift,
+                                  const std::string& what, std::vector<std::string>& notes) {
+    const Parameter* tzid = nullptr;
+    const Zone zone = ZoneOfLine(line, zones, what, tzid, notes);
+    std::string value;
+    if (line.Is("RRULE") || line.Is("EXRULE")) {
+        for (const std::string& part : SplitValue(line.value, ';')) {
+            if (!value.empty()) value += ';';
+            const bool until = part.size() > 6 && EqualsNoCase(part.substr(0, 6), "UNTIL=");
+            value += until ? part.substr(0, 6) + ShiftedValue(part.substr(6), zone, shift) : part;
+        }
+    } else {
+        for (const std::string& item : SplitValue(line.value, ',')) {
+            if (!value.empty()) value += ',';
+            const size_t slash = item.find('/');
+            if (slash == std::string::npos) {
+                value += ShiftedValue(item, zone, shift);
+            } else {
+                const std::string periodEnd = item.substr(slash + 1);
+                const bool isDuration = !periodEnd.empty() && (periodEnd[0] == 'P' || periodEnd[0] == '+');
+                value += ShiftedValue(item.substr(0, slash), zone, shift) + "/" +
+                         (isDuration ? periodEnd : ShiftedValue(periodEnd, zone, shift));
+            }
+        }
+    }
+    return FormatContentLine(line.name, line.params, value);
+}
+
 // The event's own lines as they came, with the modelled properties that changed since
-// the import written anew.
-void WriteSourceEvent(const Event& event, const Source& source, std::string& out, std::vector<std::string>& notes) {
+// the import written anew. Times with a zone are written from their instants, so that a
+// wall-clock time that a fall-back night repeats keeps the length it had.
+void WriteSourceEvent(const Event& event, const Source& source, const CalendarZones& zones, std::string& out,
+                      std::vector<std::string>& notes) {
     const bool known = source.haveImported;
     const bool subjectChanged = !known || win32::ToUtf8(event.subject) != source.subject;
     const bool locationChanged = !known || win32::ToUtf8(event.location) != source.location;
     const bool allDayChanged = !known || event.allDay != source.allDay;
     const bool startChanged = allDayChanged || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
                                                              : !SameTime(event.start, source.start));
-    const DATE end = event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start);
-    const bool endChanged = allDayChanged || (event.allDay ? DayNumber(end) != DayNumber(source.end)
-                                                           : !SameTime(end, source.end));
+    const bool recurrenceIdChanged =
+        event.isOccurrence && (!source.haveRecurrenceId || !SameTime(event.recurrenceId, source.recurrenceId));
+    const bool wallLengthSame =
+        SecondsOf(event.end) - SecondsOf(event.start) == SecondsOf(source.end) - SecondsOf(source.start);
+    const bool exact = known && source.haveInstants && !event.allDay && !allDayChanged;
+
+    // Where the event is now, as instants when it has a zone.
+    long long startInstant = 0, endInstant = 0;
+    if (exact) {
+        DateTime device;
+        startInstant = source.startInstant;
+        if (startChanged && FromOleDate(event.start, device)) DeviceToInstant(device, startInstant);
+        endInstant = startInstant + (source.endInstant - source.startInstant);
+        if (!wallLengthSame && FromOleDate(event.end, device)) DeviceToInstant(device, endInstant);
+        if (endInstant < startInstant) endInstant = startInstant;
+    }
+    const DATE end = event.allDay ? AllDayEnd(event) : (exact ? event.end : LaterOf(event.end, event.start));
+    const bool endChanged = allDayChanged || (event.allDay  ? DayNumber(end) != DayNumber(source.end)
+                                              : exact       ? endInstant != source.endInstant
+                                                            : !SameTime(end, source.end));
     const bool lengthChanged =
-        allDayChanged || (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
-                                       : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
+        allDayChanged ||
+        (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
+         : exact      ? endInstant - startInstant != source.endInstant - source.startInstant
+                      : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
     const bool recurrenceDropped = !event.recurring && (!known || source.recurring);
+    Shift shift;
+    if (known && startChanged && !allDayChanged && !event.isOccurrence) {
+        shift.wallSeconds = SecondsOf(event.start) - SecondsOf(source.start);
+        shift.days = DayNumber(event.start) - DayNumber(source.start);
+    }
 
     std::vector<ContentLine> lines(source.event.size());
-    bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
+    const ContentLine* dtstart = nullptr;
+    const ContentLine* dtend = nullptr;
     for (size_t i = 0; i < lines.size(); ++i) {
         Error ignored;
         ParseContentLine({source.event[i], 0}, lines[i], ignored);  // checked when the source was read
     }
+    for (const ContentLine& line : lines) {
+        if (line.Is("DTSTART") && !dtstart) dtstart = &line;
+        if (line.Is("DTEND") && !dtend) dtend = &line;
+    }
+    // An end with a zone of its own while the start floats (or the other way round) is
+    // read on the start's clock, and written so.
+    const bool startFloats = !dtstart || Floats(*dtstart);
+    const bool endFloats = dtend && Floats(*dtend);
+    const ContentLine* endZoneLine = (dtend && startFloats == endFloats) ? dtend : dtstart;
+    const long long* startExact = exact ? &startInstant : nullptr;
+    const long long* endExact = exact ? &endInstant : nullptr;
+    const std::string what = Describe(event);
 
+    bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
     out += "BEGIN:VEVENT\r\n";
     int depth = 0;
     for (const ContentLine& line : lines) {
@@ -266,109 +380,178 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
         } else if (depth == 0) {
             if (line.Is("SUMMARY")) {
                 haveSummary = true;
-                if (subjectChanged) text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
+                if (subjectChanged)
+                    text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
             } else if (line.Is("LOCATION")) {
                 haveLocation = true;
-                if (locationChanged) text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
+                if (locationChanged)
+                    text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
             } else if (line.Is("DTSTART")) {
-                if (startChanged) text = TimeLine(line.name, &line, event.start, event.allDay, event, notes);
+                if (startChanged) {
+                    text =
+                        TimeLine(line.name, &line, &line, event.start, startExact, event.allDay, zones, event, notes);
+                }
             } else if (line.Is("DTEND")) {
                 haveEnd = true;
-                if (endChanged) text = TimeLine(line.name, &line, end, event.allDay, event, notes);
+                if (endChanged) {
+                    text = TimeLine(line.name, &line, endZoneLine, end, endExact, event.allDay, zones, event, notes);
+                }
+            } else if (line.Is("RECURRENCE-ID")) {
+                if (recurrenceIdChanged) {
+                    text = TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), zones,
+                                    event, notes);
+                }
             } else if (line.Is("DURATION")) {
                 haveEnd = true;
                 if (lengthChanged) {
                     Duration length;
                     if (event.allDay) length.days = DayNumber(end) - DayNumber(event.start);
+                    else if (exact) length.seconds = endInstant - startInstant;
                     else length.seconds = SecondsOf(end) - SecondsOf(event.start);
                     text = FormatContentLine(line.name, line.params, FormatDuration(length));
                 }
             } else if (IsRecurrenceProperty(line)) {
-                haveRule = haveRule || line.Is("RRULE");
-                if (recurrenceDropped) text.clear();
+                haveRule = haveRule || line.Is("RRULE") || line.Is("RDATE");
+                if (recurrenceDropped) {
+                    text.clear();
+                } else if (shift.Any()) {
+                    text = ShiftedRecurrenceLine(line, zones, shift, line.name + " of " + what, notes);
+                }
             }
         }
         if (!text.empty()) out += FoldLine(text);
     }
     if (!haveEnd && endChanged) {
-        const ContentLine* dtstart = nullptr;
-        for (const ContentLine& line : lines) {
-            if (line.Is("DTSTART")) dtstart = &line;
-        }
-        out += FoldLine(TimeLine("DTEND", dtstart, end, event.allDay, event, notes));
+        out += FoldLine(TimeLine("DTEND", dtstart, dtstart, end, endExact, event.allDay, zones, event, notes));
     }
     if (!haveSummary && !event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!haveLocation && !event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
     out += "END:VEVENT\r\n";
     if (event.recurring && !haveRule) {
-        notes.push_back(Describe(event) + " is recurring, but its rule is not known: it is written as a single event");
+        notes.push_back(what + " is recurring, but its rule is not known: it is written as a single event");
     }
 }
 
-std::string TimezoneId(const std::vector<std::string>& block) {
-    for (size_t i = 1; i < block.size(); ++i) {
-        ContentLine line;
-        Error ignored;
-        if (ParseContentLine({block[i], 0}, line, ignored) && line.Is("TZID")) return line.value;
-        if (line.Is("BEGIN")) break;  // the zone's own TZID comes before its sub-components
+const char* const kOwnHeader[] = {"PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0"};
+
+// The events written under one VCALENDAR.
+struct Group {
+    std::string key;  // the calendar's key; empty for one of the events' own
+    CalendarBlock block;
+    std::vector<size_t> events;
+};
+
+// The group of the calendar an event came from, made when the first of its events comes;
+// null when the event names no calendar that is known.
+Group* GroupFor(const Source& source, const CalendarTable& calendars, std::vector<Group>& groups) {
+    if (source.inlineCalendar) {
+        for (Group& g : groups) {
+            if (g.key.empty() && g.block == source.block) return &g;
+        }
+        groups.push_back({std::string(), source.block, {}});
+        return &groups.back();
     }
-    return std::string();
+    if (source.calendarKey.empty()) return nullptr;
+    for (Group& g : groups) {
+        if (g.key == source.calendarKey) return &g;
+    }
+    for (const auto& calendar : calendars) {
+        if (calendar.first != source.calendarKey) continue;
+        groups.push_back({calendar.first, calendar.second, {}});
+        return &groups.back();
+    }
+    return nullptr;
+}
+
+bool ValidDate(DATE value) {
+    DateTime ignored;
+    return FromOleDate(value, ignored);
+}
+
+void WriteEvent(const Event& event, const std::string& uid, const json& source, const CalendarZones& zones,
+                std::string& out, std::vector<std::string>& notes) {
+    if (!ValidDate(event.start) || !ValidDate(event.end) || (event.isOccurrence && !ValidDate(event.recurrenceId))) {
+        notes.push_back(Describe(event) + " is left out: its start or end is not a valid date");
+        return;
+    }
+    Source read;
+    if (!source.is_null() && ReadSource(source, read)) {
+        WriteSourceEvent(event, read, zones, out, notes);
+        return;
+    }
+    if (!source.is_null()) {
+        notes.push_back(Describe(event) + " is written from its fields alone: its iCalendar source is damaged");
+    }
+    WriteNewEvent(event, uid, out, notes);
 }
 
 }  // namespace
 
-std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes) {
-    std::vector<Source> sources(events.size());
-    std::vector<bool> haveSource(events.size(), false);
-    const std::vector<std::string>* header = nullptr;
-    std::vector<std::string> timezoneIds;
-    std::vector<const std::vector<std::string>*> timezones;
-    bool headersDiffer = false;
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].source.is_null()) continue;
-        haveSource[i] = ReadSource(events[i].source, sources[i]);
-        if (!haveSource[i]) {
-            notes.push_back(Describe(events[i]) + " is written from its fields alone: its iCalendar source is damaged");
-            continue;
-        }
-        if (!sources[i].calendar.empty()) {
-            if (!header) header = &sources[i].calendar;
-            else if (*header != sources[i].calendar) headersDiffer = true;
-        }
-        for (const std::vector<std::string>& block : sources[i].timezones) {
-            const std::string id = TimezoneId(block);
-            bool seen = false;
-            for (size_t k = 0; k < timezones.size() && !seen; ++k) {
-                seen = id.empty() ? *timezones[k] == block : timezoneIds[k] == id;
-            }
-            if (!seen) {
-                timezoneIds.push_back(id);
-                timezones.push_back(&block);
-            }
-        }
+bool ReadLineList(const json& value, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!value.is_array()) return false;
+    for (const json& item : value) {
+        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return false;
+        lines.push_back(item.get<std::string>());
     }
-    if (headersDiffer) notes.push_back("the events come from different calendars: the header of the first is written");
+    return true;
+}
 
-    std::string out = "BEGIN:VCALENDAR\r\n";
-    if (header) {
-        for (const std::string& line : *header) out += FoldLine(line);
-    } else {
-        out += "PRODID:-//Korvane//Tarvix pimhost//EN\r\nVERSION:2.0\r\n";
-    }
-    for (const std::vector<std::string>* block : timezones) {
-        for (const std::string& line : *block) out += FoldLine(line);
-    }
+std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
+                           std::vector<std::string>& notes) {
+    std::vector<Group> groups;
+    std::vector<size_t> homeless;
     for (size_t i = 0; i < events.size(); ++i) {
-        DateTime ignored;
-        if (!FromOleDate(events[i].start, ignored) || !FromOleDate(events[i].end, ignored)) {
-            notes.push_back(Describe(events[i]) + " is left out: its start or end is not a valid date");
-            continue;
-        }
-        if (haveSource[i]) WriteSourceEvent(events[i], sources[i], out, notes);
-        else WriteNewEvent(events[i], out, notes);
+        Source source;
+        Group* group = nullptr;
+        if (!events[i].source.is_null() && ReadSource(events[i].source, source))
+            group = GroupFor(source, calendars, groups);
+        if (group) group->events.push_back(i);
+        else homeless.push_back(i);
     }
-    out += "END:VCALENDAR\r\n";
+    // Events of no known calendar join the first that is no iTIP message (METHOD).
+    if (!homeless.empty()) {
+        Group* home = nullptr;
+        for (Group& g : groups) {
+            if (!home && g.block.Property("METHOD").empty()) home = &g;
+        }
+        if (!home) {
+            groups.push_back({std::string(), CalendarBlock{{std::begin(kOwnHeader), std::end(kOwnHeader)}, {}}, {}});
+            home = &groups.back();
+        }
+        home->events.insert(home->events.end(), homeless.begin(), homeless.end());
+        std::sort(home->events.begin(), home->events.end());
+    }
+
+    std::string out;
+    for (const Group& group : groups) {
+        CalendarZones zones;
+        zones.Define(group.block.timezones);
+        out += "BEGIN:VCALENDAR\r\n";
+        // A calendar must say its VERSION and PRODID; one that came without them gets ours.
+        if (group.block.Property("PRODID").empty()) out += std::string(kOwnHeader[0]) + "\r\n";
+        if (group.block.Property("VERSION").empty()) out += std::string(kOwnHeader[1]) + "\r\n";
+        for (const std::string& line : group.block.header) out += FoldLine(line);
+        for (const std::vector<std::string>& timezone : group.block.timezones) {
+            for (const std::string& line : timezone) out += FoldLine(line);
+        }
+        for (size_t index : group.events) {
+            const Event& event = events[index];
+            WriteEvent(event, event.uid, event.source, zones, out, notes);
+            for (const Event& exception : event.exceptions) {
+                WriteEvent(exception, event.uid, exception.source, zones, out, notes);
+            }
+        }
+        out += "END:VCALENDAR\r\n";
+    }
+    if (groups.empty()) {
+        out = "BEGIN:VCALENDAR\r\n" + std::string(kOwnHeader[0]) + "\r\n" + kOwnHeader[1] + "\r\nEND:VCALENDAR\r\n";
+    }
     return out;
+}
+
+std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes) {
+    return ExportCalendar(events, CalendarTable(), notes);
 }
 
 }  // namespace ical

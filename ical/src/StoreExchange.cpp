@@ -1,17 +1,250 @@
 #include "ical/StoreExchange.h"
 
+#include "ical/Component.h"
+#include "ical/Encoding.h"
+
 #include "win32/Error.h"
 #include "win32/File.h"
 #include "win32/Utf8.h"
+
+#include <map>
 
 namespace ical {
 
 namespace {
 
+using nlohmann::json;
+
 // Far above any real calendar; keeps a wrong file from filling memory.
 const ULONGLONG kMaxFileBytes = 64ULL * 1024 * 1024;
+// The store's member that holds the calendars of imported files.
+const char kCalendarsMember[] = "icalCalendars";
+
+std::string Plural(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Text lines as a list.
+json LinesJson(const std::vector<std::string>& lines) {
+    json list = json::array();
+    for (const std::string& line : lines) list.push_back(line);
+    return list;
+}
+
+// The calendars the store keeps; one that was edited into something else is left out
+// (its events are then written under another calendar's header).
+CalendarTable ReadCalendars(const json& extra) {
+    CalendarTable table;
+    const auto member = extra.find(kCalendarsMember);
+    if (member == extra.end() || !member->is_object()) return table;
+    for (auto entry = member->begin(); entry != member->end(); ++entry) {
+        CalendarBlock block;
+        const json& value = entry.value();
+        if (!value.is_object() || !value.contains("header") || !ReadLineList(value["header"], block.header)) continue;
+        bool sound = AreBalancedLines(block.header, false);
+        for (const std::string& text : block.header) {
+            ContentLine line;
+            Error ignored;
+            sound = sound && ParseContentLine({text, 0}, line, ignored) && !line.Is("BEGIN") && !line.Is("END");
+        }
+        if (value.contains("timezones") && value["timezones"].is_array()) {
+            for (const json& timezone : value["timezones"]) {
+                std::vector<std::string> lines;
+                sound = sound && ReadLineList(timezone, lines) && AreBalancedLines(lines, true);
+                block.timezones.push_back(lines);
+            }
+        }
+        if (sound) table.emplace_back(entry.key(), std::move(block));
+    }
+    return table;
+}
+
+json CalendarsJson(const CalendarTable& table) {
+    json object = json::object();
+    for (const auto& calendar : table) {
+        json timezones = json::array();
+        for (const std::vector<std::string>& timezone : calendar.second.timezones)
+            timezones.push_back(LinesJson(timezone));
+        object[calendar.first] = {{"header", LinesJson(calendar.second.header)}, {"timezones", timezones}};
+    }
+    return object;
+}
+
+std::vector<std::string> SourceLines(const json& source) {
+    std::vector<std::string> lines;
+    if (source.is_object() && source.contains("event")) ReadLineList(source["event"], lines);
+    return lines;
+}
+
+const json& SourceOf(const json& extra) {
+    static const json none;
+    if (!extra.is_object()) return none;
+    const auto found = extra.find("ical");
+    return found == extra.end() ? none : *found;
+}
+
+std::string CalendarKeyOf(const json& source) {
+    if (!source.is_object()) return std::string();
+    const auto found = source.find("calendar");
+    return (found != source.end() && found->is_string()) ? found->get<std::string>() : std::string();
+}
+
+void SetCalendarKey(Event& event, const std::string& key) {
+    event.calendar = key;
+    if (event.source.is_object()) event.source["calendar"] = key;
+    for (Event& exception : event.exceptions) SetCalendarKey(exception, key);
+}
+
+// The RECURRENCE-ID an occurrence had when it was imported, device-local.
+DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
+    if (!source.is_object()) return otherwise;
+    const auto imported = source.find("imported");
+    if (imported == source.end() || !imported->is_object()) return otherwise;
+    const auto value = imported->find("recurrenceId");
+    return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
+}
+
+pim::AppointmentException ToException(const Event& event) {
+    pim::AppointmentException exception;
+    exception.originalStart = event.recurrenceId;
+    exception.start = event.start;
+    exception.end = event.end;
+    exception.subject = event.subject;
+    exception.location = event.location;
+    exception.extra["ical"] = event.source;
+    return exception;
+}
+
+// The store's side of one import: finds what the store has of an event and puts the
+// file's copy in, by the rules of AddToStore.
+class Merger {
+public:
+    Merger(pim::AppointmentStore& store, StoreImport& result) : m_store(store), m_result(result) {
+        for (size_t i = 0; i < store.Items().size(); ++i) Index(i);
+    }
+
+    bool Put(const Event& event, bool duplicate, pim::StoreError& error) {
+        const EventRevision revision = ReadRevision(SourceLines(event.source));
+        if (!duplicate && !revision.uid.empty()) {
+            if (event.isOccurrence) {
+                if (pim::Appointment* series = Find(revision.uid, std::string())) {
+                    PutException(*series, event, revision);
+                    return true;
+                }
+            }
+            if (pim::Appointment* stored = Find(revision.uid, revision.recurrenceId)) {
+                if (revision.Supersedes(ReadRevision(SourceLines(SourceOf(stored->extra))))) {
+                    Update(*stored, event);
+                    Touched(stored->oid);
+                } else {
+                    ++m_result.unchanged;
+                }
+                for (const Event& exception : event.exceptions) {
+                    PutException(*stored, exception, ReadRevision(SourceLines(exception.source)));
+                }
+                return true;
+            }
+        }
+        const LONG oid = m_store.Add(ToAppointment(event));
+        if (oid == 0) {
+            error.message = L"the store has no identifiers left";
+            return false;
+        }
+        Index(m_store.Items().size() - 1);
+        m_result.added.push_back(oid);
+        return true;
+    }
+
+private:
+    using Identity = std::pair<std::string, std::string>;  // UID, RECURRENCE-ID
+
+    void Index(size_t position) {
+        const EventRevision revision = ReadRevision(SourceLines(SourceOf(m_store.Items()[position].extra)));
+        if (!revision.uid.empty()) m_index.emplace(Identity(revision.uid, revision.recurrenceId), position);
+    }
+
+    pim::Appointment* Find(const std::string& uid, const std::string& recurrenceId) {
+        const auto found = m_index.find(Identity(uid, recurrenceId));
+        return found == m_index.end() ? nullptr : &m_store.Items()[found->second];
+    }
+
+    void PutException(pim::Appointment& series, const Event& occurrence, const EventRevision& revision) {
+        for (pim::AppointmentException& exception : series.exceptions) {
+            const EventRevision stored = ReadRevision(SourceLines(SourceOf(exception.extra)));
+            if (stored.recurrenceId != revision.recurrenceId) continue;
+            if (revision.Supersedes(stored)) {
+                exception = ToException(occurrence);
+                Touched(series.oid);
+            } else {
+                ++m_result.unchanged;
+            }
+            return;
+        }
+        series.exceptions.push_back(ToException(occurrence));
+        Touched(series.oid);
+    }
+
+    // The file's copy replaces what the appointment modelled; its identifier, its
+    // exceptions and its other members stay.
+    void Update(pim::Appointment& stored, const Event& event) {
+        pim::Appointment updated = ToAppointment(event);
+        updated.oid = stored.oid;
+        updated.exceptions = std::move(stored.exceptions);
+        updated.extra = std::move(stored.extra);
+        updated.extra["ical"] = event.source;
+        stored = std::move(updated);
+    }
+
+    void Touched(LONG oid) {
+        for (LONG seen : m_result.added) {
+            if (seen == oid) return;
+        }
+        for (LONG seen : m_result.updated) {
+            if (seen == oid) return;
+        }
+        m_result.updated.push_back(oid);
+    }
+
+    pim::AppointmentStore& m_store;
+    StoreImport& m_result;
+    std::map<Identity, size_t> m_index;  // the first appointment of each identity
+};
+
+// Calendars that no appointment names any more are dropped.
+void DropUnusedCalendars(const pim::AppointmentStore& store, CalendarTable& table) {
+    CalendarTable used;
+    for (auto& calendar : table) {
+        bool named = false;
+        for (const pim::Appointment& appointment : store.Items()) {
+            named = named || CalendarKeyOf(SourceOf(appointment.extra)) == calendar.first;
+        }
+        if (named) used.push_back(std::move(calendar));
+    }
+    table = std::move(used);
+}
+
+// A key that the table does not have yet.
+std::string NewKey(const CalendarTable& table) {
+    for (size_t number = table.size() + 1;; ++number) {
+        const std::string key = std::to_string(number);
+        bool taken = false;
+        for (const auto& calendar : table) taken = taken || calendar.first == key;
+        if (!taken) return key;
+    }
+}
+
+std::string SkippedNote(const Skipped& skipped) {
+    return "line " + std::to_string(skipped.line) + ": " + skipped.reason + "; the " + skipped.component +
+           " is left out";
+}
 
 }  // namespace
+
+size_t CalendarFile::EventCount() const {
+    size_t count = 0;
+    for (const Event& event : events) count += 1 + event.exceptions.size();
+    return count;
+}
 
 pim::Appointment ToAppointment(const Event& event) {
     pim::Appointment appointment;
@@ -22,6 +255,7 @@ pim::Appointment ToAppointment(const Event& event) {
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
+    for (const Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(exception));
     appointment.extra["ical"] = event.source;
     return appointment;
 }
@@ -35,60 +269,102 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.allDay = appointment.allDay;
     event.recurring = appointment.recurring;
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
-    if (appointment.extra.is_object()) {
-        const auto source = appointment.extra.find("ical");
-        if (source != appointment.extra.end()) event.source = *source;
+    event.source = SourceOf(appointment.extra);
+    event.calendar = CalendarKeyOf(event.source);
+    // An occurrence whose series the store does not have keeps the one it stands for.
+    event.isOccurrence = !ReadRevision(SourceLines(event.source)).recurrenceId.empty();
+    if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(event.source, appointment.start);
+    for (const pim::AppointmentException& stored : appointment.exceptions) {
+        Event exception;
+        exception.subject = stored.subject;
+        exception.location = stored.location;
+        exception.start = stored.start;
+        exception.end = stored.end;
+        exception.allDay = appointment.allDay;
+        exception.isOccurrence = true;
+        exception.recurrenceId = stored.originalStart;
+        exception.uid = event.uid;
+        exception.source = SourceOf(stored.extra);
+        exception.calendar = event.calendar;
+        event.exceptions.push_back(std::move(exception));
     }
     return event;
 }
 
-bool ReadCalendarFile(const std::wstring& path, std::vector<pim::Appointment>& appointments,
-                      std::vector<std::string>& notes, FileError& error) {
-    appointments.clear();
-    notes.clear();
+bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, CalendarFile& file, FileError& error) {
+    file = CalendarFile();
     error = FileError();
-    std::string text;
+    std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    if (win32::ReadWholeFile(path, text, readError, kMaxFileBytes) != win32::ReadResult::read) {
+    if (win32::ReadWholeFile(path, bytes, readError, kMaxFileBytes) != win32::ReadResult::read) {
         error.message = readError == ERROR_FILE_TOO_LARGE ? "it is larger than 64 MB"
                                                           : win32::ToUtf8(win32::SystemMessage(readError));
         return false;
     }
+    std::string assumed;
+    const std::string text = DecodeCalendarText(bytes, assumed);
     ImportResult result;
     Error parseError;
-    if (!ImportCalendar(text, result, parseError)) {
+    if (!ImportCalendar(text, options, result, parseError)) {
         error.malformed = true;
         error.message = "line " + std::to_string(parseError.line) + ": " + parseError.message;
         return false;
     }
-    for (const Event& event : result.events) appointments.push_back(ToAppointment(event));
-    notes = result.notes;
+    if (assumed == "Windows-1252") file.notes.push_back("the file is not UTF-8: it is read as Windows-1252");
+    std::map<std::string, size_t> leftOut;  // components of kinds that are not imported
+    for (const Skipped& skipped : result.skipped) {
+        if (skipped.fault || skipped.component == "VEVENT") file.notes.push_back(SkippedNote(skipped));
+        else ++leftOut[skipped.component];
+    }
+    for (const auto& kind : leftOut) {
+        file.notes.push_back("skipped " + Plural(kind.second, (kind.first + " component").c_str(),
+                                                 (kind.first + " components").c_str()) +
+                             ": only events are imported");
+    }
+    file.notes.insert(file.notes.end(), result.notes.begin(), result.notes.end());
+    file.skipped = static_cast<int>(result.skipped.size());
+    file.calendars = std::move(result.calendars);
+    file.events = std::move(result.events);
     return true;
 }
 
-bool AddToStore(pim::AppointmentStore& store, const std::vector<pim::Appointment>& appointments,
-                std::vector<LONG>& oids, pim::StoreError& error) {
+bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, bool duplicate, StoreImport& result,
+                pim::StoreError& error) {
     return store.Update(
         [&](pim::AppointmentStore& current) {
-            oids.clear();
-            for (const pim::Appointment& appointment : appointments) {
-                const LONG oid = current.Add(appointment);
-                if (oid == 0) {
-                    error.message = L"the store has no identifiers left";
-                    return false;
+            result = StoreImport();
+            CalendarTable table = ReadCalendars(current.Extra());
+            // Each calendar of the file once: the same header and zones are the same calendar.
+            std::map<std::string, std::string> keys;
+            for (const auto& calendar : file.calendars) {
+                std::string key;
+                for (const auto& kept : table) {
+                    if (kept.second == calendar.second) key = kept.first;
                 }
-                oids.push_back(oid);
+                if (key.empty()) {
+                    key = NewKey(table);
+                    table.emplace_back(key, calendar.second);
+                }
+                keys[calendar.first] = key;
             }
+            Merger merger(current, result);
+            for (Event event : file.events) {
+                SetCalendarKey(event, keys[event.calendar]);
+                if (!merger.Put(event, duplicate, error)) return false;
+            }
+            DropUnusedCalendars(current, table);
+            current.Extra()[kCalendarsMember] = CalendarsJson(table);
             return true;
         },
         error);
 }
 
-bool WriteCalendarFile(const std::wstring& path, const std::vector<const pim::Appointment*>& appointments,
-                       std::vector<std::string>& notes, std::wstring& why) {
+bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& store,
+                       const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
+                       std::wstring& why) {
     std::vector<Event> events;
     for (const pim::Appointment* appointment : appointments) events.push_back(ToEvent(*appointment));
-    const std::string text = ExportCalendar(events, notes);
+    const std::string text = ExportCalendar(events, ReadCalendars(store.Extra()), notes);
     return win32::WriteFileAtomically(path, text, why);
 }
 

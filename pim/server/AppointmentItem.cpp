@@ -175,7 +175,10 @@ HRESULT AppointmentItem::Save() {
                 if (missing) return false;
                 if (m_changed & kSubject) record->subject = m_record.subject;
                 if (m_changed & kLocation) record->location = m_record.location;
-                if (m_changed & kStart) record->start = m_record.start;
+                if (m_changed & kStart) {
+                    ShiftExceptions(*record, pim::DaysBetween(record->start, m_record.start));
+                    record->start = m_record.start;
+                }
                 if (m_changed & kEnd) record->end = m_record.end;
                 if (m_changed & kAllDay) record->allDay = m_record.allDay;
                 if (m_changed & kPatternStart) record->patternStart = m_record.patternStart;

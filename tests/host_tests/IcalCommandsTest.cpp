@@ -35,7 +35,7 @@ TEST_F(IcalCommands, ImportPrintsTheNewIdentifiersAndExportCountsWhatItWrote) {
     HostResult imported = Host({L"import", calendar});
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "1\n2\n");
-    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(imported.err, "pimhost: " + win32::ToUtf8(calendar) + ": imported 2 events\n");
 
     const std::wstring out = m_folder.File(L"out.ics");
     HostResult all = Host({L"export", out});
@@ -60,18 +60,39 @@ TEST_F(IcalCommands, ExportKeepsAFileNamedLikeATemporary) {
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"out.ics", "out.ics.tmp", "store.json", "two.ics"}));
 }
 
-TEST_F(IcalCommands, ARefusedFileNamesItsLineAndImportsNothing) {
+TEST_F(IcalCommands, ImportsWhatIsSoundAndNamesWhatItLeftOut) {
     std::string text = kTwoEvents;
     text.replace(text.find("DTSTART:20240305T090000Z"), 24, "DTSTART;TZID=Europe/Gondor:20240305T090000");
     const std::wstring bad = m_folder.Write(L"bad.ics", text);
-    HostResult refused = Host({L"import", bad});
+    const std::string name = win32::ToUtf8(bad);
+    const std::string why =
+        "line 6: unknown time zone \"Europe/Gondor\" in DTSTART: the file has no VTIMEZONE for it, and it is neither "
+        "a zone of this system's table (such as \"W. Europe Standard Time\") nor one's display name nor an IANA zone "
+        "(such as \"Europe/Berlin\")";
+
+    // All or nothing: nothing.
+    HostResult refused = Host({L"import", L"--strict", bad});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "pimhost: cannot import " + win32::ToUtf8(bad) +
-                               ": line 6: unknown time zone \"Europe/Gondor\" in DTSTART: a TZID must name a zone of "
-                               "this system's time-zone table (such as \"W. Europe Standard Time\") or a common IANA "
-                               "zone (such as \"Europe/Berlin\"). Nothing was imported.\n");
+    EXPECT_EQ(refused.err, "pimhost: cannot import " + name + ": " + why + ". Nothing was imported.\n");
     EXPECT_EQ(ReadFileBytes(m_store), "");
+
+    // What is sound comes in; the rest is named with its line and reason.
+    HostResult partly = Host({L"import", bad});
+    EXPECT_EQ(partly.status, 0);
+    EXPECT_EQ(partly.out, "1\n");
+    EXPECT_EQ(partly.err, "pimhost: " + name + ": " + why + "; the VEVENT is left out\npimhost: " + name +
+                              ": imported 1 event, skipped 1 component\n");
+
+    // A file of which nothing can come in is refused, and says why.
+    text.erase(text.find("BEGIN:VEVENT\r\nUID:b@test"),
+               text.find("END:VCALENDAR") - text.find("BEGIN:VEVENT\r\nUID:b@test"));
+    m_folder.Write(L"bad.ics", text);
+    HostResult none = Host({L"import", bad});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "pimhost: " + name + ": " + why + "; the VEVENT is left out\npimhost: cannot import " + name +
+                            ": no event in it can be imported, skipped 1 component. Nothing was imported.\n");
 
     const std::wstring missing = m_folder.File(L"missing.ics");
     HostResult unread = Host({L"import", missing});
@@ -80,17 +101,45 @@ TEST_F(IcalCommands, ARefusedFileNamesItsLineAndImportsNothing) {
     EXPECT_EQ(unread.err.find("Nothing was imported"), std::string::npos) << unread.err;
 }
 
-TEST_F(IcalCommands, AFileWithoutEventsSaysWhatItLeftOut) {
+TEST_F(IcalCommands, AFileWithoutEventsIsRefusedAndSaysWhatItLeftOut) {
     const std::wstring file = m_folder.Write(
         L"tasks.ics",
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     HostResult result = Host({L"import", file});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     const std::string name = win32::ToUtf8(file);
-    EXPECT_EQ(result.err, "pimhost: " + name + ": skipped 1 VTODO component: only events are imported\npimhost: " +
-                              name + ": no events to import\n");
+    EXPECT_EQ(result.err, "pimhost: " + name +
+                              ": skipped 1 VTODO component: only events are imported\npimhost: cannot import " + name +
+                              ": no event in it can be imported, skipped 1 component. Nothing was imported.\n");
     EXPECT_EQ(::GetFileAttributesW(m_store.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(IcalCommands, ImportingAgainUpdatesWhatItBroughtInsteadOfAddingCopies) {
+    const std::wstring file = m_folder.Write(L"two.ics", kTwoEvents);
+    const std::string name = win32::ToUtf8(file);
+    ASSERT_EQ(Host({L"import", file}).out, "1\n2\n");
+    HostResult again = Host({L"import", file});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "pimhost: " + name + ": imported 2 events: 0 added, 0 updated, 2 already in the store\n");
+
+    // A newer copy of one event (a higher SEQUENCE) replaces it; the other stays.
+    std::string newer = kTwoEvents;
+    newer.replace(newer.find("SUMMARY:One"), 11, "SEQUENCE:1\r\nSUMMARY:One, moved");
+    HostResult updated = Host({L"import", m_folder.Write(L"two.ics", newer)});
+    EXPECT_EQ(updated.out, "1\n");
+    EXPECT_EQ(updated.err, "pimhost: " + name + ": imported 2 events: 0 added, 1 updated, 1 already in the store\n");
+    // An older one does not.
+    HostResult older = Host({L"import", m_folder.Write(L"two.ics", kTwoEvents)});
+    EXPECT_EQ(older.out, "");
+    HostResult shown = Host({L"show", L"1"});
+    EXPECT_NE(shown.out.find("\"subject\":\"One, moved\""), std::string::npos) << shown.out;
+
+    // Copies when asked for.
+    HostResult copies = Host({L"import", L"--duplicate", file});
+    EXPECT_EQ(copies.out, "3\n4\n");
+    EXPECT_EQ(copies.err, "pimhost: " + name + ": imported 2 events\n");
 }
 
 TEST_F(IcalCommands, AStoreThatCannotBeSavedImportsNothing) {
@@ -127,7 +176,7 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
     const Case cases[] = {
         {"import without a file", {L"import"}, "import: the iCalendar file is missing"},
         {"import of two files", {L"import", L"a.ics", L"b.ics"}, "expected one iCalendar file"},
-        {"import with an option", {L"import", L"--all"}, "expected one iCalendar file"},
+        {"import with an unknown option", {L"import", L"--all", L"a.ics"}, "import: unknown option \"--all\""},
         {"export without a file", {L"export"}, "export: the iCalendar file to write is missing"},
         {"export of an unknown identifier", {L"export", out, L"2", L"99"}, "no appointment has the identifier 99"},
         {"export of identifier 0", {L"export", out, L"0"}, "no appointment has the identifier 0"},
@@ -142,11 +191,48 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(::GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
-    for (const wchar_t* command : {L"import", L"export"}) {
-        HostResult help = Host({command, L"--help"});
+    for (const char* usage : {"import [--strict] [--duplicate] FILE.ics", "export FILE.ics"}) {
+        const std::string command = std::string(usage).substr(0, 6);
+        HostResult help = Host({win32::FromUtf8(command), L"--help"});
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.find("Usage: pimhost [--store FILE] " + win32::ToUtf8(command) + " FILE.ics"), 0u);
+        EXPECT_EQ(help.out.find(std::string("Usage: pimhost [--store FILE] ") + usage), 0u) << help.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+const char kSeries[] =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nDTSTART:20240108T090000\r\nDTEND:20240108T093000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+    "SUMMARY:Standup\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nRECURRENCE-ID:20240115T090000\r\nDTSTART:20240115T140000\r\n"
+    "DTEND:20240115T143000\r\nSUMMARY:Standup (moved)\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:s@test\r\nRECURRENCE-ID:20240122T090000\r\nDTSTART:20240122T090000\r\n"
+    "DTEND:20240122T100000\r\nSUMMARY:Standup (long)\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+TEST_F(IcalCommands, ASeriesIsListedOnceWithItsExceptionsAndShowsThem) {
+    HostResult imported = Host({L"import", m_folder.Write(L"series.ics", kSeries)});
+    EXPECT_EQ(imported.out, "1\n");
+    EXPECT_NE(imported.err.find(": imported 3 events\n"), std::string::npos) << imported.err;
+
+    HostResult table = Host({L"list"});
+    EXPECT_NE(table.out.find("recurring, 2 exceptions  Standup"), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("(moved)"), std::string::npos) << table.out;
+
+    const nlohmann::json shown = nlohmann::json::parse(Host({L"show", L"1"}).out);
+    ASSERT_EQ(shown["exceptions"].size(), 2u);
+    const nlohmann::json first = {{"originalStart", "2024-01-15 09:00:00"}, {"start", "2024-01-15 14:00:00"},
+                                   {"end", "2024-01-15 14:30:00"}, {"subject", "Standup (moved)"}, {"location", ""}};
+    EXPECT_EQ(shown["exceptions"][0], first);
+
+    // Moved by hand, the series takes its exceptions along.
+    ASSERT_EQ(Host({L"edit", L"1", L"--start", L"2024-01-08 11:00"}).status, 0);
+    const nlohmann::json moved = nlohmann::json::parse(Host({L"show", L"1"}).out);
+    EXPECT_EQ(moved["exceptions"][1]["originalStart"], "2024-01-22 11:00:00");
+    EXPECT_EQ(moved["exceptions"][1]["start"], "2024-01-22 11:00:00");
 }
 
 }  // namespace

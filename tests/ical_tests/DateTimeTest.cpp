@@ -122,25 +122,39 @@ TEST(IcalOleDate, AgreesWithThePlatformsVariantTime) {
     EXPECT_FALSE(FromOleDate(-1e6, time));
 }
 
-TEST(IcalZone, FindsZonesOfThePlatformsTable) {
+TEST(IcalZone, FindsPlatformZonesByKeyDisplayNameIanaNameAndPrefixedName) {
     struct Case {
         const char* tzid;
-        LONG bias;
+        int januaryOffsetMinutes;  // east of UTC, on 15 January 2024
+        int julyOffsetMinutes;
     };
     const Case cases[] = {
-        {"Tokyo Standard Time", -540}, {"tokyo standard time", -540}, {"W. Europe Standard Time", -60},
-        {"Europe/Berlin", -60},        {"Asia/Tokyo", -540},          {"America/New_York", 300},
-        {"UTC", 0},                    {"India Standard Time", -330},
+        // Keys of the platform's table, without case.
+        {"Tokyo Standard Time", 540, 540}, {"tokyo standard time", 540, 540}, {"India Standard Time", 330, 330},
+        {"W. Europe Standard Time", 60, 120}, {" Eastern Standard Time ", -300, -240},
+        // Display names, with and without the offset in front.
+        {"(UTC+07:00) Bangkok, Hanoi, Jakarta", 420, 420}, {"Canberra, Melbourne, Sydney", 660, 600},
+        {"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna", 60, 120},
+        // IANA names and their links.
+        {"Europe/Berlin", 60, 120}, {"America/New_York", -300, -240}, {"US/Eastern", -300, -240},
+        {"Japan", 540, 540}, {"Asia/Manila", 480, 480}, {"America/Indiana/Indianapolis", -300, -240},
+        {"Etc/GMT-2", 120, 120}, {"Africa/Ceuta", 60, 120}, {"UTC", 0, 0}, {"Europe/Kyiv", 120, 180},
+        // Globally unique names with a prefix.
+        {"/mozilla.org/20050126_1/America/Boise", -420, -360},
+        {"/softwarestudio.org/Tzfile/America/Chicago", -360, -300},
+        {"/softwarestudio.org/Olson_20011030_5/Europe/Berlin", 60, 120},
     };
+    const long long january = ToCivilSeconds(Wall(2024, 1, 15, 12, 0));
+    const long long july = ToCivilSeconds(Wall(2024, 7, 15, 12, 0));
     for (const Case& c : cases) {
         Zone zone;
         ASSERT_TRUE(FindZone(c.tzid, zone)) << c.tzid;
         EXPECT_EQ(Zone::Named, zone.kind);
-        EXPECT_EQ(c.bias, zone.info.Bias) << c.tzid;
+        EXPECT_EQ(c.januaryOffsetMinutes * 60, zone.rules->OffsetAt(january)) << c.tzid;
+        EXPECT_EQ(c.julyOffsetMinutes * 60, zone.rules->OffsetAt(july)) << c.tzid;
     }
-    const char* const unknown[] = {"Mars/Olympus_Mons", "", "Tokyo Standard Time\\..\\UTC",
-                                   "(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna",
-                                   "/mozilla.org/20050126_1/Europe/Berlin"};
+    const char* const unknown[] = {"Mars/Olympus_Mons", "", "Tokyo Standard Time\\..\\UTC", "US-Eastern", "Eastern",
+                                   "/mozilla.org/20050126_1/Mars/Olympus_Mons", "America/"};
     for (const char* tzid : unknown) {
         Zone zone;
         EXPECT_FALSE(FindZone(tzid, zone)) << tzid;
@@ -187,13 +201,10 @@ TEST(IcalZone, DurationCountsDaysOnTheZonesCalendar) {
     // Berlin moves to summer time in the night to 31 March 2024.
     const Zone berlin = NamedZone("Europe/Berlin");
     const DateTime start = Wall(2024, 3, 30, 12, 0);
-    DateTime end;
-    ASSERT_TRUE(AddDurationToDevice(berlin, start, {1, 0}, end));
-    const DateTime nominalDay = PlatformUtcToDevice(2024, 3, 31, 10, 0);  // 12:00 CEST
-    EXPECT_EQ(Text(nominalDay), Text(end));
-    ASSERT_TRUE(AddDurationToDevice(berlin, start, {0, 24 * 3600}, end));
-    const DateTime exactDay = PlatformUtcToDevice(2024, 3, 31, 11, 0);  // 13:00 CEST
-    EXPECT_EQ(Text(exactDay), Text(end));
-    ASSERT_TRUE(AddDurationToDevice(Zone(), Wall(2024, 7, 4, 18, 30), {0, 2 * 3600}, end));
-    EXPECT_EQ(Text(Wall(2024, 7, 4, 20, 30)), Text(end));
+    long long end = 0;
+    ASSERT_TRUE(AddDurationToInstant(berlin, start, {1, 0}, end));
+    EXPECT_EQ(ToCivilSeconds(Wall(2024, 3, 31, 10, 0)), end);  // 12:00 CEST
+    ASSERT_TRUE(AddDurationToInstant(berlin, start, {0, 24 * 3600}, end));
+    EXPECT_EQ(ToCivilSeconds(Wall(2024, 3, 31, 11, 0)), end);  // 13:00 CEST
+    EXPECT_FALSE(AddDurationToInstant(Zone(), start, {0, 3600}, end));
 }

@@ -3,6 +3,7 @@
 #include "IcalTestSupport.h"
 #include "ical/Event.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -12,16 +13,32 @@ namespace {
 
 const double kHour = 1.0 / 24;
 
+// The calendars of every file the tests imported, as a store keeps them: each once.
+CalendarTable& Calendars() {
+    static CalendarTable calendars;
+    return calendars;
+}
+
+void NameCalendar(Event& event, const std::string& prefix) {
+    event.calendar = prefix + event.calendar;
+    event.source["calendar"] = event.calendar;
+    for (Event& exception : event.exceptions) NameCalendar(exception, prefix);
+}
+
 std::vector<Event> Import(const std::string& text) {
     ImportResult result;
     Error error;
     EXPECT_TRUE(ImportCalendar(text, result, error)) << "line " << error.line << ": " << error.message;
+    static int imports = 0;
+    const std::string prefix = std::to_string(++imports) + "/";
+    for (const auto& calendar : result.calendars) Calendars().emplace_back(prefix + calendar.first, calendar.second);
+    for (Event& event : result.events) NameCalendar(event, prefix);
     return result.events;
 }
 
 std::string Export(const std::vector<Event>& events, std::vector<std::string>* notesOut = nullptr) {
     std::vector<std::string> notes;
-    const std::string text = ExportCalendar(events, notes);
+    const std::string text = ExportCalendar(events, Calendars(), notes);
     if (notesOut) {
         *notesOut = notes;
     } else {
@@ -54,7 +71,8 @@ void ReplaceInEvent(std::vector<std::string>& lines, size_t index,
     size_t end = begin;
     while (end < lines.size() && lines[end] != "END:VEVENT") ++end;
     ASSERT_LT(end, lines.size());
-    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (const auto& replacement : replacements) ReplaceLine(event, replacement.first, replacement.second);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
     for (auto line = event.rbegin(); line != event.rend(); ++line) {
@@ -97,8 +115,10 @@ TEST(IcalExport, WritesOnlyTheCorrectedFieldsAnew) {
              e.start += 2 * kHour;
              e.end += 2 * kHour;
          },
+         // The date the series leaves out moves with it.
          {{"DTSTART;", "DTSTART;TZID=Europe/Berlin:20240108T120000"},
-          {"DTEND;", "DTEND;TZID=Europe/Berlin:20240108T123000"}}},
+          {"DTEND;", "DTEND;TZID=Europe/Berlin:20240108T123000"},
+          {"EXDATE;", "EXDATE;TZID=Europe/Berlin:20240401T120000"}}},
         {"recurrence turned off", "google.ics", 2, [](Event& e) { e.recurring = false; },
          {{"RRULE:", ""}, {"EXDATE;", ""}}},
         {"all-day event given a time", "google.ics", 1,
@@ -173,7 +193,8 @@ TEST(IcalExport, MeasuresTimesBefore1900OnTheClock) {
     EXPECT_EQ(FormatOle(OleDate(1899, 12, 29, 18, 0)), FormatOle(events[0].end));
     events[0].end = OleDate(1899, 12, 29, 19, 0);
     const std::vector<std::string> lines = LogicalLines(Export(events));
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "DTSTART:18991229T060000",
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "DTSTART:18991229T060000",
                                         "DURATION:PT13H", "END:VEVENT", "END:VCALENDAR"}),
               lines);
 }
@@ -225,21 +246,41 @@ TEST(IcalExport, FoldsLongTextsOfManyLanguages) {
     EXPECT_EQ(location, Import(text)[0].location);
 }
 
-TEST(IcalExport, MergesCalendarsAndTheirTimeZones) {
+TEST(IcalExport, KeepsTheCalendarsOfAFileApart) {
     std::vector<Event> google = Import(ReadFixture("google.ics"));
     std::vector<Event> apple = Import(ReadFixture("apple.ics"));
     std::vector<std::string> notes;
-    const std::string text = Export({google[0], google[2], apple[0]}, &notes);
+    // Each calendar with its own header and zones, its events in the order they came.
+    const std::string text = Export({google[0], apple[0], google[2]}, &notes);
+    EXPECT_TRUE(notes.empty());
+    std::vector<std::string> calendars;
     const std::vector<std::string> lines = LogicalLines(text);
-    std::vector<std::string> zones;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] == "BEGIN:VTIMEZONE") zones.push_back(lines[i + 1]);
+        if (lines[i] == "BEGIN:VCALENDAR") calendars.push_back(lines[i + 1] + " " + lines[i + 2]);
+        if (lines[i] == "BEGIN:VTIMEZONE") calendars.push_back(lines[i + 1]);
+        if (lines[i].compare(0, 8, "SUMMARY:") == 0) calendars.push_back(lines[i]);
     }
-    EXPECT_EQ((std::vector<std::string>{"TZID:Europe/Berlin", "TZID:Asia/Tokyo"}), zones);
-    EXPECT_EQ("PRODID:-//Google Inc//Google Calendar 70.9054//EN", lines[1]);
-    EXPECT_EQ((std::vector<std::string>{"the events come from different calendars: the header of the first is written"}),
-              notes);
+    EXPECT_EQ((std::vector<std::string>{
+                  "PRODID:-//Google Inc//Google Calendar 70.9054//EN VERSION:2.0", "TZID:Europe/Berlin",
+                  "SUMMARY:Quarterly planning", "SUMMARY:Weekly sync",
+                  "VERSION:2.0 PRODID:-//Apple Inc.//macOS 14.2.1//EN", "TZID:Asia/Tokyo",
+                  "SUMMARY:Kickoff \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xAA\xE3\x83\x95\xE3\x82\xA3\xE3\x82\xB9"}),
+              calendars);
     EXPECT_EQ(3u, Import(text).size());
+
+    // Events of no calendar join the first that is no iTIP message (Apple's here: Google's
+    // says METHOD:PUBLISH); without one, they have one of their own.
+    Event added;
+    added.subject = L"Added";
+    added.start = OleDate(2024, 5, 6, 7, 8);
+    added.end = OleDate(2024, 5, 6, 8, 8);
+    added.uid = "pimhost-9@tarvix";
+    const std::vector<std::string> joined = LogicalLines(Export({google[0], apple[0], added}, &notes));
+    EXPECT_EQ("SUMMARY:Added", joined[joined.size() - 3]);
+    EXPECT_EQ(2, std::count(joined.begin(), joined.end(), "BEGIN:VCALENDAR"));
+    const std::vector<std::string> own = LogicalLines(Export({google[0], added}, &notes));
+    EXPECT_EQ(2, std::count(own.begin(), own.end(), "BEGIN:VCALENDAR"));
+    EXPECT_NE(own.end(), std::find(own.begin(), own.end(), "PRODID:-//Korvane//Tarvix pimhost//EN"));
 }
 
 TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
@@ -263,8 +304,9 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         event.source = source;
         std::vector<std::string> notes;
         const std::string text = Export({event}, &notes);
-        EXPECT_EQ((std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
-                  notes)
+        EXPECT_EQ(
+            (std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
+            notes)
             << source.dump();
         const std::vector<Event> back = Import(text);
         ASSERT_EQ(1u, back.size()) << source.dump();
@@ -279,11 +321,11 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
     std::vector<std::string> notes;
     const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
-                                        "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
-                                        "DTSTART:20240704T183000", "DURATION:PT2H", "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
-                                        "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
-                                        "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0", "BEGIN:VEVENT",
+                  "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40", "DTSTART:20240704T183000", "DURATION:PT2H",
+                  "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted", "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room",
+                  "DTSTAMP:20240610T073100Z", "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
               lines);
 }
 
@@ -298,9 +340,10 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
     broken.start = std::numeric_limits<double>::quiet_NaN();
     std::vector<std::string> notes;
     const std::string text = Export({weekly, broken}, &notes);
-    EXPECT_EQ((std::vector<std::string>{"\"Weekly\" is recurring, but its rule is not known: it is written as a single event",
-                                        "\"Broken\" is left out: its start or end is not a valid date"}),
-              notes);
+    EXPECT_EQ(
+        (std::vector<std::string>{"\"Weekly\" is recurring, but its rule is not known: it is written as a single event",
+                                  "\"Broken\" is left out: its start or end is not a valid date"}),
+        notes);
     EXPECT_EQ(1u, Import(text).size());
 
     // A zone that this system no longer knows: the corrected time is written device-local.
@@ -316,7 +359,9 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
                                         "DTEND of \"Moved\" is written as device-local time: the time zone "
                                         "\"Old Zone\" is not known here"}),
               notes);
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "SUMMARY:Moved",
+    // A calendar without PRODID gets this program's.
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "SUMMARY:Moved",
                                         "DTSTART:20240105T093000", "DTEND:20240105T093000", "END:VEVENT",
                                         "END:VCALENDAR"}),
               lines);

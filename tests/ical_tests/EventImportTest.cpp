@@ -4,6 +4,8 @@
 #include "ical/Event.h"
 #include "win32/Utf8.h"
 
+#include <functional>
+
 using namespace ical;
 
 namespace {
@@ -77,7 +79,8 @@ TEST(IcalImport, ReadsAnOutlookExport) {
     ASSERT_EQ(2u, events.size());
     ExpectEvent({L"Projektbesprechung Gr\u00F6\u00DFe & Ma\u00DFe", L"Besprechungsraum Z\u00FCrich, 3. Stock",
                  DeviceFromUtc(2024, 2, 14, 9, 0), DeviceFromUtc(2024, 2, 14, 10, 30), false, false,
-                 "040000008200E00074C5B7101A82E0080000000010D6E5A3C55DDA01000000000000000010000000A1B2C3D4E5F60718293A4B5C6D7E8F90"},
+                 "040000008200E00074C5B7101A82E0080000000010D6E5A3C55DDA01000000000000000010000000A1B2C3D4E5F60718293A4"
+                 "B5C6D7E8F90"},
                 events[0]);
     EXPECT_TRUE(events[1].allDay);
     EXPECT_EQ(FormatOle(OleDate(2024, 5, 1)), FormatOle(events[1].start));
@@ -120,72 +123,101 @@ TEST(IcalImport, TakesEveryCalendarOfAFileAndNamesWhatItSkips) {
     // Without an end, an all-day event covers its day and a timed one is a moment.
     EXPECT_EQ(FormatOle(OleDate(2024, 1, 3)), FormatOle(result.events[1].end));
     EXPECT_EQ(result.events[0].start, result.events[0].end);
-    EXPECT_EQ((std::vector<std::string>{"skipped 1 VJOURNAL component: only events are imported",
-                                        "skipped 2 VTODO components: only events are imported"}),
-              result.notes);
+    std::vector<std::string> skipped;
+    for (const Skipped& s : result.skipped) {
+        skipped.push_back(std::to_string(s.line) + " " + s.component + " " + s.reason + (s.fault ? " (fault)" : ""));
+    }
+    EXPECT_EQ((std::vector<std::string>{"8 VTODO only events are imported", "11 VTODO only events are imported",
+                                        "18 VJOURNAL only events are imported"}),
+              skipped);
+    EXPECT_TRUE(result.notes.empty());
+    // Each calendar with its header, the events knowing theirs.
+    ASSERT_EQ(2u, result.calendars.size());
+    EXPECT_EQ("1", result.events[0].calendar);
+    EXPECT_EQ("2", result.events[1].calendar);
+    EXPECT_EQ((std::vector<std::string>{"VERSION:2.0", "PRODID:-//Test//EN"}), result.calendars[1].second.header);
 }
 
-TEST(IcalImport, RefusesMalformedFilesWithTheLineAndTheFault) {
+// Strict: the first fault refuses the whole file, with its line. Otherwise only a file
+// that is no iCalendar at all is refused; a component that cannot be read is left out
+// with its line and reason, and so is a line that is no content line (the rest of its
+// component still counts); other faults are told as notes.
+TEST(IcalImport, AFaultRefusesTheFileWhenStrictAndOtherwiseOnlyWhatItSpoils) {
+    enum Lenient { kRefused, kSkipped, kNote };
     struct Case {
+        Lenient lenient;
         const char* what;
         std::string text;
         int line;
-        const char* message;  // a part of the message
+        const char* message;      // a part of the message
+        const char* lenientMessage = nullptr;  // when it says something else without strict
     };
     const std::string start = "DTSTART:20240101T100000\r\n";
     const Case cases[] = {
-        {"plain text", "hello world\r\n", 1, "not an iCalendar file"},
-        {"empty file", "", 1, "not an iCalendar file"},
-        {"a JSON file", "{\"version\": 1}\r\n", 1, "not an iCalendar file"},
-        {"a vCard", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", 1, "not an iCalendar file"},
-        {"continuation first", " BEGIN:VCALENDAR\r\n", 1, "continuation line"},
-        {"event never ended", Calendar("BEGIN:VEVENT\r\n" + start), 4, "BEGIN:VEVENT is never ended"},
-        {"calendar never ended", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + VEvent(start), 1,
+        {kRefused, "plain text", "hello world\r\n", 1, "not an iCalendar file"},
+        {kRefused, "empty file", "", 1, "not an iCalendar file"},
+        {kRefused, "a JSON file", "{\"version\": 1}\r\n", 1, "not an iCalendar file"},
+        {kNote, "a vCard", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", 1, "not an iCalendar file",
+         "components without BEGIN:VCALENDAR"},
+        {kRefused, "continuation first", " BEGIN:VCALENDAR\r\n", 1, "continuation line"},
+        {kSkipped, "event never ended", Calendar("BEGIN:VEVENT\r\n" + start), 4, "BEGIN:VEVENT is never ended"},
+        {kNote, "calendar never ended", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + VEvent(start), 1,
          "BEGIN:VCALENDAR is never ended"},
-        {"END of another component", Calendar("BEGIN:VEVENT\r\n" + start + "END:VTODO\r\n"), 6,
+        {kSkipped, "END of another component", Calendar("BEGIN:VEVENT\r\n" + start + "END:VTODO\r\n"), 6,
          "END:VTODO does not match BEGIN:VEVENT of line 4"},
-        {"text after the calendar", Calendar(VEvent(start)) + "SUMMARY:stray\r\n", 8, "after the end of the calendar"},
-        {"BEGIN without a name", Calendar("BEGIN:\r\nEND:\r\n"), 4, "BEGIN without a component name"},
-        {"calendar in a calendar", Calendar("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), 4, "inside another component"},
-        {"property without colon", Calendar(VEvent(start + "SUMMARY Meeting\r\n")), 6,
+        {kNote, "text after the calendar", Calendar(VEvent(start)) + "SUMMARY:stray\r\n", 8,
+         "after the end of the calendar"},
+        {kNote, "BEGIN without a name", Calendar("BEGIN:\r\nEND:\r\n"), 4, "BEGIN without a component name"},
+        {kNote, "calendar in a calendar", Calendar("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), 4,
+         "inside another component"},
+        {kNote, "property without colon", Calendar(VEvent(start + "SUMMARY Meeting\r\n")), 6,
          "\"SUMMARY Meeting\" is not a property: it has no colon"},
-        {"bad property name", Calendar(VEvent(start + "SUM MARY:x\r\n")), 6, "does not start with a property name"},
-        {"unterminated quote", Calendar(VEvent("DTSTART;TZID=\"Tokyo Standard Time:20240101T100000\r\n")), 5,
+        {kNote, "bad property name", Calendar(VEvent(start + "SUM MARY:x\r\n")), 6,
+         "does not start with a property name"},
+        {kNote, "unterminated quote", Calendar(VEvent("DTSTART;TZID=\"Tokyo Standard Time:20240101T100000\r\n")), 5,
          "bad value of parameter TZID"},
-        {"impossible date", Calendar(VEvent("DTSTART:20240231T100000\r\n")), 5, "\"20240231T100000\" is not a valid date"},
-        {"date with dashes", Calendar(VEvent("DTSTART:2024-03-12\r\n")), 5, "\"2024-03-12\" is not a date"},
-        {"fault after a folded line",
+        {kSkipped, "impossible date", Calendar(VEvent("DTSTART:20240231T100000\r\n")), 5,
+         "\"20240231T100000\" is not a valid date"},
+        {kSkipped, "date with dashes", Calendar(VEvent("DTSTART:2024-03-12\r\n")), 5, "\"2024-03-12\" is not a date"},
+        {kSkipped, "fault after a folded line",
          Calendar(VEvent("DESCRIPTION:a long text that a calendar program\r\n  folded onto two lines\r\n"
                          "DTSTART:20241301T100000\r\n")),
          7, "not a valid date"},
-        {"unknown TZID", Calendar(VEvent("DTSTART;TZID=Mars/Olympus_Mons:20240101T100000\r\n")), 5,
+        {kSkipped, "unknown TZID", Calendar(VEvent("DTSTART;TZID=Mars/Olympus_Mons:20240101T100000\r\n")), 5,
          "unknown time zone \"Mars/Olympus_Mons\" in DTSTART"},
-        {"unknown TZID of DTEND", Calendar(VEvent(start + "DTEND;TZID=Atlantis Standard Time:20240101T110000\r\n")), 6,
+        {kSkipped, "unknown TZID of DTEND",
+         Calendar(VEvent(start + "DTEND;TZID=Atlantis Standard Time:20240101T110000\r\n")), 6,
          "unknown time zone \"Atlantis Standard Time\" in DTEND"},
-        {"display name as TZID",
+        {kSkipped, "display name as TZID",
          Calendar(VEvent("DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin\":20240101T100000\r\n")), 5,
          "unknown time zone \"(UTC+01:00) Amsterdam, Berlin\""},
-        {"UTC time with TZID", Calendar(VEvent("DTSTART;TZID=Tokyo Standard Time:20240101T100000Z\r\n")), 5,
+        {kSkipped, "UTC time with TZID", Calendar(VEvent("DTSTART;TZID=Tokyo Standard Time:20240101T100000Z\r\n")), 5,
          "cannot have a TZID"},
-        {"VALUE against the value", Calendar(VEvent("DTSTART;VALUE=DATE:20240101T100000\r\n")), 5,
+        {kSkipped, "VALUE against the value", Calendar(VEvent("DTSTART;VALUE=DATE:20240101T100000\r\n")), 5,
          "VALUE=DATE does not fit"},
-        {"no DTSTART", Calendar(VEvent("SUMMARY:when?\r\n")), 4, "the VEVENT of line 4 has no DTSTART"},
-        {"end before start", Calendar(VEvent(start + "DTEND:20240101T090000\r\n")), 6, "DTEND is before DTSTART"},
-        {"DATE end of a timed event", Calendar(VEvent(start + "DTEND;VALUE=DATE:20240102\r\n")), 6,
+        {kSkipped, "no DTSTART", Calendar(VEvent("SUMMARY:when?\r\n")), 4, "the VEVENT of line 4 has no DTSTART"},
+        {kSkipped, "end before start", Calendar(VEvent(start + "DTEND:20240101T090000\r\n")), 6,
+         "DTEND is before DTSTART"},
+        {kSkipped, "DATE end of a timed event", Calendar(VEvent(start + "DTEND;VALUE=DATE:20240102\r\n")), 6,
          "DTEND must be a DATE-TIME"},
-        {"timed end of an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDTEND:20240102T000000\r\n")), 6,
+        {kSkipped, "timed end of an all-day event",
+         Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDTEND:20240102T000000\r\n")), 6,
          "DTEND must be a DATE like DTSTART"},
-        {"DTEND and DURATION", Calendar(VEvent(start + "DTEND:20240101T110000\r\nDURATION:PT1H\r\n")), 7,
+        {kSkipped, "DTEND and DURATION", Calendar(VEvent(start + "DTEND:20240101T110000\r\nDURATION:PT1H\r\n")), 7,
          "both DTEND and DURATION"},
-        {"bad duration", Calendar(VEvent(start + "DURATION:PT1X\r\n")), 6, "\"PT1X\" is not a duration"},
-        {"negative duration", Calendar(VEvent(start + "DURATION:-PT1H\r\n")), 6, "negative duration"},
-        {"hours for an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDURATION:PT1H\r\n")), 6,
-         "whole days"},
-        {"two summaries", Calendar(VEvent(start + "SUMMARY:a\r\nSUMMARY:b\r\n")), 7, "SUMMARY appears twice"},
-        {"RRULE without FREQ", Calendar(VEvent(start + "RRULE:COUNT=3\r\n")), 6, "RRULE without FREQ"},
-        {"not UTF-8", Calendar(VEvent(start + "SUMMARY:caf\xE9\r\n")), 6, "not valid UTF-8"},
-        {"control character", Calendar(VEvent(start + "SUMMARY:a\x01" "b\r\n")), 6, "control character"},
-        {"second event bad", Calendar(VEvent(start) + VEvent("DTSTART:20240101T250000\r\n")), 8, "not a valid date"},
+        {kSkipped, "bad duration", Calendar(VEvent(start + "DURATION:PT1X\r\n")), 6, "\"PT1X\" is not a duration"},
+        {kSkipped, "negative duration", Calendar(VEvent(start + "DURATION:-PT1H\r\n")), 6, "negative duration"},
+        {kSkipped, "hours for an all-day event", Calendar(VEvent("DTSTART;VALUE=DATE:20240101\r\nDURATION:PT1H\r\n")),
+         6, "whole days"},
+        {kSkipped, "two summaries", Calendar(VEvent(start + "SUMMARY:a\r\nSUMMARY:b\r\n")), 7, "SUMMARY appears twice"},
+        {kSkipped, "RRULE without FREQ", Calendar(VEvent(start + "RRULE:COUNT=3\r\n")), 6, "RRULE without FREQ"},
+        {kNote, "not UTF-8", Calendar(VEvent(start + "SUMMARY:caf\xE9\r\n")), 6, "not valid UTF-8"},
+        {kNote, "control character",
+         Calendar(VEvent(start + "SUMMARY:a\x01"
+                                 "b\r\n")),
+         6, "control character"},
+        {kSkipped, "second event bad", Calendar(VEvent(start) + VEvent("DTSTART:20240101T250000\r\n")), 8,
+         "not a valid date"},
     };
     for (const Case& c : cases) {
         ImportResult result;
@@ -194,5 +226,191 @@ TEST(IcalImport, RefusesMalformedFilesWithTheLineAndTheFault) {
         EXPECT_EQ(c.line, error.line) << c.what << ": " << error.message;
         EXPECT_NE(std::string::npos, error.message.find(c.message)) << c.what << ": " << error.message;
         EXPECT_TRUE(result.events.empty()) << c.what;
+
+        ImportOptions lenient;
+        const bool read = ImportCalendar(c.text, lenient, result, error);
+        EXPECT_EQ(c.lenient != kRefused, read) << c.what;
+        const std::string says = c.lenientMessage ? c.lenientMessage : c.message;
+        if (c.lenient == kSkipped) {
+            bool named = false;
+            for (const Skipped& s : result.skipped)
+                named = named || (s.fault && s.line == c.line && s.reason.find(says) != std::string::npos);
+            EXPECT_TRUE(named) << c.what;
+        } else if (c.lenient == kNote) {
+            bool noted = false;
+            for (const std::string& note : result.notes) {
+                noted = noted || (note.find("line " + std::to_string(c.line) + ": ") == 0 &&
+                                  note.find(says) != std::string::npos);
+            }
+            EXPECT_TRUE(noted) << c.what << ": " << (result.notes.empty() ? std::string("no notes") : result.notes[0]);
+        }
+    }
+}
+
+namespace {
+
+ImportResult Lenient(const std::string& text) {
+    ImportResult result;
+    Error error;
+    EXPECT_TRUE(ImportCalendar(text, ImportOptions(), result, error)) << "line " << error.line << ": " << error.message;
+    return result;
+}
+
+long long Minutes(const Event& event) {
+    const nlohmann::json& imported = event.source["imported"];
+    return (imported["endInstant"].get<long long>() - imported["startInstant"].get<long long>()) / 60;
+}
+
+long long Instant(const Event& event, const char* which) { return event.source["imported"][which].get<long long>(); }
+
+}  // namespace
+
+// What other readers of the standard accept comes in, in either mode.
+TEST(IcalImport, ReadsWhatTheStandardsOwnReadersAccept) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(const std::vector<Event>&)> check;
+    };
+    const Case cases[] = {
+        {"\\; and \\, inside a parameter value",
+         Calendar(VEvent("DTSTART:20240610T090000Z\r\nX-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Hauptstr. 1\\; "
+                         "4041 Linz\\, AT:geo:48.3,14.2\r\n")),
+         [](const std::vector<Event>& events) {
+             ASSERT_EQ(1u, events.size());
+             EXPECT_EQ("X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Hauptstr. 1\\; 4041 Linz\\, AT:geo:48.3,14.2",
+                       events[0].source["event"][1]);
+         }},
+        {"whole days given in seconds",
+         Calendar(VEvent("DTSTART;VALUE=DATE:20041225\r\nDURATION:PT86400S\r\n") +
+                  VEvent("DTSTART;VALUE=DATE:20041225\r\nDURATION:P1DT86400S\r\n")),
+         [](const std::vector<Event>& events) {
+             ASSERT_EQ(2u, events.size());
+             EXPECT_EQ(FormatOle(OleDate(2004, 12, 26)), FormatOle(events[0].end));
+             EXPECT_EQ(FormatOle(OleDate(2004, 12, 27)), FormatOle(events[1].end));
+         }},
+        {"_ in a property name", Calendar(VEvent("DTSTART:20240610T090000Z\r\nX-MS_OLK-SENDER:a\r\n")),
+         [](const std::vector<Event>& events) {
+             ASSERT_EQ(1u, events.size());
+             EXPECT_EQ("X-MS_OLK-SENDER:a", events[0].source["event"][1]);
+         }},
+        {"names in lower case",
+         "begin:vcalendar\r\nversion:2.0\r\nbegin:vevent\r\ndtstart:20240610T090000\r\nsummary:quiet\r\n"
+         "end:vevent\r\nend:vcalendar\r\n",
+         [](const std::vector<Event>& events) {
+             ASSERT_EQ(1u, events.size());
+             EXPECT_EQ(L"quiet", events[0].subject);
+             EXPECT_EQ(FormatOle(OleDate(2024, 6, 10, 9, 0)), FormatOle(events[0].start));
+         }},
+        {"dates alone make a series", Calendar(VEvent("DTSTART:20240610T090000Z\r\nRDATE:20240617T090000Z\r\n")),
+         [](const std::vector<Event>& events) {
+             ASSERT_EQ(1u, events.size());
+             EXPECT_TRUE(events[0].recurring);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check(Import(c.text));
+        c.check(Lenient(c.text).events);
+    }
+}
+
+TEST(IcalImport, AnEventWithoutStartUnderMethodIsAMessageLeftOut) {
+    const std::string text = Calendar(VEvent("UID:a\r\nDTSTART:20240610T090000Z\r\nSUMMARY:meeting\r\n")) +
+                             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nMETHOD:CANCEL\r\n" +
+                             VEvent("UID:b\r\nSEQUENCE:1\r\nSTATUS:CANCELLED\r\n") + "END:VCALENDAR\r\n";
+    ImportResult result;
+    Error error;
+    ASSERT_TRUE(ImportCalendar(text, result, error)) << error.message;  // not a fault, even when strict
+    ASSERT_EQ(1u, result.events.size());
+    EXPECT_EQ(L"meeting", result.events[0].subject);
+    ASSERT_EQ(1u, result.skipped.size());
+    EXPECT_FALSE(result.skipped[0].fault);
+    EXPECT_EQ(14, result.skipped[0].line);
+    EXPECT_EQ("the VEVENT of line 14 has no DTSTART: under METHOD:CANCEL it is a message about an event, not an event",
+              result.skipped[0].reason);
+    // Without METHOD the same event is a fault.
+    EXPECT_FALSE(ImportCalendar(Calendar(VEvent("UID:b\r\nSUMMARY:x\r\n")), result, error));
+}
+
+TEST(IcalImport, ComponentsWithoutTheirCalendarAreReadAsOne) {
+    const std::string text = VEvent("DTSTART:20240610T090000\r\nSUMMARY:alone\r\n") + Calendar(VEvent(
+        "DTSTART:20240611T090000\r\nSUMMARY:inside\r\n")) + VEvent("DTSTART:20240612T090000\r\nSUMMARY:after\r\n");
+    const ImportResult result = Lenient(text);
+    ASSERT_EQ(3u, result.events.size());
+    EXPECT_EQ(L"after", result.events[2].subject);
+    EXPECT_EQ(3u, result.calendars.size());
+    EXPECT_EQ((std::vector<std::string>{
+                  "line 1: components without BEGIN:VCALENDAR before them are read as one calendar",
+                  "line 13: components without BEGIN:VCALENDAR before them are read as one calendar"}),
+              result.notes);
+    ImportResult strict;
+    Error error;
+    EXPECT_FALSE(ImportCalendar(text, strict, error));
+    EXPECT_EQ(1, error.line);
+}
+
+TEST(IcalImport, AMovedOccurrenceBelongsToItsSeries) {
+    const std::string series = VEvent("UID:s\r\nDTSTART:20240108T090000Z\r\nDTEND:20240108T100000Z\r\n"
+                                      "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE:20240122T090000Z\r\nSUMMARY:standup\r\n");
+    const std::string moved = VEvent("UID:s\r\nRECURRENCE-ID:20240115T090000Z\r\nDTSTART:20240115T140000Z\r\n"
+                                     "DTEND:20240115T150000Z\r\nSUMMARY:standup (moved)\r\n");
+    // The occurrence may come before its series.
+    for (const std::string& text : {Calendar(series + moved), Calendar(moved + series)}) {
+        const std::vector<Event> events = Import(text);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_TRUE(events[0].recurring);
+        ASSERT_EQ(1u, events[0].exceptions.size());
+        const Event& exception = events[0].exceptions[0];
+        EXPECT_TRUE(exception.isOccurrence);
+        EXPECT_EQ(L"standup (moved)", exception.subject);
+        EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 1, 15, 9, 0)), FormatOle(exception.recurrenceId));
+        EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 1, 15, 14, 0)), FormatOle(exception.start));
+    }
+    // Without its series it stands on its own.
+    const std::vector<Event> alone = Import(Calendar(moved));
+    ASSERT_EQ(1u, alone.size());
+    EXPECT_TRUE(alone[0].isOccurrence);
+}
+
+// A floating start with a zoned end reads the same on every device: the end on the
+// start's clock; so does a zoned start with a floating end.
+TEST(IcalImport, StartAndEndOnDifferentClocksCountOnTheStartsClock) {
+    const std::vector<Event> floating =
+        Import(Calendar(VEvent("DTSTART:20250814T180000\r\nDTEND;TZID=Europe/Brussels:20250814T190000\r\n")));
+    ASSERT_EQ(1u, floating.size());
+    EXPECT_EQ(FormatOle(OleDate(2025, 8, 14, 18, 0)), FormatOle(floating[0].start));
+    EXPECT_EQ(FormatOle(OleDate(2025, 8, 14, 19, 0)), FormatOle(floating[0].end));
+    const std::vector<Event> zoned =
+        Import(Calendar(VEvent("DTSTART;TZID=Asia/Tokyo:20240610T090000\r\nDTEND:20240610T100000\r\n")));
+    ASSERT_EQ(1u, zoned.size());
+    EXPECT_EQ(60, Minutes(zoned[0]));
+    EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 6, 10, 0, 0)), FormatOle(zoned[0].start));
+}
+
+// A local time in the gap of a spring-forward night counts with the offset before it; one
+// in the repeated hour of a fall-back night is the first; the exact instants are kept.
+TEST(IcalImport, TimesAtTheSwitchOfDaylightSavingKeepTheirInstants) {
+    const std::vector<Event> spring = Import(Calendar(VEvent(
+        "DTSTART;TZID=America/New_York:20260308T013000\r\nDTEND;TZID=America/New_York:20260308T021500\r\n")));
+    ASSERT_EQ(1u, spring.size());
+    EXPECT_EQ(ToCivilSeconds(Wall(2026, 3, 8, 6, 30)), Instant(spring[0], "startInstant"));
+    EXPECT_EQ(ToCivilSeconds(Wall(2026, 3, 8, 7, 15)), Instant(spring[0], "endInstant"));
+    EXPECT_EQ(FormatOle(DeviceFromUtc(2026, 3, 8, 7, 15)), FormatOle(spring[0].end));
+
+    const std::vector<Event> autumn = Import(Calendar(VEvent(
+        "DTSTART;TZID=America/New_York:20261101T013000\r\nDURATION:PT1H\r\n")));
+    ASSERT_EQ(1u, autumn.size());
+    EXPECT_EQ(ToCivilSeconds(Wall(2026, 11, 1, 5, 30)), Instant(autumn[0], "startInstant"));
+    EXPECT_EQ(60, Minutes(autumn[0]));
+
+    // Tokyo 14:30 to 15:15 on 1 November 2026 is 01:30 EDT to 01:15 EST in New York.
+    const std::vector<Event> tokyo = Import(Calendar(VEvent(
+        "DTSTART;TZID=Asia/Tokyo:20261101T143000\r\nDTEND;TZID=Asia/Tokyo:20261101T151500\r\n")));
+    ASSERT_EQ(1u, tokyo.size());
+    EXPECT_EQ(45, Minutes(tokyo[0]));
+    if (TestZone() == "America/New_York") {
+        EXPECT_EQ(FormatOle(OleDate(2026, 11, 1, 1, 30)), FormatOle(tokyo[0].start));
+        EXPECT_EQ(FormatOle(OleDate(2026, 11, 1, 1, 15)), FormatOle(tokyo[0].end));
     }
 }

@@ -23,17 +23,18 @@ protected:
         const std::wstring file = m_folder.Write(win32::FromUtf8(fixture), ReadFixture(fixture));
         return Import(file);
     }
-    std::string Import(const std::wstring& file) {
-        std::vector<pim::Appointment> appointments;
-        std::vector<std::string> notes;
+    std::string Import(const std::wstring& file, bool duplicate = false) {
+        ical::CalendarFile read;
         ical::FileError error;
-        EXPECT_TRUE(ical::ReadCalendarFile(file, appointments, notes, error)) << error.message;
+        EXPECT_TRUE(ical::ReadCalendarFile(file, ical::ImportOptions(), read, error)) << error.message;
         pim::AppointmentStore store(m_store);
-        std::vector<LONG> oids;
+        ical::StoreImport imported;
         pim::StoreError storeError;
-        EXPECT_TRUE(ical::AddToStore(store, appointments, oids, storeError)) << win32::ToUtf8(storeError.message);
+        EXPECT_TRUE(ical::AddToStore(store, read, duplicate, imported, storeError))
+            << win32::ToUtf8(storeError.message);
         std::string lines;
-        for (LONG oid : oids) lines += std::to_string(oid) + "\n";
+        for (LONG oid : imported.added) lines += std::to_string(oid) + "\n";
+        for (LONG oid : imported.updated) lines += std::to_string(oid) + " updated\n";
         return lines;
     }
 
@@ -47,7 +48,7 @@ protected:
         }
         std::vector<std::string> notes;
         std::wstring why;
-        ASSERT_TRUE(ical::WriteCalendarFile(file, chosen, notes, why)) << win32::ToUtf8(why);
+        ASSERT_TRUE(ical::WriteCalendarFile(file, store, chosen, notes, why)) << win32::ToUtf8(why);
         EXPECT_TRUE(notes.empty());
     }
 
@@ -124,61 +125,242 @@ TEST_F(StoreExchange, ExportShowsTheCorrectionMadeInTheStore) {
     ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:", "DTSTART;TZID=Europe/Berlin:20240108T120000");
     ReplaceLine(expected, "DTEND;TZID=Europe/Berlin:", "DTEND;TZID=Europe/Berlin:20240108T123000");
     ReplaceLine(expected, "LOCATION:Room 4.12", "LOCATION:Room 4.12 -->Tokyo - 10:00 (235)");
+    // The date it leaves out names an occurrence: it moves with the series.
+    ReplaceLine(expected, "EXDATE;TZID=Europe/Berlin:", "EXDATE;TZID=Europe/Berlin:20240401T120000");
     const std::string text = ReadFileBytes(file);
     EXPECT_EQ(expected, LogicalLines(text));
     EXPECT_TRUE(FoldedAt75(text));
 }
 
-TEST_F(StoreExchange, RefusesABadFileWithItsLine) {
+TEST_F(StoreExchange, LeavesOutWhatCannotBeReadAndRefusesItAllWhenStrict) {
     std::string text = ReadFixture("google.ics");
     text.replace(text.find("DTSTART;TZID=Europe/Berlin"), 26, "DTSTART;TZID=Europe/Gondor");
     const std::wstring bad = m_folder.Write(L"bad.ics", text);
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    const std::string why =
+        "line 63: unknown time zone \"Europe/Gondor\" in DTSTART: the file has no VTIMEZONE for it, and it is "
+        "neither a zone of this system's table (such as \"W. Europe Standard Time\") nor one's display name nor an "
+        "IANA zone (such as \"Europe/Berlin\")";
+    ical::CalendarFile file;
     ical::FileError error;
-    EXPECT_FALSE(ical::ReadCalendarFile(bad, appointments, notes, error));
+    ASSERT_TRUE(ical::ReadCalendarFile(bad, ical::ImportOptions(), file, error)) << error.message;
+    EXPECT_EQ(2u, file.events.size());
+    EXPECT_EQ(1, file.skipped);
+    EXPECT_EQ(std::vector<std::string>{why + "; the VEVENT is left out"}, file.notes);
+
+    ical::ImportOptions strict;
+    strict.strict = true;
+    EXPECT_FALSE(ical::ReadCalendarFile(bad, strict, file, error));
     EXPECT_TRUE(error.malformed);
-    EXPECT_EQ("line 63: unknown time zone \"Europe/Gondor\" in DTSTART: a TZID must name a zone of this "
-              "system's time-zone table (such as \"W. Europe Standard Time\") or a common IANA zone (such as "
-              "\"Europe/Berlin\")",
-              error.message);
-    EXPECT_TRUE(appointments.empty());
+    EXPECT_EQ(why, error.message);
+    EXPECT_TRUE(file.events.empty());
 
     m_folder.Write(L"bad.ics", "{\"format\": \"tarvix-pim-store\"}\n");  // a store is no calendar
-    EXPECT_FALSE(ical::ReadCalendarFile(bad, appointments, notes, error));
+    EXPECT_FALSE(ical::ReadCalendarFile(bad, ical::ImportOptions(), file, error));
     EXPECT_EQ(0u, error.message.find("line 1: not an iCalendar file")) << error.message;
 
-    EXPECT_FALSE(ical::ReadCalendarFile(Path(L"missing.ics"), appointments, notes, error));
+    EXPECT_FALSE(ical::ReadCalendarFile(Path(L"missing.ics"), ical::ImportOptions(), file, error));
     EXPECT_FALSE(error.malformed);
     EXPECT_FALSE(error.message.empty());
 }
 
 TEST_F(StoreExchange, TellsWhatItLeftOut) {
-    const std::wstring file = m_folder.Write(
+    const std::wstring path = m_folder.Write(
         L"tasks.ics",
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError error;
-    EXPECT_TRUE(ical::ReadCalendarFile(file, appointments, notes, error));
-    EXPECT_TRUE(appointments.empty());
-    EXPECT_EQ(std::vector<std::string>{"skipped 1 VTODO component: only events are imported"}, notes);
+    EXPECT_TRUE(ical::ReadCalendarFile(path, ical::ImportOptions(), file, error));
+    EXPECT_TRUE(file.events.empty());
+    EXPECT_EQ(1, file.skipped);
+    EXPECT_EQ(std::vector<std::string>{"skipped 1 VTODO component: only events are imported"}, file.notes);
 }
 
 TEST_F(StoreExchange, AFailedSaveAddsNothing) {
     ASSERT_EQ("1\n2\n3\n", ImportFixture("apple.ics"));
     const std::string before = ReadFileBytes(m_store);
     ASSERT_TRUE(SetFileAttributesW(m_store.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError error;
-    ASSERT_TRUE(ical::ReadCalendarFile(m_folder.Write(L"google.ics", ReadFixture("google.ics")), appointments, notes,
-                                       error));
+    ASSERT_TRUE(ical::ReadCalendarFile(m_folder.Write(L"google.ics", ReadFixture("google.ics")), ical::ImportOptions(),
+                                       file, error));
     pim::AppointmentStore store(m_store);
-    std::vector<LONG> oids;
+    ical::StoreImport imported;
     pim::StoreError storeError;
-    EXPECT_FALSE(ical::AddToStore(store, appointments, oids, storeError));
+    EXPECT_FALSE(ical::AddToStore(store, file, false, imported, storeError));
     EXPECT_NE(std::wstring::npos, storeError.message.find(L"read-only")) << win32::ToUtf8(storeError.message);
     SetFileAttributesW(m_store.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(before, ReadFileBytes(m_store));
+}
+
+namespace {
+
+std::string OneCalendar(const std::string& header, const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + header + body + "END:VCALENDAR\r\n";
+}
+
+std::string Meeting(const std::string& extra, const char* summary = "Meeting") {
+    return "BEGIN:VEVENT\r\nUID:m@test\r\nDTSTART:20240610T090000Z\r\nDTEND:20240610T100000Z\r\n" + extra +
+           "SUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+}
+
+const char kStandup[] =
+    "BEGIN:VEVENT\r\nUID:s@test\r\nDTSTART;TZID=Europe/Berlin:20240108T100000\r\n"
+    "DTEND;TZID=Europe/Berlin:20240108T103000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+    "EXDATE;TZID=Europe/Berlin:20240122T100000\r\nSUMMARY:Standup\r\nEND:VEVENT\r\n";
+const char kStandupMoved[] =
+    "BEGIN:VEVENT\r\nUID:s@test\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240115T100000\r\n"
+    "DTSTART;TZID=Europe/Berlin:20240115T150000\r\nDTEND;TZID=Europe/Berlin:20240115T153000\r\n"
+    "SUMMARY:Standup (moved)\r\nEND:VEVENT\r\n";
+
+}  // namespace
+
+// The same UID (and RECURRENCE-ID) again is the same event: a newer copy updates it, an
+// older or equal one leaves it; --duplicate adds copies all the same.
+TEST_F(StoreExchange, ImportingAFileAgainUpdatesWhatItBroughtIn) {
+    const std::string other =
+        "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTART;VALUE=DATE:20240611\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
+    const std::wstring file = m_folder.Write(L"a.ics", OneCalendar("", Meeting("SEQUENCE:1\r\n") + other));
+    EXPECT_EQ("1\n2\n", Import(file));
+    EXPECT_EQ("", Import(file));
+    struct Case {
+        const char* what;
+        std::string meeting;
+        const char* imported;  // what the import says
+        const wchar_t* subject;  // the meeting's subject afterwards
+    };
+    const Case cases[] = {
+        {"a higher SEQUENCE", Meeting("SEQUENCE:2\r\n", "Moved"), "1 updated\n", L"Moved"},
+        {"the same SEQUENCE", Meeting("SEQUENCE:2\r\n", "Same"), "", L"Moved"},
+        {"a lower SEQUENCE", Meeting("SEQUENCE:1\r\n", "Older"), "", L"Moved"},
+        {"the same SEQUENCE, modified later",
+         Meeting("SEQUENCE:2\r\nLAST-MODIFIED:20240301T100000Z\r\n", "Later"), "1 updated\n", L"Later"},
+        {"modified earlier", Meeting("SEQUENCE:2\r\nLAST-MODIFIED:20240201T100000Z\r\n", "Earlier"), "", L"Later"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.imported, Import(m_folder.Write(L"a.ics", OneCalendar("", c.meeting + other)))) << c.what;
+        pim::AppointmentStore store = LoadStore();
+        EXPECT_EQ(2u, store.Items().size()) << c.what;
+        EXPECT_EQ(c.subject, store.Find(1)->subject) << c.what;
+    }
+    EXPECT_EQ("3\n4\n", Import(file, true));
+    EXPECT_EQ(4u, LoadStore().Items().size());
+}
+
+TEST_F(StoreExchange, AMovedOccurrenceComesWithItsSeriesOrJoinsItLater) {
+    EXPECT_EQ("1\n", Import(m_folder.Write(L"series.ics", OneCalendar("", kStandup))));
+    // Another file brings the moved occurrence: it joins the series the store has.
+    EXPECT_EQ("1 updated\n", Import(m_folder.Write(L"moved.ics", OneCalendar("", kStandupMoved))));
+    pim::AppointmentStore store = LoadStore();
+    ASSERT_EQ(1u, store.Items().size());
+    ASSERT_EQ(1u, store.Find(1)->exceptions.size());
+    EXPECT_EQ(L"Standup (moved)", store.Find(1)->exceptions[0].subject);
+    EXPECT_EQ("", Import(Path(L"moved.ics")));
+    // A newer copy of the occurrence replaces it.
+    std::string newer = kStandupMoved;
+    newer.replace(newer.find("SUMMARY:Standup (moved)"), 23, "SEQUENCE:1\r\nSUMMARY:Standup (moved again)");
+    EXPECT_EQ("1 updated\n", Import(m_folder.Write(L"moved.ics", OneCalendar("", newer))));
+    store = LoadStore();
+    ASSERT_EQ(1u, store.Find(1)->exceptions.size());
+    EXPECT_EQ(L"Standup (moved again)", store.Find(1)->exceptions[0].subject);
+
+    // Written back in place: the series, then its occurrence, in their calendar.
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1});
+    EXPECT_EQ(LogicalLines(OneCalendar("", kStandup + newer)), LogicalLines(ReadFileBytes(out)));
+}
+
+// Each calendar of a file is kept once, however many events it has, and goes out again
+// with its own header.
+TEST_F(StoreExchange, EachCalendarIsKeptOnceAndExportedAsItCame) {
+    const std::string text = OneCalendar("METHOD:PUBLISH\r\n", Meeting("") + kStandup) +
+                             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nMETHOD:REQUEST\r\n" +
+                             "BEGIN:VEVENT\r\nUID:i@test\r\nDTSTART:20240611T090000Z\r\nSUMMARY:Invitation\r\n"
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::wstring file = m_folder.Write(L"two.ics", text);
+    EXPECT_EQ("1\n2\n3\n", Import(file));
+    EXPECT_EQ("", Import(file));
+    const pim::AppointmentStore store = LoadStore();
+    ASSERT_TRUE(store.Extra().contains("icalCalendars"));
+    EXPECT_EQ(2u, store.Extra()["icalCalendars"].size());
+    const std::string stored = ReadFileBytes(m_store);
+    EXPECT_EQ(stored.find("PRODID:-//Other//EN"), stored.rfind("PRODID:-//Other//EN"));
+
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1, 2, 3});
+    EXPECT_EQ(text, ReadFileBytes(out));
+    Export(out, {3});
+    EXPECT_EQ(0u,
+              ReadFileBytes(out).find("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nMETHOD:REQUEST\r\n"));
+}
+
+// Stores of the earlier version kept each event's calendar in the event itself.
+TEST_F(StoreExchange, EventsOfAnEarlierStoreGoOutUnderTheirOwnCalendar) {
+    WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1, "appointments": [
+        {"oid": 1, "subject": "Meeting", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00",
+         "ical": {"event": ["UID:m@test", "DTSTART:20240610T090000", "DTEND:20240610T100000", "SUMMARY:Meeting"],
+                  "calendar": ["VERSION:2.0", "PRODID:-//Old//EN", "X-WR-CALNAME:Work"],
+                  "timezones": [],
+                  "imported": {"subject": "Meeting", "location": "", "start": 45453.375, "end": 45453.416666666664,
+                               "allDay": false, "recurring": false}}}]}
+)");
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1});
+    EXPECT_EQ(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Old//EN\r\nX-WR-CALNAME:Work\r\nBEGIN:VEVENT\r\nUID:m@test\r\n"
+        "DTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        ReadFileBytes(out));
+}
+
+// The add-in moves a series typed on the wrong clock: the dates that name its
+// occurrences (EXDATE, the RECURRENCE-IDs) and its moved occurrences move with it.
+TEST_F(StoreExchange, AMovedSeriesTakesItsOccurrencesAlong) {
+    ASSERT_EQ("1\n", Import(m_folder.Write(L"standup.ics", OneCalendar("", kStandup + std::string(kStandupMoved)))));
+    pim::AppointmentStore store(m_store);
+    pim::StoreError error;
+    ASSERT_TRUE(store.Update(
+        [](pim::AppointmentStore& s) {
+            pim::Appointment* standup = s.Find(1);
+            standup->start += 2 * kHour;
+            standup->end += 2 * kHour;
+            pim::ShiftExceptions(*standup, 2 * kHour);
+            return true;
+        },
+        error));
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1});
+    std::vector<std::string> expected = LogicalLines(OneCalendar("", kStandup + std::string(kStandupMoved)));
+    ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:20240108", "DTSTART;TZID=Europe/Berlin:20240108T120000");
+    ReplaceLine(expected, "DTEND;TZID=Europe/Berlin:20240108", "DTEND;TZID=Europe/Berlin:20240108T123000");
+    ReplaceLine(expected, "EXDATE;", "EXDATE;TZID=Europe/Berlin:20240122T120000");
+    ReplaceLine(expected, "RECURRENCE-ID;", "RECURRENCE-ID;TZID=Europe/Berlin:20240115T120000");
+    ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:20240115", "DTSTART;TZID=Europe/Berlin:20240115T170000");
+    ReplaceLine(expected, "DTEND;TZID=Europe/Berlin:20240115", "DTEND;TZID=Europe/Berlin:20240115T173000");
+    EXPECT_EQ(expected, LogicalLines(ReadFileBytes(out)));
+}
+
+// Tokyo 14:30 to 15:15 on 1 November 2026 ends in the repeated hour of New York's night:
+// the device shows 01:30 to 01:15. Moved by the add-in, it still lasts 45 minutes.
+TEST_F(StoreExchange, AnEndInTheRepeatedHourKeepsTheLength) {
+    if (TestZone() != "America/New_York") GTEST_SKIP() << "needs a device in New York";
+    const std::string tokyo = OneCalendar("",
+                                          "BEGIN:VEVENT\r\nUID:t@test\r\nDTSTART;TZID=Asia/Tokyo:20261101T143000\r\n"
+                                          "DTEND;TZID=Asia/Tokyo:20261101T151500\r\nEND:VEVENT\r\n");
+    ASSERT_EQ("1\n", Import(m_folder.Write(L"tokyo.ics", tokyo)));
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1});
+    EXPECT_EQ(tokyo, ReadFileBytes(out));
+    pim::AppointmentStore store(m_store);
+    pim::StoreError error;
+    ASSERT_TRUE(store.Update(
+        [](pim::AppointmentStore& s) {
+            s.Find(1)->start += kHour;
+            s.Find(1)->end += kHour;
+            return true;
+        },
+        error));
+    Export(out, {1});
+    std::vector<std::string> expected = LogicalLines(tokyo);
+    ReplaceLine(expected, "DTSTART;", "DTSTART;TZID=Asia/Tokyo:20261101T163000");  // 02:30 EST
+    ReplaceLine(expected, "DTEND;", "DTEND;TZID=Asia/Tokyo:20261101T171500");
+    EXPECT_EQ(expected, LogicalLines(ReadFileBytes(out)));
 }

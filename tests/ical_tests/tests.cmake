@@ -1,5 +1,7 @@
 # The iCalendar library alone, with the store it exchanges events with.
 target_link_libraries(${TEST_NAME} PRIVATE ical gtest_main)
-# Conversions depend on the device's zone: once in the environment's zone, once in Tokyo's.
+# Conversions depend on the device's zone: once in the environment's zone, once in Tokyo's
+# (no daylight saving) and once in New York's (rules that changed in 2007).
 tarvix_add_test(${TEST_NAME} ${TEST_NAME})
 tarvix_add_test(${TEST_NAME}_tokyo ${TEST_NAME} ENV TZ=Asia/Tokyo)
+tarvix_add_test(${TEST_NAME}_new_york ${TEST_NAME} ENV TZ=America/New_York)

@@ -210,7 +210,8 @@ TEST_F(ServerTest, UnregisteringRemovesTheClassAndIsHarmlessTwice) {
     // The standard entry points do the same.
     typedef HRESULT(STDAPICALLTYPE * Entry)();
     HMODULE module = GetModuleHandleW(L"pimstore.dll");
-    Entry registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    Entry registerServer =
+        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
     Entry unregisterServer =
         reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
     ASSERT_TRUE(registerServer && unregisterServer);
@@ -414,6 +415,41 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
     EXPECT_EQ(stored.extra, nlohmann::json::parse(R"({"ical": "UID:1"})"));
     EXPECT_EQ(Stored(2).subject, L"Holiday");
     flight->Release();
+    application->Release();
+}
+
+// The add-in moves a series as typed on the wrong clock: its moved occurrences were
+// typed on the same clock and move with it; other changes leave them where they are.
+TEST_F(ServerTest, MovingASeriesMovesItsExceptionsByTheSameShift) {
+    WriteFileBytes(path, StoreText("\n    {\"oid\": 1, \"subject\": \"Standup\", \"start\": \"2024-01-08 10:00\", "
+                                   "\"end\": \"2024-01-08 11:00\",\n"
+                                   "     \"recurring\": true, \"exceptions\": [\n"
+                                   "      {\"originalStart\": \"2024-01-15 10:00\", \"start\": \"2024-01-15 15:00\", "
+                                   "\"end\": \"2024-01-15 16:00\"},\n"
+                                   "      {\"originalStart\": \"2024-01-22 10:00\", \"start\": \"2024-01-23 09:30\", "
+                                   "\"end\": \"2024-01-23 10:00\"}]}\n  "));
+    IPOutlookApp* application = LoggedOn();
+    ASSERT_NE(application, nullptr);
+    IAppointment* standup = Item(application, 1);
+    ASSERT_NE(standup, nullptr);
+    BSTR location = SysAllocString(L"-->Tokyo - 10:00 (235)");
+    EXPECT_EQ(standup->put_Location(location), S_OK);
+    SysFreeString(location);
+    EXPECT_EQ(standup->Save(), S_OK);
+    EXPECT_EQ(pim::FormatDateText(Stored(1).exceptions[0].start), L"2024-01-15 15:00:00");
+
+    EXPECT_EQ(standup->put_Start(Date(L"2024-01-08 02:00")), S_OK);
+    EXPECT_EQ(standup->Save(), S_OK);
+    const pim::Appointment stored = Stored(1);
+    ASSERT_EQ(stored.exceptions.size(), 2u);
+    const wchar_t* const expected[][3] = {{L"2024-01-15 02:00:00", L"2024-01-15 07:00:00", L"2024-01-15 08:00:00"},
+                                          {L"2024-01-22 02:00:00", L"2024-01-23 01:30:00", L"2024-01-23 02:00:00"}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(pim::FormatDateText(stored.exceptions[i].originalStart), expected[i][0]);
+        EXPECT_EQ(pim::FormatDateText(stored.exceptions[i].start), expected[i][1]);
+        EXPECT_EQ(pim::FormatDateText(stored.exceptions[i].end), expected[i][2]);
+    }
+    standup->Release();
     application->Release();
 }
 

@@ -87,6 +87,41 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_EQ(again.Add(pim::Appointment()), 8);  // nextOid survives the save
 }
 
+// A series keeps its moved occurrences; an appointment without any writes no list.
+TEST_F(StoreTest, ExceptionsStayWithTheirSeriesThroughASave) {
+    WriteFileBytes(path, StoreText(
+        "\n    {\"oid\": 1, \"subject\": \"Standup\", \"start\": \"2024-01-08 10:00\", \"end\": \"2024-01-08 11:00\",\n"
+        "     \"recurring\": true, \"exceptions\": [{\"originalStart\": \"2024-01-15 10:00\",\n"
+        "     \"start\": \"2024-01-15 15:00\", \"end\": \"2024-01-15 16:00\", \"subject\": \"Standup (moved)\",\n"
+        "     \"ical\": {\"event\": [\"UID:s\"]}}]},\n"
+        "    {\"oid\": 2, \"start\": \"2024-01-09 10:00\", \"end\": \"2024-01-09 11:00\"}\n  "));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(store.Items()[0].exceptions.size(), 1u);
+    const pim::AppointmentException& moved = store.Items()[0].exceptions[0];
+    EXPECT_EQ(moved.originalStart, Date(L"2024-01-15 10:00"));
+    EXPECT_EQ(moved.start, Date(L"2024-01-15 15:00"));
+    EXPECT_EQ(moved.end, Date(L"2024-01-15 16:00"));
+    EXPECT_EQ(moved.subject, L"Standup (moved)");
+    EXPECT_EQ(moved.location, L"");
+    EXPECT_EQ(moved.extra, json::parse(R"({"ical": {"event": ["UID:s"]}})"));
+    EXPECT_TRUE(store.Items()[1].exceptions.empty());
+
+    pim::ShiftExceptions(store.Items()[0], 1.0 / 24);
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    const std::string text = ReadFileBytes(path);
+    EXPECT_EQ(text.find("\"exceptions\""), text.rfind("\"exceptions\""));  // the one series only
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(again.Items()[0].exceptions.size(), 1u);
+    const pim::AppointmentException& back = again.Items()[0].exceptions[0];
+    EXPECT_EQ(pim::FormatDateText(back.originalStart), L"2024-01-15 11:00:00");
+    EXPECT_EQ(pim::FormatDateText(back.start), L"2024-01-15 16:00:00");
+    EXPECT_EQ(pim::FormatDateText(back.end), L"2024-01-15 17:00:00");
+    EXPECT_EQ(back.subject, moved.subject);
+    EXPECT_EQ(back.extra, moved.extra);
+}
+
 TEST_F(StoreTest, AByteOrderMarkAsEditorsWriteItIsAccepted) {
     WriteFileBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
     pim::AppointmentStore store(path);
@@ -176,15 +211,16 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"not an object", "[]", 1, 1, "does not hold a JSON object"},
         {"another format", "{\n  \"format\": \"other\",\n  \"version\": 1,\n  \"appointments\": []\n}", 2, 3,
          "not an appointment store"},
-        {"newer version", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 2,\n  \"appointments\": []\n}", 3,
-         3, "newer version of the program (format version 2)"},
-        {"no appointments", "{\"format\": \"tarvix-pim-store\", \"version\": 1}", 1, 1, "\"appointments\" must be a list"},
+        {"newer version", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 2,\n  \"appointments\": []\n}", 3, 3,
+         "newer version of the program (format version 2)"},
+        {"no appointments", "{\"format\": \"tarvix-pim-store\", \"version\": 1}", 1, 1,
+         "\"appointments\" must be a list"},
         {"bad nextOid", StoreText("", "  \"nextOid\": 0,\n"), 4, 3, "\"nextOid\" must be a whole number"},
         {"appointment not an object", StoreText("\n    5\n  "), 5, 5, "appointment number 1 is not an object"},
         {"oid zero", StoreText(Appointment("\"oid\": 0, " + kTimes)), 5, 6, "\"oid\" of appointment number 1"},
         {"oid a text", StoreText(Appointment("\"oid\": \"1\", " + kTimes)), 5, 6, "must be a whole number"},
-        {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)),
-         7, 6, "the oid 1 is used by two appointments"},
+        {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)), 7,
+         6, "the oid 1 is used by two appointments"},
         {"impossible day", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-02-30 10:00\", \"end\": \"x\"")), 5, 16,
          "\"start\" of the appointment with oid 1 must be a time"},
         {"no end", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-01-01 10:00\"")), 5, 5,
@@ -193,6 +229,18 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
          "\"subject\" of the appointment with oid 1 must be a text"},
         {"flag a text", StoreText(Appointment("\"oid\": 1, \"allDay\": \"yes\", " + kTimes)), 5, 16,
          "must be true or false"},
+        {"exceptions not a list", StoreText(Appointment("\"oid\": 1, \"exceptions\": 5, " + kTimes)), 5, 16,
+         "\"exceptions\" of the appointment with oid 1 must be a list"},
+        {"exception without an end",
+         StoreText(Appointment("\"oid\": 1, \"exceptions\": [{\"originalStart\": \"2024-01-08 10:00\", "
+                               "\"start\": \"2024-01-08 12:00\"}], " +
+                               kTimes)),
+         5, 31, "exception number 1 of the appointment with oid 1 has no \"end\""},
+        {"exception at no time",
+         StoreText(Appointment("\"oid\": 1, \"exceptions\": [{\"originalStart\": \"soon\", \"start\": \"x\", "
+                               "\"end\": \"y\"}], " +
+                               kTimes)),
+         5, 32, "\"originalStart\" of exception number 1 of the appointment with oid 1 must be a time"},
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,19 @@ std::string AppointmentJson(const pim::Appointment& appointment) {
     json["allDay"] = appointment.allDay;
     json["recurring"] = appointment.recurring;
     json["patternStart"] = win32::ToUtf8(pim::FormatDateText(appointment.patternStart));
+    if (!appointment.exceptions.empty()) {
+        nlohmann::ordered_json exceptions = nlohmann::ordered_json::array();
+        for (const pim::AppointmentException& exception : appointment.exceptions) {
+            nlohmann::ordered_json item;
+            item["originalStart"] = win32::ToUtf8(pim::FormatDateText(exception.originalStart));
+            item["start"] = win32::ToUtf8(pim::FormatDateText(exception.start));
+            item["end"] = win32::ToUtf8(pim::FormatDateText(exception.end));
+            item["subject"] = win32::ToUtf8(exception.subject);
+            item["location"] = win32::ToUtf8(exception.location);
+            exceptions.push_back(std::move(item));
+        }
+        json["exceptions"] = std::move(exceptions);
+    }
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -39,7 +52,12 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"OID", "Start", "End", "Kind", "Subject", "Location"});
     for (const pim::Appointment* a : appointments) {
-        std::string kind = a->allDay ? (a->recurring ? "all-day, recurring" : "all-day") : (a->recurring ? "recurring" : "");
+        std::string kind =
+            a->allDay ? (a->recurring ? "all-day, recurring" : "all-day") : (a->recurring ? "recurring" : "");
+        if (!a->exceptions.empty()) {
+            const size_t count = a->exceptions.size();
+            kind += (kind.empty() ? "" : ", ") + std::to_string(count) + (count == 1 ? " exception" : " exceptions");
+        }
         rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), ShortDate(a->start), ShortDate(a->end), kind,
                         win32::ToUtf8(a->subject), win32::ToUtf8(a->location)});
     }

@@ -7,8 +7,11 @@
 #include <vector>
 
 // {"oid":N,"subject":…,"location":…,"start":…,"end":…,"allDay":…,"recurring":…,"patternStart":…}
+// and, for a series with moved or changed occurrences, "exceptions":[{"originalStart":…,
+// "start":…,"end":…,"subject":…,"location":…}…].
 std::string AppointmentJson(const pim::Appointment& appointment);
-// A table with a heading, one appointment a row, columns padded to the widest cell.
+// A table with a heading, one appointment a row (a series once, its exceptions counted),
+// columns padded to the widest cell.
 std::string AppointmentTable(const std::vector<const pim::Appointment*>& appointments);
 // "YYYY-MM-DD HH:MM" (or with seconds) from the user; a date alone means midnight.
 bool ParseUserDate(const std::wstring& text, DATE& value);

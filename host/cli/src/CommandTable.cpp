@@ -71,9 +71,16 @@ const std::vector<Command>& Commands() {
          {{L"--addin", true}, {L"--script", true}, {L"--fail", true}, {L"--version", true}, {L"--ui", true},
           {L"--store", true}},
          RunRunCommand, nullptr},
-        {L"import", "import the appointments of an iCalendar file (import FILE.ics)",
-         "Usage: pimhost [--store FILE] import FILE.ics\n"
-         "Adds the events of an iCalendar file to the store and prints their new identifiers.\n",
+        {L"import", "import the appointments of an iCalendar file (import [--strict] [--duplicate] FILE.ics)",
+         "Usage: pimhost [--store FILE] import [--strict] [--duplicate] FILE.ics\n"
+         "Adds the events of an iCalendar file to the store and prints the identifiers of those\n"
+         "that are new or updated, one a line. An event the store has from an earlier import\n"
+         "(the same UID and RECURRENCE-ID) is updated when the file's copy is newer, and kept\n"
+         "otherwise. Each part of the file that cannot be read is named with its line and left\n"
+         "out; a summary says how many events came in and how many parts were skipped.\n"
+         "  --strict     import nothing when any part of the file cannot be read\n"
+         "  --duplicate  add every event anew, even those the store has\n"
+         "Exit status: 0 when at least one event came in, 2 when none did or for bad arguments.\n",
          {}, nullptr, RunImportCommand},
         {L"export", "write appointments to an iCalendar file (export FILE.ics [OID...])",
          "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"

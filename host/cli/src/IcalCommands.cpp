@@ -16,6 +16,10 @@ bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'
 
 std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
+std::string Plural(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // The store's message, to go inside a sentence.
 std::string StoreMessage(const pim::StoreError& error) {
     std::string text = Utf8(error.message);
@@ -28,37 +32,62 @@ std::string StoreMessage(const pim::StoreError& error) {
 int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (args.size() != 1 || IsOption(args[0])) {
+    ical::ImportOptions options;
+    bool duplicate = false;
+    std::vector<std::wstring> files;
+    for (const std::wstring& arg : args) {
+        if (arg == L"--strict") {
+            options.strict = true;
+        } else if (arg == L"--duplicate") {
+            duplicate = true;
+        } else if (IsOption(arg)) {
+            err << "pimhost: import: unknown option \"" + Utf8(arg) + "\"\n" << CommandHelp(L"import");
+            return kExitUsage;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 1) {
         err << "pimhost: "
-            << (args.empty() ? "import: the iCalendar file is missing\n"
-                             : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
+            << (files.empty() ? "import: the iCalendar file is missing\n"
+                              : "import: expected one iCalendar file, got \"" + Utf8(files.back()) + "\"\n")
             << CommandHelp(L"import");
         return kExitUsage;
     }
-    const std::wstring& path = args[0];
+    const std::wstring& path = files[0];
     const std::string name = Utf8(path);
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError fileError;
-    if (!ical::ReadCalendarFile(path, appointments, notes, fileError)) {
+    if (!ical::ReadCalendarFile(path, options, file, fileError)) {
         err << "pimhost: cannot import " + name + ": " + fileError.message +
                (fileError.malformed ? ". Nothing was imported.\n" : "\n");
         return kExitUsage;
     }
-    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
-    if (appointments.empty()) {
-        err << "pimhost: " + name + ": no events to import\n";
-        return kExitOk;
+    for (const std::string& note : file.notes) err << "pimhost: " + name + ": " + note + "\n";
+    const std::string skipped =
+        file.skipped == 0 ? std::string() : ", skipped " + Plural(file.skipped, "component", "components");
+    const size_t events = file.EventCount();
+    if (events == 0) {
+        err << "pimhost: cannot import " + name + ": no event in it can be imported" + skipped +
+                   ". Nothing was imported.\n";
+        return kExitUsage;
     }
 
-    std::vector<LONG> oids;
+    ical::StoreImport imported;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
-    if (!ical::AddToStore(store, appointments, oids, storeError)) {
+    if (!ical::AddToStore(store, file, duplicate, imported, storeError)) {
         err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
-    for (LONG oid : oids) out << std::to_string(oid) + "\n";
+    for (LONG oid : imported.added) out << std::to_string(oid) + "\n";
+    for (LONG oid : imported.updated) out << std::to_string(oid) + "\n";
+    std::string summary = "imported " + Plural(events, "event", "events");
+    if (!imported.updated.empty() || imported.unchanged > 0) {
+        summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +
+                   " updated, " + std::to_string(imported.unchanged) + " already in the store";
+    }
+    err << "pimhost: " + name + ": " + summary + skipped + "\n";
     return kExitOk;
 }
 
@@ -110,7 +139,7 @@ int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args
 
     std::vector<std::string> notes;
     std::wstring why;
-    if (!ical::WriteCalendarFile(path, chosen, notes, why)) {
+    if (!ical::WriteCalendarFile(path, store, chosen, notes, why)) {
         err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
         return kExitFailed;
     }

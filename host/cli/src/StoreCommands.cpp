@@ -157,12 +157,13 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         if (hasAllDay) changed.allDay = allDay;
         if (hasRecurring) changed.recurring = recurring;
         if (hasStart) {
-            // A new start moves the whole appointment, as a calendar does: duration and
-            // the pattern's time keep their distance from the start.
+            // A new start moves the whole appointment, as a calendar does: duration, the
+            // pattern's time and the exceptions keep their distance from the start.
             double shift = pim::DaysBetween(changed.start, start);
             changed.start = start;
             changed.end = pim::ShiftDate(changed.end, shift);
             changed.patternStart = pim::ShiftDate(changed.patternStart, shift);
+            pim::ShiftExceptions(changed, shift);
         }
         if (hasEnd) changed.end = end;
         if (hasPattern) changed.patternStart = patternStart;

@@ -26,6 +26,7 @@ struct ContentLine {
     std::string name;   // as written; compare with Is()
     std::vector<Parameter> params;
     std::string value;  // as written, still escaped
+    bool unreadable = false;  // not a content line: only line and text are set
 
     bool Is(const char* upperName) const;
     // The first parameter of that name, or null.
@@ -42,25 +43,33 @@ bool EqualsNoCase(const std::string& a, const char* b);
 struct RawLine {
     std::string text;
     int line = 0;
+    std::string problem = {};  // why it cannot be read; empty when it can
 };
 
 // Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
 // CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
-// before, empty lines are skipped. Each logical line must be UTF-8 without control
-// characters other than tab.
+// before, empty lines are skipped. A logical line that is not UTF-8, holds control
+// characters other than tab or continues nothing gets its problem.
+void SplitLines(const std::string& text, std::vector<RawLine>& lines);
+// The same, false at the first line with a problem.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
 
 // True for text that can stand as one logical line: UTF-8 without control characters
 // other than tab.
 bool IsValidLineText(const std::string& text);
 
-// name *(";" param) ":" value, with quoted parameter values.
+// name *(";" param) ":" value, with quoted parameter values. Also read: "_" in names, and
+// "\;" and "\," inside an unquoted parameter value (as its text).
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 
 // The text of a content line built from its parts: parameters as they were written, new
 // ones with their values quoted when needed.
 std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
                               const std::string& value);
+
+// The parts of a value that a separator divides (the items of a list, the parts of an
+// RRULE), empty parts included.
+std::vector<std::string> SplitValue(const std::string& value, char separator);
 
 // One logical line as written to a file: folded so that no physical line exceeds 75
 // octets, never inside a UTF-8 sequence, each physical line ended by CRLF.

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "ical/ZoneRules.h"
+
 #include <string>
 
 namespace ical {
@@ -38,6 +40,9 @@ DateTime FromCivilSeconds(long long seconds);
 // The same wall-clock time so many calendar days later (earlier when negative).
 DateTime AddDays(const DateTime& time, long long days);
 
+int DaysInMonth(int year, int month);
+// 0 for Sunday to 6 for Saturday.
+int DayOfWeek(int year, int month, int day);
 // The wall clock of a platform time (its milliseconds dropped).
 DateTime FromSystemTime(const SYSTEMTIME& time);
 
@@ -45,33 +50,32 @@ DATE ToOleDate(const DateTime& time);
 // False for a DATE outside the years 100 to 9999 (or not a number).
 bool FromOleDate(DATE value, DateTime& time);
 
-// Where a DATE-TIME value's wall clock counts: floating (as it stands in the device's
-// zone), UTC, or a named zone of the platform's table.
+// Where a DATE-TIME value's wall clock counts: floating (as it stands on the device's
+// clock), UTC, or a named zone with its rules (the file's VTIMEZONE or the platform's).
 struct Zone {
     enum Kind { Floating, Utc, Named } kind = Floating;
-    TIME_ZONE_INFORMATION info = {};
+    ZoneRulesPtr rules;  // for Named
 };
 
-// A TZID names a key of HKLM\Software\Microsoft\Windows NT\CurrentVersion\Time Zones
-// ("Tokyo Standard Time"), compared without case, or one of the common IANA names
-// ("Europe/Berlin") that MapIanaZone knows. The zone's rules are its TZI value.
-// zone is left as it was when the name is not found.
+// A zone of the platform for a TZID (FindPlatformZone). zone is left as it was when the
+// name is not found.
 bool FindZone(const std::string& tzid, Zone& zone);
-// The table key for a common IANA zone name, or null. The map follows the Unicode CLDR
-// windowsZones table for the main city of each Windows zone.
-const char* MapIanaZone(const std::string& ianaName);
 
-// Wall clock of the zone <-> device-local wall clock, through UTC with the platform's
-// conversions (SystemTimeToTzSpecificLocalTime / TzSpecificLocalTimeToSystemTime; the
-// device's own zone is GetTimeZoneInformation's). Floating times pass unchanged.
+// The instant of a wall-clock time of the zone (a floating time counts on the device's
+// clock), and back. A local time in a gap counts with the offset before the gap, one that
+// exists twice is the first. False outside the years 1601 to 9999.
+bool ZoneToInstant(const Zone& zone, const DateTime& wall, long long& instant);
+bool InstantToZone(const Zone& zone, long long instant, DateTime& wall);
+bool DeviceToInstant(const DateTime& device, long long& instant);
+bool InstantToDevice(long long instant, DateTime& device);
+
+// Wall clock of the zone <-> device-local wall clock, through the instant, each side with
+// the rules of its own year. Floating times pass unchanged.
 bool ZoneToDevice(const Zone& zone, const DateTime& wall, DateTime& device);
-// The zone's wall clock as UTC; a floating time counts in the device's zone.
-bool ZoneToUtc(const Zone& zone, const DateTime& wall, DateTime& utc);
 bool DeviceToZone(const Zone& zone, const DateTime& device, DateTime& wall);
 
-// The end of an event that starts at the zone's wall clock start and lasts duration,
-// in device-local time: days counted on the zone's calendar, seconds exact.
-bool AddDurationToDevice(const Zone& zone, const DateTime& start, const Duration& duration,
-                         DateTime& deviceEnd);
+// The instant an event ends that starts at the zone's wall clock start and lasts
+// duration: days counted on the zone's calendar, seconds exact. The zone is not floating.
+bool AddDurationToInstant(const Zone& zone, const DateTime& start, const Duration& duration, long long& endInstant);
 
 }  // namespace ical

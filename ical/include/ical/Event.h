@@ -15,6 +15,22 @@
 
 namespace ical {
 
+// What one VCALENDAR of a file says for all its events: its own properties (PRODID,
+// VERSION, METHOD, CALSCALE, X-...) and its VTIMEZONE components, as written.
+struct CalendarBlock {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> timezones;
+
+    bool operator==(const CalendarBlock& other) const {
+        return header == other.header && timezones == other.timezones;
+    }
+    // The value of a header property ("METHOD"), or empty.
+    std::string Property(const char* upperName) const;
+};
+
+// Calendars by key, in the order they came.
+using CalendarTable = std::vector<std::pair<std::string, CalendarBlock>>;
+
 struct Event {
     std::wstring subject;
     std::wstring location;
@@ -24,27 +40,80 @@ struct Event {
     bool recurring = false;
     // The UID; for an event without a source, the UID export gives it.
     std::string uid;
+    // A moved or changed occurrence of a series (RECURRENCE-ID): the occurrence it
+    // replaces, device-local.
+    bool isOccurrence = false;
+    DATE recurrenceId = 0;
+    // The series' moved or changed occurrences.
+    std::vector<Event> exceptions;
+    // The key of the calendar it came from in the CalendarTable it goes with; empty for
+    // none.
+    std::string calendar;
     // What export needs to write the event back as it came: an object with
-    //   "event":     the lines between BEGIN:VEVENT and END:VEVENT, unfolded, as written
-    //   "calendar":  the properties of its VCALENDAR (PRODID, VERSION, CALSCALE, X-...)
-    //   "timezones": the VTIMEZONE components of its file, each a list of lines
-    //   "imported":  subject, location, start, end, allDay and recurring as imported
+    //   "event":    the lines between BEGIN:VEVENT and END:VEVENT, unfolded, as written
+    //   "calendar": the key of its calendar (stores of earlier versions: the calendar's
+    //               header lines, with its VTIMEZONEs in "timezones")
+    //   "imported": subject, location, start, end, allDay, recurring and, for an
+    //               occurrence, recurrenceId as imported; startInstant and endInstant,
+    //               the exact instants (seconds from 1970 UTC), for times with a zone
     // Null for an event that did not come from a file.
     nlohmann::json source;
 };
 
-struct ImportResult {
-    std::vector<Event> events;
-    std::vector<std::string> notes;  // what was left out, for the user
+// A component that was not imported, and why: line and reason for the user.
+struct Skipped {
+    int line = 0;
+    std::string component;  // "VEVENT", "VTODO" ...
+    std::string reason;
+    bool fault = false;     // the component cannot be read (not merely of a kind left out)
 };
 
-// The VEVENTs of an iCalendar text (UTF-8). All or nothing: on any fault error says
-// where and what, and no event is given.
+struct ImportResult {
+    CalendarTable calendars;  // the file's VCALENDARs, in order, keyed "1", "2" ...
+    // The events, series with their occurrences in exceptions; an occurrence whose
+    // series is not in the file stands on its own.
+    std::vector<Event> events;
+    std::vector<Skipped> skipped;
+    std::vector<std::string> notes;  // what else the user should know ("line 3: ...")
+};
+
+struct ImportOptions {
+    // All or nothing: the first fault anywhere refuses the whole file.
+    bool strict = false;
+};
+
+// The VEVENTs of an iCalendar text (UTF-8). Each component that can be read is taken;
+// each that cannot is in skipped. False (error says where and what) for a text that is
+// not iCalendar at all and, when strict, for any fault.
+bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error);
+// All or nothing, as ImportOptions::strict.
 bool ImportCalendar(const std::string& text, ImportResult& result, Error& error);
 
-// One VCALENDAR with the events, UTF-8 with CRLF, folded at 75 octets. The header and
-// the time zones come from the events' sources (the first event's header wins); notes
-// tell of anything that could not be written as it was.
+// The events as VCALENDARs, UTF-8 with CRLF, folded at 75 octets: the events of each
+// calendar of calendars together under its header and time zones, in the order the
+// events come; events of no known calendar join the first calendar without METHOD (or
+// one of their own). Occurrences follow their series. notes tell of anything that could
+// not be written as it was.
+std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
+                           std::vector<std::string>& notes);
 std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes);
+
+// Lines kept as a list of texts (an event's source): false unless each one is a text that
+// can stand as one line.
+bool ReadLineList(const nlohmann::json& value, std::vector<std::string>& lines);
+
+// The UID, RECURRENCE-ID, SEQUENCE and LAST-MODIFIED of an event's lines: which event it
+// is, and which of two copies of it is newer.
+struct EventRevision {
+    std::string uid;           // unescaped; empty when it has none
+    std::string recurrenceId;  // the RECURRENCE-ID line's value and TZID, as written
+    long long sequence = 0;
+    std::string lastModified;  // "YYYYMMDDTHHMMSS", UTC; empty when it has none
+
+    // True when this copy replaces the other: a higher SEQUENCE, or the same SEQUENCE
+    // and a later LAST-MODIFIED.
+    bool Supersedes(const EventRevision& other) const;
+};
+EventRevision ReadRevision(const std::vector<std::string>& eventLines);
 
 }  // namespace ical

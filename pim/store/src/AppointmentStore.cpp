@@ -13,7 +13,16 @@
 //         "end": "2024-03-05 10:30:00",
 //         "allDay": false,
 //         "recurring": false,
-//         "patternStart": "2024-03-05 09:00:00"
+//         "patternStart": "2024-03-05 09:00:00",
+//         "exceptions": [
+//           {
+//             "originalStart": "2024-03-12 09:00:00",
+//             "start": "2024-03-12 11:00:00",
+//             "end": "2024-03-12 12:30:00",
+//             "subject": "Board meeting (moved)",
+//             "location": "Room 5"
+//           }
+//         ]
 //       }
 //     ]
 //   }
@@ -22,8 +31,10 @@
 // "nextOid" is the identifier the next new appointment gets, so that an identifier is
 // never handed out twice, even after a deletion. Required are "format", "version",
 // "appointments", and "oid", "start" and "end" of each appointment; the others default
-// to an empty text, false and the start. Members of other names, at the top and in each
-// appointment, are kept as they are through every save. A store of a newer version is
+// to an empty text, false and the start. "exceptions" (of a recurring appointment: its
+// moved or changed occurrences) may be left out; each needs "originalStart", "start" and
+// "end". Members of other names, at the top, in each appointment and in each exception,
+// are kept as they are through every save. A store of a newer version is
 // refused rather than rewritten without what that version added.
 #include "pim/store/AppointmentStore.h"
 
@@ -56,7 +67,8 @@ const ULONGLONG kLargestStore = 256ULL * 1024 * 1024;
 
 const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
 const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
-                                           "allDay", "recurring", "patternStart"};
+                                           "allDay", "recurring", "patternStart", "exceptions"};
+const char* const kExceptionMembers[] = {"originalStart", "start", "end", "subject", "location"};
 
 template <size_t N>
 bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
@@ -155,9 +167,37 @@ private:
             !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
             !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
             return false;
+        auto exceptions = item.find("exceptions");
+        if (exceptions != item.end()) {
+            if (!exceptions->is_array())
+                return Fail(pointer + "/exceptions", "\"exceptions\" of " + named + " must be a list");
+            for (size_t k = 0; k < exceptions->size(); ++k) {
+                AppointmentException exception;
+                if (!ReadException((*exceptions)[k], pointer + "/exceptions/" + std::to_string(k),
+                                   "exception number " + std::to_string(k + 1) + " of " + named, exception))
+                    return false;
+                appointment.exceptions.push_back(std::move(exception));
+            }
+        }
 
         for (auto member = item.begin(); member != item.end(); ++member)
             if (!IsOneOf(member.key(), kAppointmentMembers)) appointment.extra[member.key()] = member.value();
+        return true;
+    }
+
+    bool ReadException(const json& item, const std::string& pointer, const std::string& named,
+                       AppointmentException& exception) {
+        if (!item.is_object()) return Fail(pointer, named + " is not an object");
+        for (const char* required : {"originalStart", "start", "end"})
+            if (!item.contains(required)) return Fail(pointer, named + " has no \"" + required + "\"");
+        if (!ReadTime(item, pointer, named, "originalStart", exception.originalStart) ||
+            !ReadTime(item, pointer, named, "start", exception.start) ||
+            !ReadTime(item, pointer, named, "end", exception.end) ||
+            !ReadText(item, pointer, named, "subject", exception.subject) ||
+            !ReadText(item, pointer, named, "location", exception.location))
+            return false;
+        for (auto member = item.begin(); member != item.end(); ++member)
+            if (!IsOneOf(member.key(), kExceptionMembers)) exception.extra[member.key()] = member.value();
         return true;
     }
 
@@ -189,6 +229,29 @@ private:
         return true;
     }
 };
+
+bool WriteException(const AppointmentException& exception, const std::wstring& named, nlohmann::ordered_json& record,
+                    std::wstring& problem) {
+    std::wstring originalStart = FormatDateText(exception.originalStart);
+    std::wstring start = FormatDateText(exception.start);
+    std::wstring end = FormatDateText(exception.end);
+    if (originalStart.empty() || start.empty() || end.empty()) {
+        problem = L"an exception of " + named + L" has a time outside the years 100 to 9999";
+        return false;
+    }
+    if (!exception.extra.is_object()) {
+        problem = L"the unmodelled members of an exception of " + named + L" are not an object";
+        return false;
+    }
+    record["originalStart"] = win32::ToUtf8(originalStart);
+    record["start"] = win32::ToUtf8(start);
+    record["end"] = win32::ToUtf8(end);
+    record["subject"] = win32::ToUtf8(exception.subject);
+    record["location"] = win32::ToUtf8(exception.location);
+    for (auto member = exception.extra.begin(); member != exception.extra.end(); ++member)
+        if (!IsOneOf(member.key(), kExceptionMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
+    return true;
+}
 
 // Known members first, in a fixed order, so that the file reads well; then the others.
 bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const json& extra, std::string& text,
@@ -231,8 +294,18 @@ bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const js
         record["allDay"] = appointment.allDay;
         record["recurring"] = appointment.recurring;
         record["patternStart"] = win32::ToUtf8(patternStart);
+        if (!appointment.exceptions.empty()) {
+            nlohmann::ordered_json exceptions = nlohmann::ordered_json::array();
+            for (const AppointmentException& exception : appointment.exceptions) {
+                nlohmann::ordered_json written;
+                if (!WriteException(exception, named, written, problem)) return false;
+                exceptions.push_back(std::move(written));
+            }
+            record["exceptions"] = std::move(exceptions);
+        }
         for (auto member = appointment.extra.begin(); member != appointment.extra.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
+            if (!IsOneOf(member.key(), kAppointmentMembers))
+                record[member.key()] = nlohmann::ordered_json(member.value());
         list.push_back(std::move(record));
     }
     root["nextOid"] = std::max(nextOid, static_cast<LONG>(largestOid + 1));
@@ -253,6 +326,14 @@ bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const js
 }
 
 }  // namespace
+
+void ShiftExceptions(Appointment& appointment, double days) {
+    for (AppointmentException& exception : appointment.exceptions) {
+        exception.originalStart = ShiftDate(exception.originalStart, days);
+        exception.start = ShiftDate(exception.start, days);
+        exception.end = ShiftDate(exception.end, days);
+    }
+}
 
 AppointmentStore::AppointmentStore(std::wstring path)
     : m_path(std::move(path)), m_lockTimeout(kDefaultLockTimeout) {}

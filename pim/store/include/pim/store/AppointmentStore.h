@@ -13,6 +13,17 @@
 
 namespace pim {
 
+// A moved or changed occurrence of a recurring appointment, kept with its series.
+struct AppointmentException {
+    DATE originalStart = 0;  // the start of the occurrence it stands in for
+    DATE start = 0;
+    DATE end = 0;
+    std::wstring subject;
+    std::wstring location;
+    // Members of the stored record that the host does not model, kept through every save.
+    nlohmann::json extra = nlohmann::json::object();
+};
+
 struct Appointment {
     LONG oid = 0;
     std::wstring subject;
@@ -22,9 +33,14 @@ struct Appointment {
     bool allDay = false;
     bool recurring = false;
     DATE patternStart = 0;  // the recurrence pattern's own start time
+    std::vector<AppointmentException> exceptions;
     // Members of the stored record that the host does not model, kept through every save.
     nlohmann::json extra = nlohmann::json::object();
 };
+
+// Moves the exceptions of a series with its start: they were typed on the same clock, so
+// each one's original start, start and end move by the same number of days.
+void ShiftExceptions(Appointment& appointment, double days);
 
 // What went wrong, for the user: the message names the file and, for a malformed
 // store, the line and column (from 1; both 0 for problems that have no place in the text).

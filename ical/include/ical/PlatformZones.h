@@ -1,0 +1,29 @@
+// The platform's time zones as ZoneRules: the keys under HKLM\Software\Microsoft\Windows
+// NT\CurrentVersion\Time Zones with the rules of each year (their "Dynamic DST" keys,
+// through GetTimeZoneInformationForYear; a year outside a key's range takes the nearest
+// year it has), and the device's own zone.
+#pragma once
+
+#include "ical/ZoneRules.h"
+
+#include <string>
+
+namespace ical {
+
+// The device's zone: the key that GetDynamicTimeZoneInformation names, with the rules of
+// each year; the record it gives for every year when it names no key.
+ZoneRulesPtr DeviceZone();
+
+// The platform's zone for a TZID that the file does not define, tried in this order:
+// a key name ("Tokyo Standard Time"), a key's Display name ("(UTC+09:00) Osaka, Sapporo,
+// Tokyo", also without its "(UTC+09:00) "), an IANA name or one of its links
+// ("Asia/Tokyo", "Japan"); then the same for the name without a prefix such as
+// "/mozilla.org/20070129_1/" or "/softwarestudio.org/Tzfile/". Names are compared without
+// case and without the spaces around them. Null when none of these knows the name.
+ZoneRulesPtr FindPlatformZone(const std::string& tzid);
+
+// The key for an IANA zone name or link, from the table generated from CLDR; null when
+// the table does not have the name.
+const char* MapIanaZone(const std::string& ianaName);
+
+}  // namespace ical
