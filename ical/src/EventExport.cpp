@@ -204,6 +204,13 @@ DATE AllDayEnd(const Event& event) {
     return ToOleDate(AddDays(DateOf(event.start), 1));
 }
 
+// The RRULE of an event whose rule was given in the host: FREQ alone, as the rule names it.
+std::string HostRule(const Event& event) {
+    std::string freq;
+    for (char c : event.recurrence) freq += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return "RRULE:FREQ=" + freq;
+}
+
 bool IsRecurrenceProperty(const ContentLine& line) {
     return line.Is("RRULE") || line.Is("RDATE") || line.Is("EXDATE") || line.Is("EXRULE");
 }
@@ -231,8 +238,9 @@ void WriteNewEvent(const Event& event, std::string& out, std::vector<std::string
                              event.allDay, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
+    if (event.recurring && !event.recurrence.empty()) out += FoldLine(HostRule(event));
     out += "END:VEVENT\r\n";
-    if (event.recurring) {
+    if (event.recurring && event.recurrence.empty()) {
         notes.push_back(Describe(event) + " is recurring, but its rule is not known: it is written as a single event");
     }
 }
@@ -252,7 +260,9 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
     const bool lengthChanged =
         allDayChanged || (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
                                        : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
-    const bool recurrenceDropped = !event.recurring && (!known || source.recurring);
+    // A rule given in the host replaces the source's.
+    const bool hostRule = event.recurring && !event.recurrence.empty();
+    const bool recurrenceDropped = hostRule || (!event.recurring && (!known || source.recurring));
 
     std::vector<ContentLine> lines(source.event.size());
     bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
@@ -305,8 +315,9 @@ void WriteSourceEvent(const Event& event, const Source& source, std::string& out
     }
     if (!haveSummary && !event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!haveLocation && !event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
+    if (hostRule) out += FoldLine(HostRule(event));
     out += "END:VEVENT\r\n";
-    if (event.recurring && !haveRule) {
+    if (event.recurring && !haveRule && !hostRule) {
         notes.push_back(Describe(event) + " is recurring, but its rule is not known: it is written as a single event");
     }
 }

@@ -11,7 +11,27 @@ namespace {
 // Far above any real calendar; keeps a wrong file from filling memory.
 const ULONGLONG kMaxFileBytes = 64ULL * 1024 * 1024;
 
+const char kRecurrenceMember[] = "recurrence";
+
 }  // namespace
+
+bool IsRecurrenceRule(const std::string& rule) {
+    return rule == "daily" || rule == "weekly" || rule == "monthly" || rule == "yearly";
+}
+
+std::string RecurrenceOf(const pim::Appointment& appointment) {
+    if (!appointment.extra.is_object()) return std::string();
+    const auto rule = appointment.extra.find(kRecurrenceMember);
+    if (rule == appointment.extra.end() || !rule->is_string()) return std::string();
+    std::string text = rule->get<std::string>();
+    return IsRecurrenceRule(text) ? text : std::string();
+}
+
+void SetRecurrence(pim::Appointment& appointment, const std::string& rule) {
+    if (!appointment.extra.is_object()) appointment.extra = nlohmann::json::object();
+    if (rule.empty()) appointment.extra.erase(kRecurrenceMember);
+    else appointment.extra[kRecurrenceMember] = rule;
+}
 
 pim::Appointment ToAppointment(const Event& event) {
     pim::Appointment appointment;
@@ -34,6 +54,7 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.end = appointment.end;
     event.allDay = appointment.allDay;
     event.recurring = appointment.recurring;
+    event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     if (appointment.extra.is_object()) {
         const auto source = appointment.extra.find("ical");

@@ -50,6 +50,13 @@ TEST_P(Move, WritesTheStartAndTheNote) {
         expected["end"] = Shifted(step.startAfter, 60);
         expected["location"] = step.locationAfter;
         EXPECT_EQ(calendar.Show(oid), expected);
+        // The transcript tells the same from the store.
+        auto moved = [](const json& shown) {
+            return json{{"start", shown["start"]}, {"end", shown["end"]}, {"location", shown["location"]},
+                        {"patternStart", shown["patternStart"]}};
+        };
+        EXPECT_EQ(run.changes, std::vector<json>({json{{"event", "changed"}, {"oid", oid}, {"before", moved(before)},
+                                                       {"after", moved(expected)}}}));
         EXPECT_EQ(SettingBytes(L"SelCityInd"), StoredUnit(step.key));
         EXPECT_EQ(SettingBytes(L"DSTsrc"), StoredUnit(step.dstSource));
         EXPECT_EQ(SettingBytes(L"DSTdest"), StoredUnit(step.dstTarget));

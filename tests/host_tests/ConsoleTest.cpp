@@ -67,16 +67,27 @@ TEST(Console, KeysMoveJumpTapToggleAndPress) {
     EXPECT_NE(result.out.find(u8"Result: ok Zürich source=on target=on"), std::string::npos) << result.out;
 }
 
-TEST(Console, TypeAheadFollowsTheLettersTyped) {
-    // "ne" goes to New York; "b" matches nothing after "ne", so it starts again at Berlin.
-    HostResult result = RunConsole("ne\rb\r" + kEscape + "o", L"5");
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Typed: ne"), std::string::npos) << result.out;
-    size_t newYork = result.out.find("Zone: Zone of New York");
-    size_t berlin = result.out.find("Zone: Zone of Berlin");
-    EXPECT_NE(newYork, std::string::npos) << result.out;
-    EXPECT_NE(berlin, std::string::npos) << result.out;
-    EXPECT_LT(newYork, berlin);
+TEST(Console, TypeAheadFindsWhatThePersonMeans) {
+    struct Case {
+        std::string keys;
+        const char* zone;   // the row tapped with Enter
+        const char* shown;  // what the view says of the typed text
+    } cases[] = {
+        {"ne\r", "Zone of New York", "Find: ne\n"},
+        {"ZU\r", u8"Zone of Zürich", "Find: ZU\n"},                 // case and accents aside
+        {u8"ürich\r", u8"Zone of Zürich", u8"Find: ürich\n"},        // no city starts so: one contains it
+        {"york\r", "Zone of New York", "Find: york\n"},
+        {"nex\r", "Zone of New York", "Find: nex   (no city has it)"},  // the selection stays
+        {"nex\x7f\x7f\x7f" "b\r", "Zone of Berlin", "Find: b\n"},  // Backspace takes letters back
+        {"x\r", "Zone of Tokyo", "(no city has it)"},                 // nothing: Tokyo stays
+    };
+    for (const Case& c : cases) {
+        HostResult result = RunConsole(c.keys + kEscape + "o", L"5");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(c.shown), std::string::npos) << c.keys << "\n" << result.out;
+        std::string drawing = LastDrawingBefore(result.out, "Result: cancel");
+        EXPECT_NE(drawing.find(std::string("Zone: ") + c.zone + "\n"), std::string::npos) << c.keys << "\n" << drawing;
+    }
 }
 
 TEST(Console, EndOfInputCancelsAndExitsThree) {

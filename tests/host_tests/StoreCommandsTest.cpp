@@ -32,7 +32,7 @@ TEST(StoreCommands, AddThenShowGivesEveryField) {
     EXPECT_EQ(added.out, "1\n");
     json expected = json::parse(u8R"({"oid":1,"subject":"Call São Paulo","location":"Office → 東京",
         "start":"2024-03-05 09:30:00","end":"2024-03-05 10:30:00","allDay":false,"recurring":false,
-        "patternStart":"2024-03-05 09:30:00"})");
+        "recurrence":null,"patternStart":"2024-03-05 09:30:00"})");
     EXPECT_EQ(Show(store, "1"), expected);
     // The fields come in the order people read them.
     HostResult raw = RunHost({L"--store", store, L"show", L"1"});
@@ -48,7 +48,10 @@ TEST(StoreCommands, AddKnowsAllDayRecurringAndExplicitTimes) {
     } cases[] = {
         {{L"--start", L"2024-06-01", L"--all-day"},
          {{"start", "2024-06-01 00:00:00"}, {"end", "2024-06-02 00:00:00"}, {"allDay", true}}},
-        {{L"--start", L"2024-06-03 08:00", L"--recurring"}, {{"recurring", true}, {"patternStart", "2024-06-03 08:00:00"}}},
+        {{L"--start", L"2024-06-03 08:00", L"--recurring"},
+         {{"recurring", true}, {"recurrence", "weekly"}, {"patternStart", "2024-06-03 08:00:00"}}},
+        {{L"--recurring", L"monthly", L"--start", L"2024-06-03 08:00"}, {{"recurring", true}, {"recurrence", "monthly"}}},
+        {{L"--start", L"2024-06-03 08:00", L"--recurring=daily"}, {{"recurring", true}, {"recurrence", "daily"}}},
         {{L"--start", L"2024-06-04 08:00:15", L"--end", L"2024-06-04 12:00", L"--pattern-start", L"2024-06-04 07:00"},
          {{"start", "2024-06-04 08:00:15"}, {"end", "2024-06-04 12:00:00"}, {"patternStart", "2024-06-04 07:00:00"}}},
     };

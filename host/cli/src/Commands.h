@@ -17,7 +17,7 @@ struct HostContext {
 };
 
 // Exit statuses shared by the commands.
-enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3 };
+enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3, kExitInterrupted = 130 };
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args);
 int RunShowCommand(HostContext& context, const ParsedArgs& args);
@@ -25,6 +25,6 @@ int RunListCommand(HostContext& context, const ParsedArgs& args);
 int RunEditCommand(HostContext& context, const ParsedArgs& args);
 int RunDeleteCommand(HostContext& context, const ParsedArgs& args);
 int RunRunCommand(HostContext& context, const ParsedArgs& args);
-// import FILE.ics and export FILE.ics [OID...] read their words themselves.
-int RunImportCommand(HostContext& context, const std::vector<std::wstring>& words);
-int RunExportCommand(HostContext& context, const std::vector<std::wstring>& words);
+int RunImportCommand(HostContext& context, const ParsedArgs& args);
+int RunExportCommand(HostContext& context, const ParsedArgs& args);
+int RunSettingsCommand(HostContext& context, const ParsedArgs& args);

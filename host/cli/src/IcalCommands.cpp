@@ -12,22 +12,9 @@
 
 namespace {
 
-const char kImportUsage[] =
-    "Usage: pimhost [--store FILE] import FILE.ics\n"
-    "Adds the events of an iCalendar file to the store and prints their new identifiers.\n";
-const char kExportUsage[] =
-    "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
-    "Writes the appointments with these identifiers (all of them when none is given)\n"
-    "to an iCalendar file, with what was imported kept as it was.\n";
-
-bool WantsHelp(const std::vector<std::wstring>& args) {
-    for (const std::wstring& arg : args) {
-        if (arg == L"--help" || arg == L"-h") return true;
-    }
-    return false;
-}
-
-bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
+// Shown after a mistake in the words, as the help begins.
+const char kImportUsage[] = "Usage: pimhost [--store FILE] import FILE.ics\n";
+const char kExportUsage[] = "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n";
 
 std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
@@ -40,14 +27,11 @@ std::string StoreMessage(const pim::StoreError& error) {
 
 }  // namespace
 
-int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kImportUsage;
-        return kExitOk;
-    }
-    if (args.size() != 1 || IsOption(args[0])) {
+    const std::vector<std::wstring>& args = parsed.positionals;
+    if (args.size() != 1) {
         err << "pimhost: "
             << (args.empty() ? "import: the iCalendar file is missing\n"
                              : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
@@ -81,14 +65,11 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
     return kExitOk;
 }
 
-int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kExportUsage;
-        return kExitOk;
-    }
-    if (args.empty() || IsOption(args[0])) {
+    const std::vector<std::wstring>& args = parsed.positionals;
+    if (args.empty()) {
         err << "pimhost: export: the iCalendar file to write is missing\n";
         err << kExportUsage;
         return kExitUsage;

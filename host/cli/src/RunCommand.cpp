@@ -42,17 +42,42 @@ struct Fault {
     HRESULT status;
 };
 
-// What the Calendar window lists: the selected appointments as the store has them.
-std::vector<std::wstring> CalendarLines(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
-    std::vector<std::wstring> lines;
+// The selected appointments as the store has them, each once, in the order given.
+std::vector<pim::Appointment> Selected(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
+    std::vector<pim::Appointment> selected;
     for (DWORD oid : oids) {
         const pim::Appointment* a = store.Find(static_cast<LONG>(oid));
-        lines.push_back(a ? pim::FormatDateText(a->start).substr(0, 16) + L"  " + a->subject
-                          : L"(no appointment " + std::to_wstring(oid) + L")");
+        bool seen = false;
+        for (const pim::Appointment& s : selected) seen = seen || s.oid == static_cast<LONG>(oid);
+        if (a != nullptr && !seen) selected.push_back(*a);
     }
-    if (oids.empty()) lines.push_back(L"(nothing selected)");
+    return selected;
+}
+
+// What the run is about, a line an identifier: the appointment, or that there is none.
+std::vector<std::string> BeforeLines(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
+    std::vector<std::string> lines;
+    for (DWORD oid : oids) {
+        const pim::Appointment* a = store.Find(static_cast<LONG>(oid));
+        lines.push_back("Appointment " + std::to_string(oid) + ": " +
+                        (a != nullptr ? AppointmentLine(*a) : std::string("not in the store")));
+    }
+    if (oids.empty()) lines.push_back("No appointment selected");
     return lines;
 }
+
+// The transcript, when it goes to a file: kept while the run goes on, written at its end
+// in one piece.
+class TranscriptFile {
+public:
+    explicit TranscriptFile(std::wstring path) : m_path(std::move(path)) {}
+    std::ostream& Stream() { return m_text; }
+    bool Write(std::wstring& why) { return win32::WriteFileAtomically(m_path, m_text.str(), why); }
+
+private:
+    std::wstring m_path;
+    std::ostringstream m_text;
+};
 
 }  // namespace
 
@@ -82,6 +107,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     if (!ui.empty() && ui != L"window" && ui != L"console" && ui != L"script")
         return Usage(context, "--ui is window, console or script, not \"" + win32::ToUtf8(ui) + "\"");
     if (hasScript && !ui.empty() && ui != L"script") return Usage(context, "--script goes with --ui script");
+    if (ui == L"script" && !hasScript) return Usage(context, "--ui script needs --script FILE");
     if (ui.empty()) {
         if (hasScript) ui = L"script";
         else if (context.terminal.hasDisplay) ui = L"window";
@@ -106,6 +132,20 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Usage(context, "no add-in at " + win32::ToUtf8(addinPath));
 
+    // The transcript: to a file when asked, else on standard output for a script alone;
+    // the lines for people go where the transcript does not.
+    std::unique_ptr<TranscriptFile> transcriptFile;
+    if (args.Has(L"--transcript")) {
+        std::wstring path = win32::FullPath(args.Value(L"--transcript"));
+        std::wstring why;
+        if (win32::SamePath(path, context.storePath)) return Usage(context, "--transcript names the store itself");
+        transcriptFile = std::make_unique<TranscriptFile>(path);
+        if (!transcriptFile->Write(why))
+            return Usage(context, "cannot write the transcript " + win32::ToUtf8(path) + ": " + win32::ToUtf8(why));
+    }
+    std::ostream* transcript = transcriptFile ? &transcriptFile->Stream() : ui == L"script" ? &context.out : nullptr;
+    std::ostream& people = transcript == &context.out ? context.err : context.out;
+
     // A malformed store stops the run before anything is loaded.
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
@@ -113,6 +153,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         context.err << "pimhost: " << win32::ToUtf8(storeError.message) << "\n";
         return kExitUsage;
     }
+    std::vector<pim::Appointment> before = Selected(store, oids);
+    std::vector<std::string> beforeLines = BeforeLines(store, oids);
 
     PimStandin standin;
     std::string missing;
@@ -137,21 +179,33 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
 
+    for (const std::string& line : beforeLines) people << line << "\n";
+    people << std::flush;
+
     std::unique_ptr<KeySource> keys;
     std::unique_ptr<UiResponder> responder;
     ScriptResponder* script = nullptr;
+    ConsoleResponder* console = nullptr;
     if (ui == L"script") {
         auto scripted = std::make_unique<ScriptResponder>(actions, context.err);
         script = scripted.get();
         responder = std::move(scripted);
     } else if (ui == L"console") {
         keys = context.terminal.consoleKeys ? MakeConsoleKeySource() : MakeStreamKeySource(context.in);
-        responder = std::make_unique<ConsoleResponder>(*keys, context.out);
+        ConsoleLayout layout;
+        layout.terminal = context.terminal.stdoutIsTerminal;
+        layout.columns = context.terminal.columns;
+        layout.rows = context.terminal.rows;
+        auto person = std::make_unique<ConsoleResponder>(*keys, context.out, layout, beforeLines);
+        console = person.get();
+        responder = std::move(person);
     } else {
         responder = std::make_unique<WindowResponder>();
     }
 
-    CalendarWindow calendarWindow(CalendarLines(store, oids));
+    std::vector<std::wstring> calendarLines;
+    for (const std::string& line : beforeLines) calendarLines.push_back(win32::FromUtf8(line));
+    CalendarWindow calendarWindow(calendarLines);
     HWND calendar = calendarWindow.Handle();
     if (calendar == NULL) {
         context.err << "pimhost: cannot create the Calendar window\n";
@@ -159,7 +213,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     }
     int status = kExitOk;
     {
-        UiDriver driver(calendar, *responder, ui == L"console" ? nullptr : &context.out);
+        UiDriver driver(calendar, *responder, transcript);
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
         if (addin == NULL) {
@@ -180,9 +234,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
                     NULL);
         }
         if (addin != NULL) ::FreeLibrary(addin);
+        if (console != nullptr) console->Finish();
         if (status == kExitOk) {
             bool unused = script != nullptr && script->ReportUnused();
             if (driver.Unscripted() || unused) status = kExitUnscripted;
+            if (console != nullptr && console->Interrupted()) status = kExitInterrupted;
+            if (script != nullptr && script->Mistaken()) status = kExitUsage;
         }
         // The store could not be read or saved (the add-in has told the user): the run
         // fails as every other command does on a store error, never as done.
@@ -191,8 +248,28 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
             status = kExitUsage;
         }
+
+        // What changed, from the store itself.
+        pim::AppointmentStore after(context.storePath);
+        if (!after.Load(storeError)) {
+            context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message) << "\n";
+            status = kExitUsage;
+        } else {
+            for (const pim::Appointment& a : before) {
+                const pim::Appointment* now = after.Find(a.oid);
+                people << ChangeLine(a, now) << "\n";
+                driver.WriteEvent(ChangeEvent(a, now));
+            }
+            people << std::flush;
+        }
         driver.WriteDone();
-        if (ui == L"console") context.out << "\n(done)\n";
+    }
+    if (transcriptFile) {
+        std::wstring why;
+        if (!transcriptFile->Write(why)) {
+            context.err << "pimhost: cannot write the transcript: " << win32::ToUtf8(why) << "\n";
+            if (status == kExitOk) status = kExitFailed;
+        }
     }
     return status;
 }

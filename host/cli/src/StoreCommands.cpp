@@ -2,6 +2,7 @@
 #include "AppointmentText.h"
 #include "Commands.h"
 
+#include "ical/StoreExchange.h"
 #include "win32/Utf8.h"
 
 #include <algorithm>
@@ -61,6 +62,12 @@ bool FlagOption(HostContext& context, const std::string& command, const ParsedAr
     return true;
 }
 
+// The word after --recurring, or the fallback when none was given.
+std::string RuleOption(const ParsedArgs& args, const std::string& fallback) {
+    std::string rule = win32::ToUtf8(args.Value(L"--recurring"));
+    return rule.empty() ? fallback : rule;
+}
+
 }  // namespace
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args) {
@@ -72,6 +79,7 @@ int RunAddCommand(HostContext& context, const ParsedArgs& args) {
     appointment.location = args.Value(L"--location");
     appointment.allDay = args.Has(L"--all-day");
     appointment.recurring = args.Has(L"--recurring");
+    if (appointment.recurring) ical::SetRecurrence(appointment, RuleOption(args, "weekly"));
     bool hasStart, hasEnd, hasPattern;
     if (!DateOption(context, "add", args, L"--start", hasStart, appointment.start)) return kExitUsage;
     if (!DateOption(context, "add", args, L"--end", hasEnd, appointment.end)) return kExitUsage;
@@ -118,7 +126,7 @@ int RunListCommand(HostContext& context, const ParsedArgs& args) {
     if (args.Has(L"--json")) {
         for (const pim::Appointment* appointment : items) context.out << AppointmentJson(*appointment) << "\n";
     } else {
-        context.out << AppointmentTable(items);
+        context.out << AppointmentTable(items, static_cast<size_t>(std::max(0, context.terminal.columns)));
     }
     return kExitOk;
 }
@@ -151,7 +159,12 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         if (hasSubject) changed.subject = args.Value(L"--subject");
         if (hasLocation) changed.location = args.Value(L"--location");
         if (hasAllDay) changed.allDay = allDay;
-        if (hasRecurring) changed.recurring = recurring;
+        if (hasRecurring) {
+            // Without a word the rule it has stays; a single appointment gets the default.
+            std::string rule = RuleOption(args, changed.recurring ? ical::RecurrenceOf(changed) : "weekly");
+            changed.recurring = recurring;
+            ical::SetRecurrence(changed, recurring ? rule : std::string());
+        }
         if (hasStart) {
             // A new start moves the whole appointment, as a calendar does: duration and
             // the pattern's time keep their distance from the start.

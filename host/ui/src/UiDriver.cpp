@@ -83,6 +83,10 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     UiDriver* self = t_driver;
     if (self == nullptr || !self->m_boxes.count(hwnd)) return;
+    if (UINT pause = self->m_responder.TakePause()) {
+        ::SetTimer(hwnd, kMessageBoxTimer, pause, MessageBoxTimer);
+        return;
+    }
     bool unscripted = false;
     // Read again now that the box shows: its default button is set only at the end of its set-up.
     PendingBox& box = self->m_boxes[hwnd];
@@ -118,8 +122,8 @@ VOID CALLBACK UiDriver::DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     self->m_shownDialogs.insert(hwnd);
     nlohmann::ordered_json event;
     event["event"] = "dialog-shown";
-    AddDialogState(event, ReadDialogState(hwnd));
-    self->Write(event);
+    AddDialogState(event, ReadDialogState(hwnd), true);
+    self->WriteEvent(event);
     if (self->m_responder.Drives()) ::SetTimer(hwnd, kDialogStepTimer, USER_TIMER_MINIMUM, DialogStepTimer);
 }
 
@@ -127,6 +131,10 @@ VOID CALLBACK UiDriver::DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     UiDriver* self = t_driver;
     if (self == nullptr || !IsDialogOpen(hwnd)) return;
+    if (UINT pause = self->m_responder.TakePause()) {
+        ::SetTimer(hwnd, kDialogStepTimer, pause, DialogStepTimer);
+        return;
+    }
     // One step per turn of the modal loop, so what the step posted is handled before the next.
     bool again = self->m_responder.DriveDialog(hwnd, *self);
     if (again && IsDialogOpen(hwnd)) ::SetTimer(hwnd, kDialogStepTimer, USER_TIMER_MINIMUM, DialogStepTimer);
@@ -147,7 +155,7 @@ void UiDriver::Destroyed(HWND hwnd) {
         if (box->second.unscripted) event["unscripted"] = true;
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box->second.previousProc));
         m_boxes.erase(box);
-        Write(event);
+        WriteEvent(event);
         return;
     }
     m_seenDialogs.erase(hwnd);
@@ -155,7 +163,7 @@ void UiDriver::Destroyed(HWND hwnd) {
         nlohmann::ordered_json event;
         event["event"] = "dialog-closed";
         if (m_unscriptedDialogs.erase(hwnd)) event["unscripted"] = true;
-        Write(event);
+        WriteEvent(event);
     }
 }
 
@@ -163,10 +171,10 @@ void UiDriver::WriteState(HWND dialog, const std::string& action) {
     nlohmann::ordered_json event;
     event["event"] = "state";
     event["action"] = action;
-    AddDialogState(event, ReadDialogState(dialog));
+    AddDialogState(event, ReadDialogState(dialog), false);
     event["sip"] = SipStateName();
     event["focus"] = ::GetDlgCtrlID(::GetFocus());
-    Write(event);
+    WriteEvent(event);
 }
 
 void UiDriver::CancelUnscripted(HWND dialog) {
@@ -178,10 +186,10 @@ void UiDriver::CancelUnscripted(HWND dialog) {
 void UiDriver::WriteDone() {
     nlohmann::ordered_json event;
     event["event"] = "done";
-    Write(event);
+    WriteEvent(event);
 }
 
-void UiDriver::Write(const nlohmann::ordered_json& event) {
+void UiDriver::WriteEvent(const nlohmann::ordered_json& event) {
     if (m_transcript == nullptr) return;
     *m_transcript << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     m_transcript->flush();

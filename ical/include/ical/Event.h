@@ -22,6 +22,9 @@ struct Event {
     DATE end = 0;    // an all-day event ends at midnight after its last day
     bool allDay = false;
     bool recurring = false;
+    // How a recurring event made in the host repeats ("daily", "weekly", "monthly" or
+    // "yearly"), written as its RRULE; empty when its rule is the source's or unknown.
+    std::string recurrence;
     // The UID; for an event without a source, the UID export gives it.
     std::string uid;
     // What export needs to write the event back as it came: an object with

@@ -24,6 +24,8 @@ public:
     virtual bool DriveDialog(HWND dialog, UiDriver& driver) = 0;
     // Whether the responder works on dialogs at all (nothing is driven on the display).
     virtual bool Drives() const { return true; }
+    // Milliseconds to let pass before the next answer or step (a script's wait), taken once.
+    virtual UINT TakePause() { return 0; }
 };
 
 class UiDriver {
@@ -38,6 +40,8 @@ public:
     void CancelUnscripted(HWND dialog);
     void MarkUnscripted() { m_unscripted = true; }
     bool Unscripted() const { return m_unscripted; }
+    // Any event of the run, as one line of the transcript.
+    void WriteEvent(const nlohmann::ordered_json& event);
     void WriteDone();
 
 private:
@@ -58,7 +62,6 @@ private:
 
     void Activated(HWND hwnd);
     void Destroyed(HWND hwnd);
-    void Write(const nlohmann::ordered_json& event);
 
     HWND m_calendar;
     UiResponder& m_responder;
