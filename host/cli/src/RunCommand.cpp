@@ -7,6 +7,7 @@
 #include "host/ui/CalendarWindow.h"
 #include "host/ui/ConsoleResponder.h"
 #include "host/ui/Script.h"
+#include "host/ui/TerminalText.h"
 #include "host/ui/UiDriver.h"
 #include "host/ui/WindowResponder.h"
 #include "pim/store/AppointmentStore.h"
@@ -65,6 +66,22 @@ std::vector<std::string> BeforeLines(const pim::AppointmentStore& store, const s
     if (oids.empty()) lines.push_back("No appointment selected");
     return lines;
 }
+
+// Lines for people: on a terminal, wrapped at words to its width.
+class PeopleLines {
+public:
+    PeopleLines(std::ostream& stream, size_t width) : m_stream(stream), m_width(width) {}
+    void Write(const std::string& line) {
+        if (m_width == 0) m_stream << line << "\n";
+        else
+            for (const std::string& part : WrapToWidth(line, m_width)) m_stream << part << "\n";
+        m_stream << std::flush;
+    }
+
+private:
+    std::ostream& m_stream;
+    size_t m_width;
+};
 
 // The transcript, when it goes to a file: kept while the run goes on, written at its end
 // in one piece.
@@ -144,7 +161,9 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             return Usage(context, "cannot write the transcript " + win32::ToUtf8(path) + ": " + win32::ToUtf8(why));
     }
     std::ostream* transcript = transcriptFile ? &transcriptFile->Stream() : ui == L"script" ? &context.out : nullptr;
-    std::ostream& people = transcript == &context.out ? context.err : context.out;
+    bool peopleOnTerminal = transcript != &context.out && context.terminal.stdoutIsTerminal && context.terminal.columns > 1;
+    PeopleLines people(transcript == &context.out ? context.err : context.out,
+                       peopleOnTerminal ? static_cast<size_t>(context.terminal.columns - 1) : 0);
 
     // A malformed store stops the run before anything is loaded.
     pim::AppointmentStore store(context.storePath);
@@ -179,8 +198,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
 
-    for (const std::string& line : beforeLines) people << line << "\n";
-    people << std::flush;
+    for (const std::string& line : beforeLines) people.Write(line);
 
     std::unique_ptr<KeySource> keys;
     std::unique_ptr<UiResponder> responder;
@@ -257,10 +275,9 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         } else {
             for (const pim::Appointment& a : before) {
                 const pim::Appointment* now = after.Find(a.oid);
-                people << ChangeLine(a, now) << "\n";
+                people.Write(ChangeLine(a, now));
                 driver.WriteEvent(ChangeEvent(a, now));
             }
-            people << std::flush;
         }
         driver.WriteDone();
     }

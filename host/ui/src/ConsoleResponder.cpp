@@ -75,7 +75,8 @@ ConsoleResponder::~ConsoleResponder() { m_screen->Leave(); }
 void ConsoleResponder::Finish() {
     if (!m_screen->InPlace()) return;  // every frame is still there to read
     m_screen->Leave();
-    for (const std::string& line : m_told) m_out << line << "\n";
+    for (const std::string& line : m_told)
+        for (const std::string& part : WrapToWidth(line, m_screen->Width())) m_out << part << "\n";
     m_out << std::flush;
 }
 
@@ -191,7 +192,7 @@ void ConsoleResponder::Draw(HWND dialog, const MessageBoxInfo* box) {
 
 int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
     auto tell = [&](int answer, const std::string& how) {
-        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] -> " + AnswerName(answer) +
+        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " + AnswerName(answer) +
                          how);
         if (!m_screen->InPlace()) m_out << AnswerName(answer) << how << "\n" << std::flush;
         return answer;

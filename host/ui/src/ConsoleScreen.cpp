@@ -9,7 +9,6 @@ namespace {
 const char kEnterAlternate[] = "\x1b[?1049h";
 const char kLeaveAlternate[] = "\x1b[?1049l";
 const char kHome[] = "\x1b[H";
-const char kClearLine[] = "\x1b[K";
 const char kClearBelow[] = "\x1b[J";
 const size_t kDefaultWidth = 80;
 
@@ -36,21 +35,27 @@ void ConsoleScreen::Show(const std::vector<std::string>& lines) {
         return;
     }
     if (!m_entered) {
-        m_out << kEnterAlternate;
+        Sequence(kEnterAlternate);
         m_entered = true;
     }
-    std::string frame = kHome;
+    // Line by line from the top, each as wide as the screen so that nothing of the last
+    // frame stays beside it; what that frame had below goes.
+    Sequence(kHome);
     size_t shown = Height() > 0 && lines.size() > Height() ? Height() : lines.size();
-    for (size_t i = 0; i < shown; ++i) {
-        frame += FitToWidth(lines[i], Width()) + kClearLine;
-        if (i + 1 < shown) frame += "\r\n";
-    }
-    frame += kClearBelow;
-    m_out << frame << std::flush;
+    for (size_t i = 0; i + 1 < shown; ++i) m_out << PadToWidth(FitToWidth(lines[i], Width()), Width()) << "\r\n";
+    Sequence(kClearBelow);
+    if (shown > 0) m_out << FitToWidth(lines[shown - 1], Width());
+    m_out << std::flush;
 }
 
 void ConsoleScreen::Leave() {
     if (!m_entered) return;
     m_entered = false;
-    m_out << kLeaveAlternate << std::flush;
+    Sequence(kLeaveAlternate);
+}
+
+void ConsoleScreen::Sequence(const char* sequence) {
+    // A write of its own, as Wine's console reads a sequence only at the start of one; a
+    // carriage return after it, as that console counts its characters as columns taken.
+    m_out << std::flush << sequence << std::flush << "\r" << std::flush;
 }

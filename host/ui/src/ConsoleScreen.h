@@ -27,6 +27,8 @@ public:
     void Leave();
 
 private:
+    void Sequence(const char* sequence);
+
     std::ostream& m_out;
     bool m_terminal;
     int m_columns;

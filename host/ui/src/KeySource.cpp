@@ -8,6 +8,10 @@
 
 namespace {
 
+// How long the rest of a key's sequence may take after its ESC: 5 times 10 ms.
+const int kSequenceWaits = 5;
+const DWORD kSequenceWaitMs = 10;
+
 class StreamKeySource : public KeySource {
 public:
     explicit StreamKeySource(std::istream& in) : m_in(in) {}
@@ -40,8 +44,11 @@ public:
     }
 
 private:
-    // ESC alone, or the start of a terminal's key sequence.
+    // ESC alone, or the start of a terminal's key sequence: a terminal sends a sequence in
+    // one piece, so its next byte is there at once or soon.
     Key::Code Escape() {
+        for (int tries = 0; m_in.rdbuf()->in_avail() == 0 && tries < kSequenceWaits; ++tries) ::Sleep(kSequenceWaitMs);
+        if (m_in.rdbuf()->in_avail() <= 0) return Key::kEscape;
         int intro = m_in.peek();
         if (intro != '[' && intro != 'O') return Key::kEscape;
         m_in.get();
