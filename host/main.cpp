@@ -1,6 +1,7 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
 #include "host/cli/HostMain.h"
 
+#include "win32/Guard.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
@@ -142,14 +143,24 @@ HostTerminal DetectTerminal(const OutputModeScope& output) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    HandleOutBuf outBuf(STD_OUTPUT_HANDLE), errBuf(STD_ERROR_HANDLE);
-    HandleInBuf inBuf;
-    std::ostream out(&outBuf), err(&errBuf);
-    std::istream in(&inBuf);
-    OutputModeScope outputMode;
-    int status = HostMain(args, out, err, in, DetectTerminal(outputMode));
-    out.flush();
-    err.flush();
+    int status = 1;
+    bool ran = win32::Guarded("the program", [&] {
+        std::vector<std::wstring> args(argv + 1, argv + argc);
+        HandleOutBuf outBuf(STD_OUTPUT_HANDLE), errBuf(STD_ERROR_HANDLE);
+        HandleInBuf inBuf;
+        std::ostream out(&outBuf), err(&errBuf);
+        std::istream in(&inBuf);
+        OutputModeScope outputMode;
+        status = HostMain(args, out, err, in, DetectTerminal(outputMode));
+        out.flush();
+        err.flush();
+    });
+    if (!ran) {
+        // Not even the streams could be set up: the bare handle is all there is.
+        std::string text = "pimhost: internal error " + win32::TakeEscaped() + "\n";
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, NULL);
+        status = 1;
+    }
     return status;
 }

@@ -1,13 +1,12 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count,
 namespace {
 
 TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     std::wstring start = L"pim_tests writers " + std::to_wstring(GetCurrentProcessId());
     HANDLE ready = CreateSemaphoreW(NULL, 0, 3, (start + L" ready").c_str());
@@ -94,7 +93,7 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
         for (int i = 0; i < kWritesPerWriter; ++i)
             EXPECT_EQ(subjects.count(std::wstring(tag) + L" " + std::to_wstring(i)), 1u) << tag << i;
     EXPECT_EQ(store.Items().size(), static_cast<size_t>(3 * kWritesPerWriter));
-    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"calendar.json"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
 }
 
 }  // namespace

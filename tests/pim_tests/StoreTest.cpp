@@ -1,13 +1,12 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -38,18 +37,18 @@ DATE Date(const wchar_t* text) {
 
 class StoreTest : public testing::Test {
 protected:
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     pim::StoreError error;
 
     // Nothing but the store itself may be left in the folder: no temporary, no lock.
     void ExpectOnlyTheStore() {
-        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"calendar.json"});
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
     }
 };
 
 TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
     ASSERT_EQ(store.Items().size(), 2u);
@@ -89,20 +88,20 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
 }
 
 TEST_F(StoreTest, AByteOrderMarkAsEditorsWriteItIsAccepted) {
-    WriteBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
+    WriteFileBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
     EXPECT_EQ(store.Items().size(), 2u);
     ASSERT_TRUE(store.Save(error));
-    EXPECT_EQ(ReadBytes(path)[0], '{');
+    EXPECT_EQ(ReadFileBytes(path)[0], '{');
 }
 
 TEST_F(StoreTest, WritesTextThatPeopleCanRead) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     ASSERT_TRUE(store.Save(error));
-    std::string text = ReadBytes(path);
+    std::string text = ReadFileBytes(path);
     EXPECT_EQ(text.rfind("{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"nextOid\": 8,\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("      \"oid\": 3,\n      \"subject\": \"Board meeting\",\n"), std::string::npos) << text;
@@ -197,15 +196,15 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(path, kSample);
+        WriteFileBytes(path, kSample);
         pim::AppointmentStore store(path);
         ASSERT_TRUE(store.Load(error));
-        WriteBytes(path, c.text);
+        WriteFileBytes(path, c.text);
 
         EXPECT_FALSE(store.Load(error));
         EXPECT_TRUE(store.Items().empty());
         EXPECT_TRUE(store.Extra().empty());
-        EXPECT_EQ(ReadBytes(path), c.text);
+        EXPECT_EQ(ReadFileBytes(path), c.text);
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
         std::string message = Wide8(error.message);
@@ -217,7 +216,7 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
 }
 
 TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
@@ -232,12 +231,12 @@ TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {
     EXPECT_FALSE(store.Update([](pim::AppointmentStore& s) { return s.Remove(3); }, error));
     EXPECT_NE(Wide8(error.message).find("read-only"), std::string::npos);
     EXPECT_EQ(store.Items().size(), 2u);  // back to what the file holds
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
     ExpectOnlyTheStore();
 }
 
 TEST_F(StoreTest, ASaveThatCannotReplaceTheFileLeavesTheOldOne) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     store.Items().clear();
@@ -249,7 +248,7 @@ TEST_F(StoreTest, ASaveThatCannotReplaceTheFileLeavesTheOldOne) {
     CloseHandle(holder);
     EXPECT_FALSE(saved);
     EXPECT_NE(Wide8(error.message).find("could not be saved"), std::string::npos) << Wide8(error.message);
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
     ExpectOnlyTheStore();
 }
 
@@ -264,7 +263,7 @@ TEST_F(StoreTest, ASaveIntoAMissingFolderFails) {
 }
 
 TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     struct Breakage {
         const char* name;
         void (*apply)(pim::AppointmentStore&);
@@ -285,13 +284,13 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         c.apply(store);
         EXPECT_FALSE(store.Save(error));
         EXPECT_NE(Wide8(error.message).find(c.says), std::string::npos) << Wide8(error.message);
-        EXPECT_EQ(ReadBytes(path), kSample);
+        EXPECT_EQ(ReadFileBytes(path), kSample);
         ExpectOnlyTheStore();
     }
 }
 
 TEST_F(StoreTest, UpdateAppliesTheChangeToWhatTheFileHoldsNow) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore stale(path);
     ASSERT_TRUE(stale.Load(error));
     pim::AppointmentStore other(path);
@@ -313,7 +312,7 @@ TEST_F(StoreTest, UpdateAppliesTheChangeToWhatTheFileHoldsNow) {
 }
 
 TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     EXPECT_FALSE(store.Update(
         [](pim::AppointmentStore& s) {
@@ -323,7 +322,7 @@ TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
         error));
     EXPECT_NE(Wide8(error.message).find("No change was made"), std::string::npos);
     EXPECT_EQ(store.Items().size(), 2u);
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
 
     // A change may say why itself.
     EXPECT_FALSE(store.Update(
@@ -337,7 +336,7 @@ TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
 }
 
 TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
-    WriteBytes(path, "{\"format\": ");
+    WriteFileBytes(path, "{\"format\": ");
     pim::AppointmentStore store(path);
     bool called = false;
     EXPECT_FALSE(store.Update(
@@ -348,12 +347,12 @@ TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
         error));
     EXPECT_FALSE(called);
     EXPECT_NE(Wide8(error.message).find("is damaged at line 1"), std::string::npos);
-    EXPECT_EQ(ReadBytes(path), "{\"format\": ");
+    EXPECT_EQ(ReadFileBytes(path), "{\"format\": ");
     ExpectOnlyTheStore();
 }
 
 TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     std::wstring lockPath = path + L".lock";
     HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -368,7 +367,7 @@ TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
     EXPECT_FALSE(store.Update(change, error));
     EXPECT_FALSE(called);
     EXPECT_EQ(error.message, L"The appointment store " + path + L" is in use by another program. Try again later.");
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
 
     CloseHandle(lock);
     EXPECT_TRUE(store.Update(change, error)) << Wide8(error.message);

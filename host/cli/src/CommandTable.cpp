@@ -144,6 +144,12 @@ const std::vector<Command>& Commands() {
     return commands;
 }
 
+const char* CommandHelp(const wchar_t* name) {
+    for (const Command& command : Commands())
+        if (wcscmp(command.name, name) == 0) return command.help;
+    return "";
+}
+
 void WriteUsage(std::ostream& stream) {
     stream << "Usage: pimhost [--store FILE] COMMAND [ARGS...]\n"
               "The desktop stand-in of Pocket Outlook's Calendar, for the Tarvix add-in.\n\n"

@@ -21,6 +21,8 @@ extern const char kStoreHelp[];
 
 // In the order the usage lists them.
 const std::vector<Command>& Commands();
+// The --help text of the command with this name.
+const char* CommandHelp(const wchar_t* name);
 // The program's usage: the commands with their summaries, and the common option.
 void WriteUsage(std::ostream& stream);
 // A command's --help.

@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Guard.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
@@ -34,10 +35,8 @@ int StoreNeedsFile(std::ostream& err, const std::string& where) {
     return kExitUsage;
 }
 
-}  // namespace
-
-int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
-             const HostTerminal& terminal) {
+int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+                   const HostTerminal& terminal) {
     HostContext context{std::wstring(), out, err, in, terminal};
     size_t next = 0;
     std::wstring storePath;
@@ -102,4 +101,16 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     }
     context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
     return command->run(context, parsed);
+}
+
+}  // namespace
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+             const HostTerminal& terminal) {
+    int status = kExitFailed;
+    if (!win32::Guarded("the command line", [&] { status = RunCommandLine(args, out, err, in, terminal); })) {
+        err << "pimhost: internal error " << win32::TakeEscaped() << "\n";
+        status = kExitFailed;
+    }
+    return status;
 }

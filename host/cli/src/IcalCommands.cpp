@@ -1,5 +1,5 @@
 // import and export: iCalendar files in and out of the store, from the command line.
-#include "Commands.h"
+#include "CommandTable.h"
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
@@ -11,10 +11,6 @@
 #include <ostream>
 
 namespace {
-
-// Shown after a mistake in the words, as the help begins.
-const char kImportUsage[] = "Usage: pimhost [--store FILE] import FILE.ics\n";
-const char kExportUsage[] = "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n";
 
 std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
@@ -35,7 +31,7 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         err << "pimhost: "
             << (args.empty() ? "import: the iCalendar file is missing\n"
                              : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
-            << kImportUsage;
+            << CommandHelp(L"import");
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -71,7 +67,7 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
     const std::vector<std::wstring>& args = parsed.positionals;
     if (args.empty()) {
         err << "pimhost: export: the iCalendar file to write is missing\n";
-        err << kExportUsage;
+        err << CommandHelp(L"export");
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -81,7 +77,7 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
         DWORD oid = 0;
         if (!ParseOid(args[i], oid)) {
             err << "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
-            err << kExportUsage;
+            err << CommandHelp(L"export");
             return kExitUsage;
         }
         wanted.push_back(oid);

@@ -13,6 +13,7 @@
 #include "pim/store/AppointmentStore.h"
 #include "win32/ComScope.h"
 #include "win32/File.h"
+#include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
@@ -231,6 +232,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     }
     int status = kExitOk;
     {
+        win32::TakeEscaped();  // an earlier run's is no failure of this one
         UiDriver driver(calendar, *responder, transcript);
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
@@ -265,6 +267,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (!standinError.empty()) {
             context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
             status = kExitUsage;
+        }
+        // What a responder or a window of the host threw was stopped where it was thrown.
+        std::string escaped = win32::TakeEscaped();
+        if (!escaped.empty()) {
+            context.err << "pimhost: internal error " << escaped << "\n";
+            status = kExitFailed;
         }
 
         // What changed, from the store itself.

@@ -1,5 +1,7 @@
 #include "host/ui/CalendarWindow.h"
 
+#include "win32/Guard.h"
+
 namespace {
 
 const wchar_t kClassName[] = L"PimhostCalendar";
@@ -37,15 +39,17 @@ LRESULT CALLBACK CalendarWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(hwnd, &paint);
         HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        // Each line wraps at words within the window, the next one below it.
-        RECT area = {4, 4, client.right - 4, client.bottom};
-        for (const std::wstring& line : self->m_lines) {
-            int height = ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &area,
-                                     DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
-            area.top += height + 4;
-        }
+        win32::Guarded("the Calendar window", [&] {
+            RECT client;
+            ::GetClientRect(hwnd, &client);
+            // Each line wraps at words within the window, the next one below it.
+            RECT area = {4, 4, client.right - 4, client.bottom};
+            for (const std::wstring& line : self->m_lines) {
+                int height = ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &area,
+                                         DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+                area.top += height + 4;
+            }
+        });
         ::SelectObject(dc, oldFont);
         ::EndPaint(hwnd, &paint);
         return 0;

@@ -5,6 +5,7 @@
 #include "host/ui/TerminalText.h"
 #include "resources/resource.h"  // the add-in's control ids
 #include "win32/Utf8.h"
+#include "win32/Window.h"
 
 #include <commctrl.h>
 
@@ -37,20 +38,9 @@ const ButtonKey kButtonKeys[] = {{IDOK, L'o', "(O)K"},          {IDCANCEL, L'c',
                                  {IDIGNORE, L'i', "(I)gnore"},  {IDTRYAGAIN, L't', "(T)ry again"},
                                  {IDCONTINUE, L'u', "Contin(u)e"}};
 
-std::wstring Text(HWND hwnd) {
-    int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(length + 1, L'\0');
-    text.resize(std::max(0, ::GetWindowTextW(hwnd, &text[0], length + 1)));
-    return text;
-}
-
 std::string OneLine(const std::wstring& text) { return SingleLine(win32::ToUtf8(text)); }
 
-bool IsButtonClass(HWND hwnd) {
-    WCHAR name[32] = L"";
-    ::GetClassNameW(hwnd, name, 32);
-    return lstrcmpiW(name, L"Button") == 0;
-}
+bool IsButtonClass(HWND hwnd) { return lstrcmpiW(win32::ClassName(hwnd).c_str(), L"Button") == 0; }
 
 bool IsCheckBox(HWND button) {
     LONG type = ::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
@@ -87,7 +77,7 @@ std::vector<std::string> ConsoleResponder::HeadingLines() const {
     return lines;
 }
 
-std::vector<std::string> ConsoleResponder::BoxLines(const MessageBoxInfo& box) const {
+std::vector<std::string> ConsoleResponder::BoxLines(const win32::MessageBoxInfo& box) const {
     std::vector<std::string> lines;
     lines.push_back("--- " + OneLine(box.caption) + " [" + box.icon + "] ---");
     Append(lines, WrapToWidth(win32::ToUtf8(box.text), m_screen->Width()));
@@ -117,7 +107,7 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     }
 
     std::vector<std::string> lines;
-    lines.push_back("=== " + OneLine(Text(dialog)) + " ===");
+    lines.push_back("=== " + OneLine(win32::WindowText(dialog)) + " ===");
     if (m_screen->InPlace() || !m_helpShown) Append(lines, WrapToWidth(kKeysHelp, width));
     m_helpShown = true;
     size_t heading = lines.size();
@@ -127,7 +117,7 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     std::string controls;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
-        std::string label = OneLine(Text(child));
+        std::string label = OneLine(win32::WindowText(child));
         if (IsCheckBox(child))
             label = (::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "[x] " : "[ ] ") + label;
         else
@@ -176,7 +166,7 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     return lines;
 }
 
-void ConsoleResponder::Draw(HWND dialog, const MessageBoxInfo* box) {
+void ConsoleResponder::Draw(HWND dialog, const win32::MessageBoxInfo* box) {
     std::vector<std::string> lines = HeadingLines();
     std::vector<std::string> boxLines;
     if (box != nullptr) boxLines = BoxLines(*box);
@@ -190,11 +180,11 @@ void ConsoleResponder::Draw(HWND dialog, const MessageBoxInfo* box) {
     m_screen->Show(lines);
 }
 
-int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     auto tell = [&](int answer, const std::string& how) {
-        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " + AnswerName(answer) +
+        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " + win32::AnswerName(answer) +
                          how);
-        if (!m_screen->InPlace()) m_out << AnswerName(answer) << how << "\n" << std::flush;
+        if (!m_screen->InPlace()) m_out << win32::AnswerName(answer) << how << "\n" << std::flush;
         return answer;
     };
     if (m_interrupted) return tell(SafeAnswer(box), " (interrupted)");
@@ -233,13 +223,13 @@ bool ConsoleResponder::DriveDialog(HWND dialog, UiDriver& driver) {
     Key key;
     if (!m_keys.Next(key)) {
         if (!m_screen->InPlace()) m_out << "(end of input: Cancel)\n" << std::flush;
-        m_told.push_back(OneLine(Text(dialog)) + ": cancelled at the end of input");
+        m_told.push_back(OneLine(win32::WindowText(dialog)) + ": cancelled at the end of input");
         driver.CancelUnscripted(dialog);
         return false;
     }
     if (key.code == Key::kInterrupt) {
         m_interrupted = true;
-        m_told.push_back(OneLine(Text(dialog)) + ": cancelled (interrupted)");
+        m_told.push_back(OneLine(win32::WindowText(dialog)) + ": cancelled (interrupted)");
         CancelDialog(dialog);
         return false;
     }

@@ -148,7 +148,7 @@ UINT ScriptResponder::TakePause() {
     return milliseconds > 0 ? milliseconds : USER_TIMER_MINIMUM;
 }
 
-int ScriptResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     unscripted = true;
     if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return SafeAnswer(box);
     ScriptAction action = m_actions.front();

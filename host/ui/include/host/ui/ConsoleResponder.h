@@ -25,7 +25,7 @@ public:
     ConsoleResponder(KeySource& keys, std::ostream& out, const ConsoleLayout& layout,
                      std::vector<std::string> heading);
     ~ConsoleResponder() override;
-    int AnswerMessage(const MessageBoxInfo& box, bool& unscripted) override;
+    int AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) override;
     bool DriveDialog(HWND dialog, UiDriver& driver) override;
 
     // Back on the normal screen, where each message box shown is then told with its answer.
@@ -41,8 +41,8 @@ private:
 
     std::vector<std::string> HeadingLines() const;
     std::vector<std::string> DialogLines(HWND dialog, size_t spareRows);
-    std::vector<std::string> BoxLines(const MessageBoxInfo& box) const;
-    void Draw(HWND dialog, const MessageBoxInfo* box);
+    std::vector<std::string> BoxLines(const win32::MessageBoxInfo& box) const;
+    void Draw(HWND dialog, const win32::MessageBoxInfo* box);
     // Acts on one key through the controls' messages.
     void HandleKey(HWND dialog, const Key& key);
     void Find(HWND dialog);
