@@ -65,6 +65,31 @@ TEST_P(Move, WritesTheStartAndTheNote) {
     }
 }
 
+// Beside the transcript the run tells people which appointment it is about and, from the
+// store, what changed in it.
+TEST_F(CentralEurope, TheRunNamesTheAppointmentAndSaysWhatChanged) {
+    struct Case {
+        const char* script;
+        NewAppointment added;
+        const char* told;
+    } cases[] = {
+        {"select lima\npress OK\n", NewAppointment(),
+         u8"Appointment 1: Call, 2027-01-05 09:05–10:05, Location \"Office\"\n"
+         u8"Call: start 09:05 → 15:05, Location \"Office\" → \"Office-->Lima - 9:05 (45)\"\n"},
+        {"press Cancel\n", NewAppointment(),
+         u8"Appointment 1: Call, 2027-01-05 09:05–10:05, Location \"Office\"\nCall: nothing changed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ClearSettings();
+        Calendar calendar;
+        LONG oid = calendar.Add(c.added);
+        RunResult run = calendar.Run(c.script, {oid});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.told);
+    }
+}
+
 // The device is at +01:00; Lima's zone 45 and Montréal's 35 are at -05:00, Tokyo's 235 at
 // +09:00, Baden-Baden's 110 at +01:00.
 INSTANTIATE_TEST_SUITE_P(

@@ -187,7 +187,10 @@ int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unsc
         if (!m_screen->InPlace()) m_out << win32::AnswerName(answer) << how << "\n" << std::flush;
         return answer;
     };
-    if (m_interrupted) return tell(SafeAnswer(box), " (interrupted)");
+    if (m_interrupted) {
+        if (!m_screen->InPlace()) Draw(m_dialog, &box);  // for the record that frames keep
+        return tell(SafeAnswer(box), " (interrupted)");
+    }
     Draw(m_dialog, &box);
     for (;;) {
         Key key;
