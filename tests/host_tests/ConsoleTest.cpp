@@ -241,8 +241,8 @@ TEST(Console, TextWrapsAtWordsToTheTerminalsWidth) {
         text += trimmed + "\n";
     }
     // The help, broken between words only.
-    EXPECT_NE(text.find("Keys: Up/Down move in the list,\nPgUp/PgDn a screen,"), std::string::npos) << text;
-    EXPECT_NE(text.find("Ctrl+C stops\nwith nothing changed."), std::string::npos) << text;
+    EXPECT_NE(text.find("Keys: Up/Down, PgUp/PgDn and Home/End\nmove in the list;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Esc is Cancel;\nCtrl+C stops with nothing changed."), std::string::npos) << text;
     // The controls break between controls.
     EXPECT_NE(text.find(" < OK >    < Cancel >\n [ ] DST Target    [x] DST Source"), std::string::npos) << text;
 }

@@ -22,10 +22,9 @@ const int kFrameRows = 12;
 const int kFewestRows = 3;
 
 const char kKeysHelp[] =
-    "Keys: Up/Down move in the list, PgUp/PgDn a screen, Home/End to the first/last city; type "
-    "letters to find a city (Backspace takes one back); Enter taps the selected city or presses "
-    "the focused button; Tab/Shift+Tab go to the next/previous control; Space toggles the focused "
-    "box or presses the focused button; Esc is Cancel; Ctrl+C stops with nothing changed.";
+    "Keys: Up/Down, PgUp/PgDn and Home/End move in the list; type letters to find a city; Enter taps the "
+    "city or presses the focused button; Tab and Shift+Tab go to the next and previous control; Space "
+    "toggles a box; Esc is Cancel; Ctrl+C stops with nothing changed.";
 
 // The letter that answers a button, shown in parentheses: (Y)es.
 struct ButtonKey {
