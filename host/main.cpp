@@ -101,13 +101,16 @@ private:
 // The console's output mode as it was, put back when the host ends.
 class OutputModeScope {
 public:
-    OutputModeScope() : m_handle(::GetStdHandle(STD_OUTPUT_HANDLE)) { m_saved = ::GetConsoleMode(m_handle, &m_mode) != 0; }
+    OutputModeScope() : m_handle(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+        m_saved = ::GetConsoleMode(m_handle, &m_mode) != 0;
+    }
     ~OutputModeScope() {
         if (m_saved) ::SetConsoleMode(m_handle, m_mode);
     }
     // VT sequences drawn, not shown: true when the console takes them.
     bool AllowSequences() const {
-        return m_saved && ::SetConsoleMode(m_handle, m_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        return m_saved &&
+               ::SetConsoleMode(m_handle, m_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
 
 private:

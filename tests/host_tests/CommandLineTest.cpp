@@ -26,7 +26,8 @@ TEST(CommandLine, EveryHelpListsEveryOptionOfItsCommand) {
         const wchar_t* command;
         std::vector<const char*> options;
     } cases[] = {
-        {L"add", {"--subject", "--start", "--end", "--location", "--all-day", "--recurring", "--pattern-start", "--store"}},
+        {L"add",
+         {"--subject", "--start", "--end", "--location", "--all-day", "--recurring", "--pattern-start", "--store"}},
         {L"show", {"--store"}},
         {L"list", {"--json", "--store"}},
         {L"edit",
@@ -47,8 +48,9 @@ TEST(CommandLine, EveryHelpListsEveryOptionOfItsCommand) {
     }
     // The script's actions, every one of them.
     HostResult run = RunHost({L"run", L"--help"});
-    for (const char* action : {"yes | no | ok | cancel", "select CITY[, COUNTRY]", "double CITY[, COUNTRY]", "tap-empty",
-                               "check \"DST Source\" on|off", "press OK | press Cancel | press IDOK", "wait SECONDS"})
+    for (const char* action :
+         {"yes | no | ok | cancel", "select CITY[, COUNTRY]", "double CITY[, COUNTRY]", "tap-empty",
+          "check \"DST Source\" on|off", "press OK | press Cancel | press IDOK", "wait SECONDS"})
         EXPECT_NE(run.out.find(action), std::string::npos) << action;
 }
 

@@ -147,7 +147,8 @@ TEST(Script, TheTranscriptGoesToItsFileAndThePeopleLinesToStandardOutput) {
     HostResult result = RunHost({L"--store", store, L"run", L"--addin", FixturePath(), L"--transcript", transcript,
                                  L"--script", folder.Write(L"script.txt", "press Cancel\nok\n"), L"5"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, u8"Appointment 5: Call, 2027-01-05 09:05–10:00, Location \"Office\"\nCall: nothing changed\n");
+    EXPECT_EQ(result.out,
+              u8"Appointment 5: Call, 2027-01-05 09:05–10:00, Location \"Office\"\nCall: nothing changed\n");
     EXPECT_EQ(result.err, "");
     std::vector<json> events = JsonLines(folder.Read(L"transcript.jsonl"));
     ASSERT_EQ(events.size(), 5u);

@@ -89,7 +89,8 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
             EXPECT_EQ(step.result.status, 0) << step.what << "\n" << step.result.err;
             // A correction tells people what it changed; nothing else writes there.
             if (Contains(step.what, "correction")) {
-                EXPECT_TRUE(Contains(step.result.err, "Call with Tokyo: start ")) << step.what << "\n" << step.result.err;
+                EXPECT_TRUE(Contains(step.result.err, "Call with Tokyo: start ")) << step.what << "\n"
+                                                                                  << step.result.err;
             } else {
                 EXPECT_EQ(step.result.err, "") << step.what;
             }

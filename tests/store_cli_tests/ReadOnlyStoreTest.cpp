@@ -74,7 +74,8 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     EXPECT_EQ(run.status, 2);
     // Beside the transcript, the lines for people: the appointment, the failure, what changed.
     const std::string named = u8"Appointment 1: Call with Tokyo, 2024-03-05 09:00–10:00, Location \"Office\"\n";
-    EXPECT_EQ(run.err, named + "pimhost: the object model failed: " + Refusal() + "\nCall with Tokyo: nothing changed\n");
+    EXPECT_EQ(run.err,
+              named + "pimhost: the object model failed: " + Refusal() + "\nCall with Tokyo: nothing changed\n");
     ExpectUntouched("run");
 
     // Writable again, the same correction starts from the appointment as it was.
@@ -82,7 +83,9 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     script = scripts.Write(L"tokyo.txt", CorrectToTokyoScript(false));
     HostResult again = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.err, named + u8"Call with Tokyo: start 09:00 → 00:00, Location \"Office\" → \"Office-->Tokyo - 9:00 (235)\"\n");
+    EXPECT_EQ(
+        again.err,
+        named + u8"Call with Tokyo: start 09:00 → 00:00, Location \"Office\" → \"Office-->Tokyo - 9:00 (235)\"\n");
     json shown = json::parse(RunHost({L"--store", store, L"show", L"1"}).out);
     EXPECT_EQ(shown["start"], "2024-03-05 00:00:00");
     EXPECT_EQ(shown["location"], "Office-->Tokyo - 9:00 (235)");

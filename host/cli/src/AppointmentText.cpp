@@ -144,7 +144,8 @@ namespace {
 // What differs, one phrase a field, in the order the line gives them.
 std::vector<std::string> Changes(const pim::Appointment& before, const pim::Appointment& after) {
     std::vector<std::string> parts;
-    if (before.subject != after.subject) parts.push_back("subject " + Quoted(before.subject) + kArrow + Quoted(after.subject));
+    if (before.subject != after.subject)
+        parts.push_back("subject " + Quoted(before.subject) + kArrow + Quoted(after.subject));
     if (!SameTime(before.start, after.start)) parts.push_back("start " + TimeChange(before.start, after.start));
     // The end moves with the start; only a new length is news.
     if (!SameTime(before.end, after.end) && Length(before) != Length(after))

@@ -75,7 +75,9 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
                 return false;
             };
             if (inlineValue && !isAllowed(value)) {
-                error = "option " + win32::ToUtf8(name) + (allowed.empty() ? " takes no value" : " takes " + Choices(allowed) + ", not \"" + win32::ToUtf8(value) + "\"");
+                error = "option " + win32::ToUtf8(name) +
+                        (allowed.empty() ? " takes no value"
+                                         : " takes " + Choices(allowed) + ", not \"" + win32::ToUtf8(value) + "\"");
                 return false;
             }
             if (!inlineValue && i + 1 < words.size() && isAllowed(words[i + 1])) {

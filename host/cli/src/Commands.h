@@ -19,6 +19,11 @@ struct HostContext {
 // Exit statuses shared by the commands.
 enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3, kExitInterrupted = 130 };
 
+// A mistake in the words of a command: says why and where the help is; the usage status.
+int CommandUsage(HostContext& context, const std::string& command, const std::string& message);
+// The add-in --addin names, else Tarvix.dll beside pimhost.exe; in full.
+std::wstring AddinOption(const ParsedArgs& args);
+
 int RunAddCommand(HostContext& context, const ParsedArgs& args);
 int RunShowCommand(HostContext& context, const ParsedArgs& args);
 int RunListCommand(HostContext& context, const ParsedArgs& args);

@@ -4,6 +4,7 @@
 
 #include "pim/store/AppointmentStore.h"
 #include "win32/Guard.h"
+#include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
@@ -16,6 +17,15 @@ HostTerminal DefaultHostTerminal() {
     WCHAR display[256] = L"";
     terminal.hasDisplay = ::GetEnvironmentVariableW(L"DISPLAY", display, 256) > 0 && display[0] != L'\0';
     return terminal;
+}
+
+int CommandUsage(HostContext& context, const std::string& command, const std::string& message) {
+    context.err << "pimhost " << command << ": " << message << "\nTry 'pimhost " << command << " --help'.\n";
+    return kExitUsage;
+}
+
+std::wstring AddinOption(const ParsedArgs& args) {
+    return args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
 }
 
 int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in) {
@@ -87,10 +97,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
     std::string where = " " + win32::ToUtf8(name);
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(rest, command->options, parsed, error)) {
-        err << "pimhost" << where << ": " << error << "\nTry 'pimhost" << where << " --help'.\n";
-        return kExitUsage;
-    }
+    if (!ParseArgs(rest, command->options, parsed, error)) return CommandUsage(context, win32::ToUtf8(name), error);
     if (parsed.help) {
         WriteHelp(*command, out);
         return kExitOk;

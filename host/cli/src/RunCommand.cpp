@@ -31,10 +31,7 @@ namespace {
 
 const DWORD kAppointmentItemKind = 1;
 
-int Usage(HostContext& context, const std::string& message) {
-    context.err << "pimhost run: " << message << "\nTry 'pimhost run --help'.\n";
-    return kExitUsage;
-}
+int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "run", message); }
 
 // Far above any script a person writes; keeps a wrong file from filling memory.
 const ULONGLONG kLargestScript = 64ULL * 1024 * 1024;
@@ -103,7 +100,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     std::vector<DWORD> oids;
     for (const std::wstring& word : args.positionals) {
         DWORD oid;
-        if (!ParseOid(word, oid)) return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
+        if (!ParseOid(word, oid))
+            return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
         oids.push_back(oid);
     }
     std::vector<Fault> faults;
@@ -113,7 +111,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             size_t equals = text.find(L'=');
             Fault fault;
             if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status))
-                return Usage(context, "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
+                return Usage(context,
+                             "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
             fault.operation = text.substr(0, equals);
             faults.push_back(fault);
         }
@@ -146,7 +145,7 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (!ParseScript(text, actions, error)) return Usage(context, win32::ToUtf8(scriptPath) + ": " + error);
     }
 
-    std::wstring addinPath = args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
+    std::wstring addinPath = AddinOption(args);
     if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Usage(context, "no add-in at " + win32::ToUtf8(addinPath));
 
@@ -162,7 +161,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             return Usage(context, "cannot write the transcript " + win32::ToUtf8(path) + ": " + win32::ToUtf8(why));
     }
     std::ostream* transcript = transcriptFile ? &transcriptFile->Stream() : ui == L"script" ? &context.out : nullptr;
-    bool peopleOnTerminal = transcript != &context.out && context.terminal.stdoutIsTerminal && context.terminal.columns > 1;
+    bool peopleOnTerminal =
+        transcript != &context.out && context.terminal.stdoutIsTerminal && context.terminal.columns > 1;
     PeopleLines people(transcript == &context.out ? context.err : context.out,
                        peopleOnTerminal ? static_cast<size_t>(context.terminal.columns - 1) : 0);
 
@@ -189,7 +189,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     standin.SetVersion(args.Has(L"--version") ? args.Value(L"--version").c_str() : L"3.0");
     for (const Fault& fault : faults)
         if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
-            return Usage(context, "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
+            return Usage(context,
+                         "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
     // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
     HRESULT registered = standin.RegisterServer();
     if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
@@ -237,11 +238,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
         if (addin == NULL) {
-            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error " << ::GetLastError()
-                        << ")\n";
+            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error "
+                        << ::GetLastError() << ")\n";
             status = kExitUsage;
         } else {
-            command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+            command =
+                reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
             if (command == nullptr) {
                 context.err << "pimhost: the add-in " << win32::ToUtf8(addinPath) << " has no export CePimCommand\n";
                 status = kExitUsage;
@@ -250,8 +252,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (command != nullptr) {
             std::vector<HANDLE> items;
             for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
-            command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
-                    NULL);
+            command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()),
+                    items.empty() ? NULL : items.data(), NULL);
         }
         if (addin != NULL) ::FreeLibrary(addin);
         if (console != nullptr) console->Finish();
@@ -278,7 +280,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         // What changed, from the store itself.
         pim::AppointmentStore after(context.storePath);
         if (!after.Load(storeError)) {
-            context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message) << "\n";
+            context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message)
+                        << "\n";
             status = kExitUsage;
         } else {
             for (const pim::Appointment& a : before) {

@@ -70,7 +70,8 @@ std::vector<Setting> ReadSettings(const std::wstring& cityList) {
     int key = ReadCityKeySetting();
     std::string city = CityOfKey(cityList, key);
     std::string cityWords = (city.empty() ? "no city in citylist.txt" : city) + " (key " + std::to_string(key) + ")";
-    settings.push_back({"Last city", SEL_CITY_VALUE, cityStored ? cityWords : "not stored: " + cityWords + ", the first run's choice"});
+    settings.push_back({"Last city", SEL_CITY_VALUE,
+                        cityStored ? cityWords : "not stored: " + cityWords + ", the first run's choice"});
 
     BOOL homeOn = FALSE;
     bool homeStored = ReadFlagSetting(CLOCK_SETTINGS_KEY, HOME_DST_VALUE, homeOn) != FALSE;
@@ -101,10 +102,7 @@ void WriteSettings(std::ostream& out, const std::vector<Setting>& settings) {
     }
 }
 
-int Usage(HostContext& context, const std::string& message) {
-    context.err << "pimhost settings: " << message << "\nTry 'pimhost settings --help'.\n";
-    return kExitUsage;
-}
+int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "settings", message); }
 
 bool OnOffOption(const ParsedArgs& args, const wchar_t* name, DWORD& value, std::string& error) {
     std::wstring text = args.Value(name);
@@ -126,7 +124,7 @@ int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
     std::string error;
     if (autoDst && !OnOffOption(args, L"--auto-dst", autoValue, error)) return Usage(context, error);
     if (homeDst && !OnOffOption(args, L"--home-dst", homeValue, error)) return Usage(context, error);
-    std::wstring addin = args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
+    std::wstring addin = AddinOption(args);
     std::wstring cityList = addin.substr(0, addin.find_last_of(L"\\/") + 1) + L"citylist.txt";
 
     std::vector<Setting> before = ReadSettings(cityList);

@@ -152,13 +152,16 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     int first = m_firstRow, last = first + shown;
 
     std::string header = (listFocused ? "> " : "  ") + PadToWidth("  City", m_cityWidth + 2) + "  Country";
-    if (count > 0) header += "   (rows " + std::to_string(first + 1) + "-" + std::to_string(last) + " of " + std::to_string(count) + ")";
+    if (count > 0)
+        header +=
+            "   (rows " + std::to_string(first + 1) + "-" + std::to_string(last) + " of " + std::to_string(count) + ")";
     lines.push_back(header);
     size_t countryWidth = width > m_cityWidth + 6 ? width - m_cityWidth - 6 : 1;
     for (int row = first; row < last; ++row) {
         bool selected = std::find(state.selected.begin(), state.selected.end(), row) != state.selected.end();
-        lines.push_back((selected ? "  * " : "    ") + PadToWidth(FitToWidth(OneLine(state.rows[row].city), m_cityWidth), m_cityWidth) +
-                        "  " + FitToWidth(OneLine(state.rows[row].country), countryWidth));
+        lines.push_back((selected ? "  * " : "    ") +
+                        PadToWidth(FitToWidth(OneLine(state.rows[row].city), m_cityWidth), m_cityWidth) + "  " +
+                        FitToWidth(OneLine(state.rows[row].country), countryWidth));
     }
     if (count == 0) lines.push_back("    (no rows)");
     Append(lines, below);
@@ -181,8 +184,8 @@ void ConsoleResponder::Draw(HWND dialog, const win32::MessageBoxInfo* box) {
 
 int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     auto tell = [&](int answer, const std::string& how) {
-        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " + win32::AnswerName(answer) +
-                         how);
+        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " +
+                         win32::AnswerName(answer) + how);
         if (!m_screen->InPlace()) m_out << win32::AnswerName(answer) << how << "\n" << std::flush;
         return answer;
     };

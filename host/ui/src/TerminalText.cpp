@@ -114,7 +114,8 @@ std::wstring FoldForSearch(const std::wstring& text) {
     // Letters with accents come apart into the letter and its marks, which then go.
     int length = ::FoldStringW(MAP_COMPOSITE, text.c_str(), static_cast<int>(text.size()), NULL, 0);
     std::wstring apart(length > 0 ? length : 0, L'\0');
-    if (length <= 0 || ::FoldStringW(MAP_COMPOSITE, text.c_str(), static_cast<int>(text.size()), &apart[0], length) <= 0)
+    if (length <= 0 ||
+        ::FoldStringW(MAP_COMPOSITE, text.c_str(), static_cast<int>(text.size()), &apart[0], length) <= 0)
         apart = text;
     std::vector<WORD> types(apart.size());
     ::GetStringTypeW(CT_CTYPE3, apart.c_str(), static_cast<int>(apart.size()), types.data());
