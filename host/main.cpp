@@ -75,6 +75,15 @@ public:
     HandleInBuf() : m_handle(::GetStdHandle(STD_INPUT_HANDLE)) {}
 
 protected:
+    // What a pipe holds already, so that a reader can tell a lone Esc from the start of a
+    // key's sequence.
+    std::streamsize showmanyc() override {
+        DWORD available = 0;
+        if (::GetFileType(m_handle) != FILE_TYPE_PIPE || !::PeekNamedPipe(m_handle, NULL, 0, NULL, &available, NULL))
+            return 0;
+        return available;
+    }
+
     int_type underflow() override {
         DWORD read = 0;
         if (m_handle == NULL || m_handle == INVALID_HANDLE_VALUE ||
@@ -89,13 +98,48 @@ private:
     char m_buffer[4096];
 };
 
-HostTerminal DetectTerminal() {
+// The console's output mode as it was, put back when the host ends.
+class OutputModeScope {
+public:
+    OutputModeScope() : m_handle(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+        m_saved = ::GetConsoleMode(m_handle, &m_mode) != 0;
+    }
+    ~OutputModeScope() {
+        if (m_saved) ::SetConsoleMode(m_handle, m_mode);
+    }
+    // VT sequences drawn, not shown: true when the console takes them.
+    bool AllowSequences() const {
+        return m_saved &&
+               ::SetConsoleMode(m_handle, m_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+
+private:
+    HANDLE m_handle;
+    DWORD m_mode = 0;
+    bool m_saved = false;
+};
+
+HostTerminal DetectTerminal(const OutputModeScope& output) {
     HostTerminal terminal = DefaultHostTerminal();
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
     // A character device that is also a console: a person at a terminal (not /dev/null).
     terminal.stdinIsTerminal = ::GetFileType(input) == FILE_TYPE_CHAR && ::GetConsoleMode(input, &mode);
     terminal.consoleKeys = terminal.stdinIsTerminal;
+    // scripts/pimhost hands over a Unix terminal's keys through a pipe, as the terminal
+    // sends them.
+    WCHAR keys[16] = L"";
+    if (::GetEnvironmentVariableW(L"PIMHOST_KEYS", keys, 16) > 0 && lstrcmpW(keys, L"terminal") == 0 &&
+        ::GetFileType(input) == FILE_TYPE_PIPE) {
+        terminal.stdinIsTerminal = true;
+        terminal.consoleKeys = false;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &screen)) {
+        terminal.columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+        terminal.rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+        terminal.stdoutIsTerminal = output.AllowSequences();
+    }
     return terminal;
 }
 
@@ -109,7 +153,8 @@ int wmain(int argc, wchar_t** argv) {
         HandleInBuf inBuf;
         std::ostream out(&outBuf), err(&errBuf);
         std::istream in(&inBuf);
-        status = HostMain(args, out, err, in, DetectTerminal());
+        OutputModeScope outputMode;
+        status = HostMain(args, out, err, in, DetectTerminal(outputMode));
         out.flush();
         err.flush();
     });

@@ -214,6 +214,13 @@ DATE AllDayEnd(const Event& event) {
     return ToOleDate(AddDays(DateOf(event.start), 1));
 }
 
+// The RRULE of an event whose rule was given in the host: FREQ alone, as the rule names it.
+std::string HostRule(const Event& event) {
+    std::string freq;
+    for (char c : event.recurrence) freq += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return "RRULE:FREQ=" + freq;
+}
+
 bool IsRecurrenceProperty(const ContentLine& line) {
     return line.Is("RRULE") || line.Is("RDATE") || line.Is("EXDATE") || line.Is("EXRULE");
 }
@@ -241,8 +248,9 @@ void WriteNewEvent(const Event& event, const std::string& uid, std::string& out,
                           nullptr, event.allDay, none, event, notes));
     if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
+    if (event.recurring && !event.recurrence.empty()) out += FoldLine(HostRule(event));
     out += "END:VEVENT\r\n";
-    if (event.recurring) {
+    if (event.recurring && event.recurrence.empty()) {
         notes.push_back(Describe(event) + " is recurring, but its rule is not known: it is written as a single event");
     }
 }
@@ -341,7 +349,9 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
         (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
          : exact      ? endInstant - startInstant != source.endInstant - source.startInstant
                       : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
-    const bool recurrenceDropped = !event.recurring && (!known || source.recurring);
+    // A rule given in the host replaces the source's.
+    const bool hostRule = event.recurring && !event.recurrence.empty();
+    const bool recurrenceDropped = hostRule || (!event.recurring && (!known || source.recurring));
     Shift shift;
     if (known && startChanged && !allDayChanged && !event.isOccurrence) {
         shift.wallSeconds = SecondsOf(event.start) - SecondsOf(source.start);
@@ -426,8 +436,9 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
     }
     if (!haveSummary && !event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
     if (!haveLocation && !event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
+    if (hostRule) out += FoldLine(HostRule(event));
     out += "END:VEVENT\r\n";
-    if (event.recurring && !haveRule) {
+    if (event.recurring && !haveRule && !hostRule) {
         notes.push_back(what + " is recurring, but its rule is not known: it is written as a single event");
     }
 }

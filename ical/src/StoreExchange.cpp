@@ -238,12 +238,32 @@ std::string SkippedNote(const Skipped& skipped) {
            " is left out";
 }
 
+const char kRecurrenceMember[] = "recurrence";
+
 }  // namespace
 
 size_t CalendarFile::EventCount() const {
     size_t count = 0;
     for (const Event& event : events) count += 1 + event.exceptions.size();
     return count;
+}
+
+bool IsRecurrenceRule(const std::string& rule) {
+    return rule == "daily" || rule == "weekly" || rule == "monthly" || rule == "yearly";
+}
+
+std::string RecurrenceOf(const pim::Appointment& appointment) {
+    if (!appointment.extra.is_object()) return std::string();
+    const auto rule = appointment.extra.find(kRecurrenceMember);
+    if (rule == appointment.extra.end() || !rule->is_string()) return std::string();
+    std::string text = rule->get<std::string>();
+    return IsRecurrenceRule(text) ? text : std::string();
+}
+
+void SetRecurrence(pim::Appointment& appointment, const std::string& rule) {
+    if (!appointment.extra.is_object()) appointment.extra = nlohmann::json::object();
+    if (rule.empty()) appointment.extra.erase(kRecurrenceMember);
+    else appointment.extra[kRecurrenceMember] = rule;
 }
 
 pim::Appointment ToAppointment(const Event& event) {
@@ -268,6 +288,7 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.end = appointment.end;
     event.allDay = appointment.allDay;
     event.recurring = appointment.recurring;
+    event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     event.source = SourceOf(appointment.extra);
     event.calendar = CalendarKeyOf(event.source);

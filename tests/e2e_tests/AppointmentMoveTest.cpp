@@ -52,9 +52,54 @@ TEST_P(Move, WritesTheStartAndTheNote) {
         expected["end"] = Shifted(step.startAfter, 60);
         expected["location"] = step.locationAfter;
         EXPECT_EQ(calendar.Show(oid), expected);
+        // The transcript tells the same from the store.
+        auto moved = [](const json& shown) {
+            return json{{"start", shown["start"]}, {"end", shown["end"]}, {"location", shown["location"]},
+                        {"patternStart", shown["patternStart"]}};
+        };
+        EXPECT_EQ(run.changes, std::vector<json>({json{{"event", "changed"}, {"oid", oid}, {"before", moved(before)},
+                                                       {"after", moved(expected)}}}));
         EXPECT_EQ(SettingBytes(L"SelCityInd"), StoredUnit(step.key));
         EXPECT_EQ(SettingBytes(L"DSTsrc"), StoredUnit(step.dstSource));
         EXPECT_EQ(SettingBytes(L"DSTdest"), StoredUnit(step.dstTarget));
+    }
+}
+
+NewAppointment AllDay() {
+    NewAppointment added;
+    added.start = "2027-01-05 00:00";
+    added.allDay = true;
+    added.patternStart = "2026-12-29 00:00";
+    return added;
+}
+
+// Beside the transcript the run tells people which appointment it is about and, from the
+// store, what changed in it.
+TEST_F(CentralEurope, TheRunNamesTheAppointmentAndSaysWhatChanged) {
+    struct Case {
+        const char* script;
+        NewAppointment added;
+        const char* told;
+    } cases[] = {
+        {"select lima\npress OK\n", NewAppointment(),
+         u8"Appointment 1: Call, 2027-01-05 09:05–10:05, Location \"Office\"\n"
+         u8"Call: start 09:05 → 15:05, Location \"Office\" → \"Office-->Lima - 9:05 (45)\"\n"},
+        {"press Cancel\n", NewAppointment(),
+         u8"Appointment 1: Call, 2027-01-05 09:05–10:05, Location \"Office\"\nCall: nothing changed\n"},
+        // An all-day event: its hidden start and its pattern's start go to midnight in GMT-10.
+        {"yes\n", AllDay(),
+         u8"Appointment 1: Call, 2027-01-05 00:00–2027-01-06 00:00, Location \"Office\", all-day\n"
+         u8"Call: start 00:00 → 11:00, pattern start 00:00 → 11:00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ClearSettings();
+        PutSetting(L"DSTsrc", 0);
+        Calendar calendar;
+        LONG oid = calendar.Add(c.added);
+        RunResult run = calendar.Run(c.script, {oid});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.told);
     }
 }
 

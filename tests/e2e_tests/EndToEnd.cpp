@@ -313,8 +313,12 @@ RunResult Calendar::Run(const std::string& script, const std::vector<LONG>& oids
     result.err = run.err;
     std::istringstream lines(run.out);
     std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty()) result.events.push_back(json::parse(line));
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        json event = json::parse(line);
+        std::string kind = event.value("event", "");
+        (kind == "changed" || kind == "unchanged" ? result.changes : result.events).push_back(event);
+    }
 
     EXPECT_EQ(::GetModuleHandleW(dll.c_str()), (HMODULE)NULL) << "the add-in is still loaded";
     EXPECT_EQ(ThreadWindows(), windowsBefore) << "windows left behind after:\n" << script;

@@ -64,7 +64,8 @@ struct DialogGdi {
 struct RunResult {
     int status = -1;
     std::string err;
-    std::vector<json> events;
+    std::vector<json> events;   // what showed and how it was answered, and done
+    std::vector<json> changes;  // the changed and unchanged events, one for each appointment
     DialogGdi gdi;
     std::map<std::wstring, LONG> calls;  // object-model operations called, by name
 

@@ -22,9 +22,17 @@ bool MonthRuleNow() {
     return now.wMonth >= 4 && now.wMonth <= 10;
 }
 
+// The city of the first selected row, as the dialog-shown and state events name it.
+json SelectedCity(const json& rows, const json& selected) {
+    if (selected.empty()) return nullptr;
+    const json& row = rows.at(selected.at(0).get<size_t>());
+    return json{{"city", row["city"]}, {"country", row["country"]}};
+}
+
 json Shown(const json& selected, const std::string& zone, bool dstSource, bool dstTarget, json rows = FixtureRows()) {
     return json{{"event", "dialog-shown"}, {"rows", rows},           {"selected", selected},
-                {"zone", zone},            {"dstSource", dstSource}, {"dstTarget", dstTarget}};
+                {"selectedCity", SelectedCity(rows, selected)},     {"zone", zone},
+                {"dstSource", dstSource},  {"dstTarget", dstTarget}};
 }
 
 TEST_F(CentralEurope, FirstRunListsTheCitiesByNameAndSelectsKeyTen) {
@@ -38,6 +46,7 @@ TEST_F(CentralEurope, FirstRunListsTheCitiesByNameAndSelectsKeyTen) {
     EXPECT_EQ(run.events[0], Shown(json::array({2}), kBerlinZone, MonthRuleNow(), MonthRuleNow()));
     EXPECT_TRUE(run.gdi.seen && run.gdi.ownFont && run.gdi.ownBrush);
     EXPECT_EQ(calendar.Show(oid), before);
+    EXPECT_EQ(run.changes, std::vector<json>({json{{"event", "unchanged"}, {"oid", oid}}}));
     EXPECT_EQ(AllSettings(), NothingStored());
 }
 
@@ -219,7 +228,8 @@ TEST_F(CentralEurope, TapsShowTheZoneOfTheTappedCity) {
         EXPECT_EQ(state["selected"], expected[i].selected) << expected[i].action;
         EXPECT_EQ(state["zone"], expected[i].zone) << expected[i].action;
         EXPECT_EQ(state["sip"], expected[i].sip) << expected[i].action;
-        EXPECT_EQ(state["rows"], FixtureRows());
+        EXPECT_EQ(state["selectedCity"], SelectedCity(FixtureRows(), expected[i].selected)) << expected[i].action;
+        EXPECT_FALSE(state.contains("rows")) << expected[i].action;
     }
     EXPECT_EQ(calendar.Show(oid), before);
     EXPECT_EQ(AllSettings(), NothingStored());

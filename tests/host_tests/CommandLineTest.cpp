@@ -21,6 +21,39 @@ TEST(CommandLine, EveryCommandHasHelp) {
         EXPECT_NE(overall.out.find(std::string("  ") + command), std::string::npos) << command;
 }
 
+TEST(CommandLine, EveryHelpListsEveryOptionOfItsCommand) {
+    struct Case {
+        const wchar_t* command;
+        std::vector<const char*> options;
+    } cases[] = {
+        {L"add",
+         {"--subject", "--start", "--end", "--location", "--all-day", "--recurring", "--pattern-start", "--store"}},
+        {L"show", {"--store"}},
+        {L"list", {"--json", "--store"}},
+        {L"edit",
+         {"--subject", "--location", "--start", "--end", "--all-day", "--no-all-day", "--recurring", "--no-recurring",
+          "--pattern-start", "--store"}},
+        {L"delete", {"--store"}},
+        {L"run", {"--addin", "--ui", "--script", "--transcript", "--fail", "--version", "--store"}},
+        {L"import", {"--store"}},
+        {L"export", {"--store"}},
+        {L"settings", {"--auto-dst", "--home-dst", "--reset", "--addin"}},
+    };
+    for (const Case& c : cases) {
+        HostResult help = RunHost({c.command, L"--help"});
+        EXPECT_EQ(help.status, 0) << win32::ToUtf8(c.command);
+        for (const char* option : c.options)
+            EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos)
+                << win32::ToUtf8(c.command) << " " << option << "\n" << help.out;
+    }
+    // The script's actions, every one of them.
+    HostResult run = RunHost({L"run", L"--help"});
+    for (const char* action :
+         {"yes | no | ok | cancel", "select CITY[, COUNTRY]", "double CITY[, COUNTRY]", "tap-empty",
+          "check \"DST Source\" on|off", "press OK | press Cancel | press IDOK", "wait SECONDS"})
+        EXPECT_NE(run.out.find(action), std::string::npos) << action;
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
     TempFolder folder;
     std::wstring store = folder.File(L"store.json");
@@ -57,6 +90,15 @@ TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
         {{L"run", L"1"}, "give --script FILE"},
         {{L"run", L"--ui", L"window", L"1"}, "needs a display"},
         {{L"run", L"--script", folder.File(L"missing.txt"), L"1"}, "cannot read the script"},
+        {{L"run", L"--ui", L"script", L"1"}, "--ui script needs --script FILE"},
+        {{L"--store"}, "option --store needs a FILE"},
+        {{L"--store=", L"list"}, "option --store needs a FILE"},
+        {{L"--store", L"list"}, "option --store needs a FILE before the command (it took \"list\")"},
+        {{L"list", L"--store"}, "pimhost list: option --store needs a value"},
+        {{L"list", L"--store", L"--json"}, "pimhost list: option --store needs a value"},
+        {{L"import", L"--store"}, "pimhost import: option --store needs a value"},
+        {{L"add", L"--subject", L"X", L"--start", L"2024-05-01", L"--recurring=hourly"},
+         "option --recurring takes daily, weekly, monthly or yearly, not \"hourly\""},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> args = {L"--store", store};

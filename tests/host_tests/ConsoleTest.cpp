@@ -2,11 +2,62 @@
 // real controls, and what the console then shows.
 #include "HostHarness.h"
 
+#include "host/ui/TerminalText.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
 
 namespace {
 
 const std::string kUp = "\x1b[A", kDown = "\x1b[B", kBackTab = "\x1b[Z", kEscape = "\x1b";
+const std::string kPageUp = "\x1b[5~", kPageDown = "\x1b[6~", kHome = "\x1b[H", kEnd = "\x1b[F";
+const std::string kEnterAlternate = "\x1b[?1049h", kLeaveAlternate = "\x1b[?1049l", kScreenHome = "\x1b[H";
+
+// A terminal of this size that draws VT sequences, a person typing at it.
+HostTerminal Terminal(int columns, int rows) {
+    HostTerminal terminal;
+    terminal.stdinIsTerminal = true;
+    terminal.stdoutIsTerminal = true;
+    terminal.columns = columns;
+    terminal.rows = rows;
+    return terminal;
+}
+
+HostResult RunOnTerminal(const std::string& keys, const std::wstring& oid, const HostTerminal& terminal) {
+    TempFolder folder;
+    return RunHost({L"--store", folder.File(L"store.json"), L"run", L"--addin", FixturePath(), oid}, keys, terminal);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The screens drawn in place: what follows each move to the top-left corner, without the
+// sequences, a line each.
+std::vector<std::vector<std::string>> Screens(const std::string& out) {
+    std::vector<std::vector<std::string>> screens;
+    size_t begin = out.find(kEnterAlternate), end = out.find(kLeaveAlternate);
+    std::string drawn = out.substr(begin, end - begin);
+    for (size_t at = drawn.find(kScreenHome); at != std::string::npos;) {
+        size_t next = drawn.find(kScreenHome, at + 1);
+        std::string frame = drawn.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        for (const char* sequence : {"\x1b[H", "\x1b[J", "\r\n", "\r"}) {
+            std::string replacement = std::string(sequence) == "\r\n" ? "\n" : "";
+            for (size_t p = frame.find(sequence); p != std::string::npos; p = frame.find(sequence, p))
+                frame.replace(p, strlen(sequence), replacement);
+        }
+        std::vector<std::string> lines;
+        std::istringstream text(frame);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        screens.push_back(lines);
+        at = next;
+    }
+    return screens;
+}
 
 HostResult RunConsole(const std::string& keys, const std::wstring& oid, bool terminal = false) {
     TempFolder folder;
@@ -67,16 +118,27 @@ TEST(Console, KeysMoveJumpTapToggleAndPress) {
     EXPECT_NE(result.out.find(u8"Result: ok Zürich source=on target=on"), std::string::npos) << result.out;
 }
 
-TEST(Console, TypeAheadFollowsTheLettersTyped) {
-    // "ne" goes to New York; "b" matches nothing after "ne", so it starts again at Berlin.
-    HostResult result = RunConsole("ne\rb\r" + kEscape + "o", L"5");
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Typed: ne"), std::string::npos) << result.out;
-    size_t newYork = result.out.find("Zone: Zone of New York");
-    size_t berlin = result.out.find("Zone: Zone of Berlin");
-    EXPECT_NE(newYork, std::string::npos) << result.out;
-    EXPECT_NE(berlin, std::string::npos) << result.out;
-    EXPECT_LT(newYork, berlin);
+TEST(Console, TypeAheadFindsWhatThePersonMeans) {
+    struct Case {
+        std::string keys;
+        const char* zone;   // the row tapped with Enter
+        const char* shown;  // what the view says of the typed text
+    } cases[] = {
+        {"ne\r", "Zone of New York", "Find: ne\n"},
+        {"ZU\r", u8"Zone of Zürich", "Find: ZU\n"},                 // case and accents aside
+        {u8"ürich\r", u8"Zone of Zürich", u8"Find: ürich\n"},        // no city starts so: one contains it
+        {"york\r", "Zone of New York", "Find: york\n"},
+        {"nex\r", "Zone of New York", "Find: nex   (no city has it)"},  // the selection stays
+        {"nex\x7f\x7f\x7f" "b\r", "Zone of Berlin", "Find: b\n"},  // Backspace takes letters back
+        {"x\r", "Zone of Tokyo", "(no city has it)"},                 // nothing: Tokyo stays
+    };
+    for (const Case& c : cases) {
+        HostResult result = RunConsole(c.keys + kEscape + "o", L"5");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(c.shown), std::string::npos) << c.keys << "\n" << result.out;
+        std::string drawing = LastDrawingBefore(result.out, "Result: cancel");
+        EXPECT_NE(drawing.find(std::string("Zone: ") + c.zone + "\n"), std::string::npos) << c.keys << "\n" << drawing;
+    }
 }
 
 TEST(Console, EndOfInputCancelsAndExitsThree) {
@@ -84,4 +146,122 @@ TEST(Console, EndOfInputCancelsAndExitsThree) {
     EXPECT_EQ(result.status, 3);
     EXPECT_NE(result.out.find("(end of input: Cancel)"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Result: cancel"), std::string::npos) << result.out;
+}
+
+TEST(Console, OnATerminalOneScreenIsRedrawnInPlaceAndLeftClean) {
+    HostResult result = RunOnTerminal(kDown + kDown + kEscape + "o", L"5", Terminal(60, 22));
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string& out = result.out;
+    EXPECT_EQ(Count(out, kEnterAlternate), 1u);
+    EXPECT_EQ(Count(out, kLeaveAlternate), 1u);
+    // Before: the appointment on the normal screen; after: what showed and what changed.
+    EXPECT_EQ(out.substr(0, out.find(kEnterAlternate)), "Appointment 5: not in the store\n");
+    std::string after = out.substr(out.find(kLeaveAlternate) + kLeaveAlternate.size());
+    EXPECT_EQ(after.find("==="), std::string::npos) << after;
+    EXPECT_NE(after.find(u8"Fixture: Result: cancel [none] → ok\n"), std::string::npos) << after;
+
+    // A screen for the dialog before each key and one for the box: each the whole view, on
+    // the terminal's lines and columns.
+    std::vector<std::vector<std::string>> screens = Screens(out);
+    ASSERT_EQ(screens.size(), 4u);
+    for (const std::vector<std::string>& screen : screens) {
+        EXPECT_LE(screen.size(), 22u);
+        EXPECT_EQ(screen.front(), PadToWidth("Appointment 5: not in the store", 59));
+        for (const std::string& line : screen) EXPECT_LE(DisplayWidth(line), 59u) << line;
+    }
+    std::string last;
+    for (const std::string& line : screens[2]) last += line + "\n";
+    EXPECT_EQ(Count(last, "=== Fixture ==="), 1u);
+    EXPECT_EQ(Count(last, "Keys:"), 1u);
+    EXPECT_NE(last.find("  * Zürich"), std::string::npos) << last;
+}
+
+TEST(Console, HomeAndEndForEverySequenceTerminalsSend) {
+    struct Case {
+        std::string key;
+        const char* zone;
+    } cases[] = {{"\x1b[1~", "Zone of Abidjan"}, {"\x1b[7~", "Zone of Abidjan"}, {"\x1b[H", "Zone of Abidjan"},
+                 {"\x1bOH", "Zone of Abidjan"},  {"\x1b[4~", u8"Zone of Zürich"}, {"\x1b[8~", u8"Zone of Zürich"},
+                 {"\x1b[F", u8"Zone of Zürich"}, {"\x1bOF", u8"Zone of Zürich"}};
+    for (const Case& c : cases) {
+        HostResult result = RunConsole(c.key + "\r" + kEscape + "o", L"5");
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string drawing = LastDrawingBefore(result.out, "Result: cancel");
+        EXPECT_NE(drawing.find(std::string("Zone: ") + c.zone + "\n"), std::string::npos) << drawing;
+    }
+}
+
+TEST(Console, PagesMoveAWholeScreenOfRows) {
+    // Eleven lines leave room for three rows of the list.
+    HostTerminal small = Terminal(200, 11);
+    struct Case {
+        std::string keys;
+        const char* zone;
+    } cases[] = {{kHome + kPageDown, "Zone of Tokyo"},       // rows 1 to 3 seen: on to the fourth
+                 {kEnd + kPageUp, "Zone of Berlin"},         // and back from the fifth to the second
+                 {kHome + kPageDown + kPageDown, u8"Zone of Zürich"}};  // no further than the last
+    for (const Case& c : cases) {
+        HostResult result = RunOnTerminal(c.keys + "\r" + kEscape + "o", L"5", small);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::vector<std::string>> screens = Screens(result.out);
+        ASSERT_GE(screens.size(), 2u);
+        std::string tapped;
+        for (const std::string& line : screens[screens.size() - 2]) tapped += line + "\n";
+        EXPECT_NE(tapped.find(std::string("Zone: ") + c.zone), std::string::npos) << tapped;
+    }
+    // Without a terminal's size, a page is the twelve rows a frame shows.
+    HostResult frames = RunConsole(kHome + kPageDown + "\r" + kEscape + "o", L"5");
+    EXPECT_NE(LastDrawingBefore(frames.out, "Result: cancel").find(u8"Zone: Zone of Zürich"), std::string::npos);
+}
+
+TEST(Console, ColumnsKeepTheirWidthForTheWholeRun) {
+    // Three rows in view from the top: the widest city, Washington, D.C., is not among them.
+    HostResult result = RunOnTerminal(kHome + kDown + kEscape + "o", L"9", Terminal(200, 11));
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::vector<std::string>> screens = Screens(result.out);
+    ASSERT_EQ(screens.size(), 4u);
+    for (size_t i = 1; i < 3; ++i) {
+        std::string text;
+        for (const std::string& line : screens[i]) text += line + "\n";
+        // Both of the same name, each its country as far to the right as Washington, D.C. would need.
+        EXPECT_EQ(Count(text, "Hamilton" + std::string(10, ' ')), 2u) << text;
+        EXPECT_EQ(text.find("Washington"), std::string::npos) << text;
+    }
+}
+
+TEST(Console, TextWrapsAtWordsToTheTerminalsWidth) {
+    HostResult result = RunOnTerminal(kEscape + "o", L"5", Terminal(40, 60));
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::vector<std::string>> screens = Screens(result.out);
+    ASSERT_FALSE(screens.empty());
+    std::string text;
+    for (const std::string& line : screens[0]) {
+        EXPECT_LE(DisplayWidth(line), 39u) << line;
+        std::string trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+        text += trimmed + "\n";
+    }
+    // The help, broken between words only.
+    EXPECT_NE(text.find("Keys: Up/Down, PgUp/PgDn and Home/End\nmove in the list;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Esc is Cancel;\nCtrl+C stops with nothing changed."), std::string::npos) << text;
+    // The controls break between controls.
+    EXPECT_NE(text.find(" < OK >    < Cancel >\n [ ] DST Target    [x] DST Source"), std::string::npos) << text;
+}
+
+TEST(Console, CtrlCStopsWithNothingChangedAndExits130) {
+    struct Case {
+        std::string keys;
+        const wchar_t* oid;
+        const char* told;
+    } cases[] = {{kDown + "\x03", L"5", "Fixture: cancelled (interrupted)"},
+                 // A question gets No, and what follows is answered without a key.
+                 {"\x03", L"3", u8"Fixture: Go on? [question] → no (interrupted)"}};
+    for (const Case& c : cases) {
+        HostResult result = RunOnTerminal(c.keys, c.oid, Terminal(80, 24));
+        EXPECT_EQ(result.status, 130) << result.err;
+        std::string after = result.out.substr(result.out.find(kLeaveAlternate));
+        EXPECT_NE(after.find(c.told), std::string::npos) << after;
+    }
+    HostResult answered = RunConsole("\x03", L"3");
+    EXPECT_EQ(answered.status, 130);
+    EXPECT_NE(answered.out.find("Answer was no"), std::string::npos) << answered.out;
 }

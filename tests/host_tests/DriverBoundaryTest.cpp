@@ -63,7 +63,7 @@ TEST(DriverBoundary, AThrowingResponderEndsTheWindowAsUnansweredAndIsReported) {
     EXPECT_EQ(events[0]["event"], "dialog-shown");
     EXPECT_EQ(events[1]["event"], "dialog-closed");
     EXPECT_EQ(events[1]["unscripted"], true);
-    const char* texts[] = {"Result: cancel", "Go on?", "Answer was yes"};  // each box took its default
+    const char* texts[] = {"Result: cancel", "Go on?", "Answer was no"};  // each box took its safe choice
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(events[2 + i]["text"], texts[i]);
         EXPECT_EQ(events[2 + i]["unscripted"], true);

@@ -79,13 +79,15 @@ TEST(Driver, AnswersQuestionsAsScripted) {
     }
 }
 
-TEST(Driver, UnansweredBoxGetsItsDefaultButtonAndTheRunExitsThree) {
-    FixtureRun run = RunFixture("", {L"4", L"3"});
+TEST(Driver, UnansweredBoxGetsItsSafeChoiceAndTheRunExitsThree) {
+    // No to a question even where Yes is the default, Cancel where there is one, else OK.
+    FixtureRun run = RunFixture("", {L"4", L"3", L"1"});
     EXPECT_EQ(run.result.status, 3);
-    ASSERT_EQ(run.events.size(), 4u) << run.result.out;
+    ASSERT_EQ(run.events.size(), 5u) << run.result.out;
     EXPECT_EQ(run.events[0], Message("calendar", "Error with choices", "error", "okcancel", "cancel", true));
-    EXPECT_EQ(run.events[1], Message("calendar", "Go on?", "question", "yesno", "yes", true));
-    EXPECT_EQ(run.events[2], Message("calendar", "Answer was yes", "none", "ok", "ok", true));
+    EXPECT_EQ(run.events[1], Message("calendar", "Go on?", "question", "yesno", "no", true));
+    EXPECT_EQ(run.events[2], Message("calendar", "Answer was no", "none", "ok", "ok", true));
+    EXPECT_EQ(run.events[3], Message("calendar", "Calendar warning", "warning", "ok", "ok", true));
 }
 
 TEST(Driver, AnswerThatFitsNoButtonIsUnscripted) {
@@ -130,7 +132,8 @@ TEST(Driver, ShowsTheDialogAndWorksItsControls) {
     ASSERT_EQ(Kinds(run.events), expected) << run.result.out;
 
     json shown = run.events[0];
-    EXPECT_EQ(shown, json({{"event", "dialog-shown"}, {"rows", kRows}, {"selected", {3}}, {"zone", "Zone of Tokyo"},
+    EXPECT_EQ(shown, json({{"event", "dialog-shown"}, {"rows", kRows}, {"selected", {3}},
+                           {"selectedCity", {{"city", "Tokyo"}, {"country", "Japan"}}}, {"zone", "Zone of Tokyo"},
                            {"dstSource", true}, {"dstTarget", false}}));
 
     const json& target = run.events[1];  // the input panel is still up from the dialog's set-up
@@ -138,7 +141,8 @@ TEST(Driver, ShowsTheDialogAndWorksItsControls) {
     EXPECT_EQ(target["dstTarget"], true);
     EXPECT_EQ(target["sip"], "up");
     EXPECT_EQ(target["focus"], IDC_DST_TARGET);
-    EXPECT_EQ(target["rows"], kRows);
+    EXPECT_FALSE(target.contains("rows"));  // the rows are in dialog-shown alone
+    EXPECT_EQ(target["selectedCity"], json({{"city", "Tokyo"}, {"country", "Japan"}}));
 
     const json& berlin = run.events[2];  // a tap lowers the input panel
     EXPECT_EQ(berlin["selected"], json({1}));
@@ -148,6 +152,7 @@ TEST(Driver, ShowsTheDialogAndWorksItsControls) {
 
     EXPECT_EQ(run.events[3], Message("dialog", "Please select a target city", "none", "ok", "ok"));
     EXPECT_EQ(run.events[4]["selected"], json::array());
+    EXPECT_EQ(run.events[4]["selectedCity"], nullptr);
     EXPECT_EQ(run.events[4]["zone"], "Zone of Berlin");
 
     EXPECT_EQ(run.events[5]["selected"], json({4}));

@@ -176,7 +176,7 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
     const Case cases[] = {
         {"import without a file", {L"import"}, "import: the iCalendar file is missing"},
         {"import of two files", {L"import", L"a.ics", L"b.ics"}, "expected one iCalendar file"},
-        {"import with an unknown option", {L"import", L"--all", L"a.ics"}, "import: unknown option \"--all\""},
+        {"import with an option", {L"import", L"--all", L"a.ics"}, "unknown option --all"},
         {"export without a file", {L"export"}, "export: the iCalendar file to write is missing"},
         {"export of an unknown identifier", {L"export", out, L"2", L"99"}, "no appointment has the identifier 99"},
         {"export of identifier 0", {L"export", out, L"0"}, "no appointment has the identifier 0"},

@@ -1,9 +1,12 @@
 // add, show, list, edit and delete on stores of their own, and a store that cannot be read.
 #include "HostHarness.h"
 
+#include "host/ui/TerminalText.h"
 #include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using nlohmann::json;
 
@@ -32,7 +35,7 @@ TEST(StoreCommands, AddThenShowGivesEveryField) {
     EXPECT_EQ(added.out, "1\n");
     json expected = json::parse(u8R"({"oid":1,"subject":"Call São Paulo","location":"Office → 東京",
         "start":"2024-03-05 09:30:00","end":"2024-03-05 10:30:00","allDay":false,"recurring":false,
-        "patternStart":"2024-03-05 09:30:00"})");
+        "recurrence":null,"patternStart":"2024-03-05 09:30:00"})");
     EXPECT_EQ(Show(store, "1"), expected);
     // The fields come in the order people read them.
     HostResult raw = RunHost({L"--store", store, L"show", L"1"});
@@ -48,7 +51,11 @@ TEST(StoreCommands, AddKnowsAllDayRecurringAndExplicitTimes) {
     } cases[] = {
         {{L"--start", L"2024-06-01", L"--all-day"},
          {{"start", "2024-06-01 00:00:00"}, {"end", "2024-06-02 00:00:00"}, {"allDay", true}}},
-        {{L"--start", L"2024-06-03 08:00", L"--recurring"}, {{"recurring", true}, {"patternStart", "2024-06-03 08:00:00"}}},
+        {{L"--start", L"2024-06-03 08:00", L"--recurring"},
+         {{"recurring", true}, {"recurrence", "weekly"}, {"patternStart", "2024-06-03 08:00:00"}}},
+        {{L"--recurring", L"monthly", L"--start", L"2024-06-03 08:00"},
+         {{"recurring", true}, {"recurrence", "monthly"}}},
+        {{L"--start", L"2024-06-03 08:00", L"--recurring=daily"}, {{"recurring", true}, {"recurrence", "daily"}}},
         {{L"--start", L"2024-06-04 08:00:15", L"--end", L"2024-06-04 12:00", L"--pattern-start", L"2024-06-04 07:00"},
          {{"start", "2024-06-04 08:00:15"}, {"end", "2024-06-04 12:00:00"}, {"patternStart", "2024-06-04 07:00:00"}}},
     };
@@ -84,6 +91,55 @@ TEST(StoreCommands, ListShowsATableOrOneObjectALineByStart) {
     HostResult none = RunHost({L"--store", empty.File(L"new.json"), L"list", L"--json"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
+}
+
+TEST(StoreCommands, ListFitsTheTerminalsWidth) {
+    TempFolder folder;
+    std::wstring store = folder.File(L"store.json");
+    RunHost({L"--store", store, L"add", L"--subject", L"Call\twith\ttabs", L"--start", L"2024-07-01 10:00",
+             L"--location", L"A meeting room on the far side of the building, past the kitchen"});
+    RunHost({L"--store", store, L"add", L"--subject", L"Weekly", L"--start", L"2024-07-02 10:00", L"--recurring"});
+    HostTerminal narrow;
+    narrow.columns = 80;
+    HostResult table = RunHost({L"--store", store, L"list"}, "", narrow);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 80u) << line;
+    EXPECT_NE(table.out.find(u8"…"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(u8"Call wit…"), std::string::npos) << table.out;  // tabs as spaces
+    EXPECT_EQ(table.out.find('\t'), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("recurring weekly"), std::string::npos) << table.out;
+    // Where there is no terminal, nothing is cut.
+    HostResult whole = RunHost({L"--store", store, L"list"});
+    EXPECT_NE(whole.out.find("Call with tabs"), std::string::npos) << whole.out;
+    EXPECT_NE(whole.out.find("past the kitchen"), std::string::npos) << whole.out;
+}
+
+TEST(StoreCommands, RecurrenceRuleIsKeptAndExportedAsAnRrule) {
+    TempFolder folder;
+    std::wstring store = folder.File(L"store.json");
+    RunHost({L"--store", store, L"add", L"--subject", L"Monthly", L"--start", L"2024-07-01 10:00", L"--recurring",
+             L"monthly"});
+    RunHost({L"--store", store, L"add", L"--subject", L"Single", L"--start", L"2024-07-02 10:00"});
+    EXPECT_EQ(Show(store, "1")["recurrence"], "monthly");
+    EXPECT_EQ(Show(store, "2")["recurrence"], nullptr);
+    std::wstring ics = folder.File(L"out.ics");
+    ASSERT_EQ(RunHost({L"--store", store, L"export", ics}).status, 0);
+    std::string exported = folder.Read(L"out.ics");
+    EXPECT_EQ(exported.find("RRULE:"), exported.rfind("RRULE:")) << exported;  // the monthly one alone
+    EXPECT_NE(exported.find("SUMMARY:Monthly\r\nRRULE:FREQ=MONTHLY\r\n"), std::string::npos) << exported;
+
+    // Made recurring without a word it repeats weekly; a rule it has stays; single again, it has none.
+    ASSERT_EQ(RunHost({L"--store", store, L"edit", L"2", L"--recurring"}).status, 0);
+    EXPECT_EQ(Show(store, "2")["recurrence"], "weekly");
+    ASSERT_EQ(RunHost({L"--store", store, L"edit", L"1", L"--recurring", L"--subject", L"Still monthly"}).status, 0);
+    EXPECT_EQ(Show(store, "1")["recurrence"], "monthly");
+    ASSERT_EQ(RunHost({L"--store", store, L"edit", L"1", L"--no-recurring"}).status, 0);
+    EXPECT_EQ(Show(store, "1")["recurrence"], nullptr);
+    ASSERT_EQ(RunHost({L"--store", store, L"export", ics, L"1", L"2"}).status, 0);
+    exported = folder.Read(L"out.ics");
+    EXPECT_EQ(exported.find("FREQ=MONTHLY"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("RRULE:FREQ=WEEKLY\r\n"), std::string::npos) << exported;
 }
 
 TEST(StoreCommands, EditChangesWhatIsGivenAndMovesTheRestWithTheStart) {

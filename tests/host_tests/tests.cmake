@@ -6,4 +6,5 @@ set_target_properties(host_fixture PROPERTIES PREFIX "" OUTPUT_NAME host_fixture
 target_link_libraries(host_fixture PRIVATE aygshell pimapi tarvix_resource_ids comctl32 user32 ole32 oleaut32 uuid)
 target_link_libraries(${TEST_NAME} PRIVATE testhost gtest_main)
 add_dependencies(${TEST_NAME} host_fixture pimstore aygshell pimhost)
-tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop)
+# settings and the add-in's own runs touch the prefix's registry.
+tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop registry)

@@ -237,6 +237,36 @@ TEST(IcalExport, WritesEventsOfTheStoreThatCameFromNoFile) {
     EXPECT_EQ(FormatOle(OleDate(2024, 12, 25)), FormatOle(back[1].end));
 }
 
+TEST(IcalExport, WritesARuleGivenInTheHostAsTheRrule) {
+    // Made in the host: the rule alone, read back as a recurring event.
+    Event weekly;
+    weekly.subject = L"Team";
+    weekly.start = OleDate(2024, 9, 2, 8, 15);
+    weekly.end = OleDate(2024, 9, 2, 9, 0);
+    weekly.recurring = true;
+    weekly.recurrence = "weekly";
+    weekly.uid = "pimhost-9@tarvix";
+    const std::string made = Export({weekly});
+    EXPECT_NE(std::string::npos, made.find("SUMMARY:Team\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT"));
+    std::vector<Event> back = Import(made);
+    ASSERT_EQ(1u, back.size());
+    EXPECT_TRUE(back[0].recurring);
+
+    // Imported with a rule of its own that the host then changed: the host's replaces it,
+    // with the dates the old rule left out or added.
+    std::vector<Event> imported = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:a@b\r\n"
+        "DTSTART:20240902T081500\r\nDTEND:20240902T090000\r\nSUMMARY:Review\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
+        "EXDATE:20240903T081500\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(1u, imported.size());
+    EXPECT_EQ(std::string::npos, Export(imported).find("FREQ=YEARLY"));
+    imported[0].recurrence = "yearly";
+    const std::string changed = Export(imported);
+    EXPECT_NE(std::string::npos, changed.find("RRULE:FREQ=YEARLY\r\n"));
+    EXPECT_EQ(std::string::npos, changed.find("FREQ=DAILY"));
+    EXPECT_EQ(std::string::npos, changed.find("EXDATE"));
+}
+
 TEST(IcalExport, FoldsLongTextsOfManyLanguages) {
     std::vector<Event> events = Import(ReadFixture("apple.ics"));
     std::wstring location;

@@ -87,7 +87,13 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
     for (const std::vector<Step>& steps : results) {
         for (const Step& step : steps) {
             EXPECT_EQ(step.result.status, 0) << step.what << "\n" << step.result.err;
-            EXPECT_EQ(step.result.err, "") << step.what;
+            // A correction tells people what it changed; nothing else writes there.
+            if (Contains(step.what, "correction")) {
+                EXPECT_TRUE(Contains(step.result.err, "Call with Tokyo: start ")) << step.what << "\n"
+                                                                                  << step.result.err;
+            } else {
+                EXPECT_EQ(step.result.err, "") << step.what;
+            }
             if (Contains(step.what, " add ")) {
                 EXPECT_TRUE(printedOids.insert(step.result.out).second) << step.what;
             }

@@ -31,8 +31,9 @@ protected:
 
     void ExpectFailedCorrection(const HostResult& run, const std::string& why) {
         std::vector<json> events = JsonLines(run.out);
-        ASSERT_GE(events.size(), 3u) << run.out;
-        EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
+        ASSERT_GE(events.size(), 4u) << run.out;
+        EXPECT_EQ(events[events.size() - 4], FailedToChangeMessage());
+        EXPECT_EQ(events[events.size() - 2], json({{"event", "unchanged"}, {"oid", 1}}));
         EXPECT_EQ(events.back(), json({{"event", "done"}}));
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(Contains(run.err, "pimhost: the object model failed: " + StorePrefix() + why)) << run.err;

@@ -66,12 +66,16 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     std::wstring script = scripts.Write(L"tokyo.txt", CorrectToTokyoScript(true));
     HostResult run = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     std::vector<json> events = JsonLines(run.out);
-    ASSERT_GE(events.size(), 3u) << run.out;
-    EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
-    EXPECT_EQ(events[events.size() - 2], json({{"event", "dialog-closed"}}));
+    ASSERT_GE(events.size(), 4u) << run.out;
+    EXPECT_EQ(events[events.size() - 4], FailedToChangeMessage());
+    EXPECT_EQ(events[events.size() - 3], json({{"event", "dialog-closed"}}));
+    EXPECT_EQ(events[events.size() - 2], json({{"event", "unchanged"}, {"oid", 1}}));
     EXPECT_EQ(events.back(), json({{"event", "done"}}));
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "pimhost: the object model failed: " + Refusal() + "\n");
+    // Beside the transcript, the lines for people: the appointment, the failure, what changed.
+    const std::string named = u8"Appointment 1: Call with Tokyo, 2024-03-05 09:00–10:00, Location \"Office\"\n";
+    EXPECT_EQ(run.err,
+              named + "pimhost: the object model failed: " + Refusal() + "\nCall with Tokyo: nothing changed\n");
     ExpectUntouched("run");
 
     // Writable again, the same correction starts from the appointment as it was.
@@ -79,7 +83,9 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     script = scripts.Write(L"tokyo.txt", CorrectToTokyoScript(false));
     HostResult again = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(
+        again.err,
+        named + u8"Call with Tokyo: start 09:00 → 00:00, Location \"Office\" → \"Office-->Tokyo - 9:00 (235)\"\n");
     json shown = json::parse(RunHost({L"--store", store, L"show", L"1"}).out);
     EXPECT_EQ(shown["start"], "2024-03-05 00:00:00");
     EXPECT_EQ(shown["location"], "Office-->Tokyo - 9:00 (235)");

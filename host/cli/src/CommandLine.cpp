@@ -10,6 +10,27 @@ std::wstring ParsedArgs::Value(const std::wstring& name) const {
     return found->second.back();
 }
 
+namespace {
+
+// "daily, weekly, monthly or yearly"
+std::string Choices(const std::vector<std::wstring>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + win32::ToUtf8(words[i]);
+    return text;
+}
+
+// A word that names one of the command's options (alone or with "=VALUE"), or asks for help.
+bool IsOptionOf(const std::wstring& word, const std::vector<OptionSpec>& specs) {
+    if (word == L"--help" || word == L"-h") return true;
+    std::wstring name = word.substr(0, word.find(L'='));
+    for (const OptionSpec& spec : specs)
+        if (name == spec.name) return true;
+    return false;
+}
+
+}  // namespace
+
 bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionSpec>& specs,
                ParsedArgs& parsed, std::string& error) {
     bool optionsEnded = false;
@@ -47,15 +68,28 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
             return false;
         }
         if (!spec->takesValue) {
-            if (inlineValue) {
-                error = "option " + win32::ToUtf8(name) + " takes no value";
+            const std::vector<std::wstring>& allowed = spec->optionalWords;
+            auto isAllowed = [&](const std::wstring& candidate) {
+                for (const std::wstring& a : allowed)
+                    if (candidate == a) return true;
+                return false;
+            };
+            if (inlineValue && !isAllowed(value)) {
+                error = "option " + win32::ToUtf8(name) +
+                        (allowed.empty() ? " takes no value"
+                                         : " takes " + Choices(allowed) + ", not \"" + win32::ToUtf8(value) + "\"");
                 return false;
             }
-            parsed.options[name];
+            if (!inlineValue && i + 1 < words.size() && isAllowed(words[i + 1])) {
+                inlineValue = true;
+                value = words[++i];
+            }
+            std::vector<std::wstring>& values = parsed.options[name];
+            if (inlineValue) values.push_back(value);
             continue;
         }
         if (!inlineValue) {
-            if (i + 1 >= words.size()) {
+            if (i + 1 >= words.size() || IsOptionOf(words[i + 1], specs)) {
                 error = "option " + win32::ToUtf8(name) + " needs a value";
                 return false;
             }

@@ -9,13 +9,14 @@
 struct Command {
     const wchar_t* name;
     const char* summary;
-    const char* help;  // the full --help text (the common option follows for commands with options)
+    const char* help;  // the full --help text, but for the --store line that every command taking it shares
     std::vector<OptionSpec> options;
-    int (*run)(HostContext&, const ParsedArgs&);                      // the options parsed ...
-    int (*runWords)(HostContext&, const std::vector<std::wstring>&);  // ... or the words as given
+    int (*run)(HostContext&, const ParsedArgs&);
+
+    bool TakesStore() const;
 };
 
-// The option every command takes, as its help shows it.
+// The option that commands working on the store take, as their help shows it.
 extern const char kStoreHelp[];
 
 // In the order the usage lists them.
@@ -24,3 +25,5 @@ const std::vector<Command>& Commands();
 const char* CommandHelp(const wchar_t* name);
 // The program's usage: the commands with their summaries, and the common option.
 void WriteUsage(std::ostream& stream);
+// A command's --help.
+void WriteHelp(const Command& command, std::ostream& stream);

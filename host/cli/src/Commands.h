@@ -17,7 +17,12 @@ struct HostContext {
 };
 
 // Exit statuses shared by the commands.
-enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3 };
+enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3, kExitInterrupted = 130 };
+
+// A mistake in the words of a command: says why and where the help is; the usage status.
+int CommandUsage(HostContext& context, const std::string& command, const std::string& message);
+// The add-in --addin names, else Tarvix.dll beside pimhost.exe; in full.
+std::wstring AddinOption(const ParsedArgs& args);
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args);
 int RunShowCommand(HostContext& context, const ParsedArgs& args);
@@ -25,6 +30,6 @@ int RunListCommand(HostContext& context, const ParsedArgs& args);
 int RunEditCommand(HostContext& context, const ParsedArgs& args);
 int RunDeleteCommand(HostContext& context, const ParsedArgs& args);
 int RunRunCommand(HostContext& context, const ParsedArgs& args);
-// import FILE.ics and export FILE.ics [OID...] read their words themselves.
-int RunImportCommand(HostContext& context, const std::vector<std::wstring>& words);
-int RunExportCommand(HostContext& context, const std::vector<std::wstring>& words);
+int RunImportCommand(HostContext& context, const ParsedArgs& args);
+int RunExportCommand(HostContext& context, const ParsedArgs& args);
+int RunSettingsCommand(HostContext& context, const ParsedArgs& args);

@@ -4,6 +4,7 @@
 
 #include "pim/store/AppointmentStore.h"
 #include "win32/Guard.h"
+#include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
@@ -18,11 +19,31 @@ HostTerminal DefaultHostTerminal() {
     return terminal;
 }
 
+int CommandUsage(HostContext& context, const std::string& command, const std::string& message) {
+    context.err << "pimhost " << command << ": " << message << "\nTry 'pimhost " << command << " --help'.\n";
+    return kExitUsage;
+}
+
+std::wstring AddinOption(const ParsedArgs& args) {
+    return args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
+}
+
 int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in) {
     return HostMain(args, out, err, in, DefaultHostTerminal());
 }
 
 namespace {
+
+const Command* FindCommand(const std::wstring& name) {
+    for (const Command& command : Commands())
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+int StoreNeedsFile(std::ostream& err, const std::string& where) {
+    err << "pimhost" << where << ": option --store needs a FILE\n";
+    return kExitUsage;
+}
 
 int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
                    const HostTerminal& terminal) {
@@ -36,20 +57,27 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
             WriteUsage(out);
             return kExitOk;
         }
-        if (word == L"--store" && next + 1 < args.size()) {
+        if (word == L"--store") {
+            if (next + 1 >= args.size() || args[next + 1].empty() || args[next + 1][0] == L'-')
+                return StoreNeedsFile(err, "");
             storePath = args[next + 1];
             next += 2;
         } else if (word.compare(0, 8, L"--store=") == 0) {
             storePath = word.substr(8);
+            if (storePath.empty()) return StoreNeedsFile(err, "");
             next += 1;
         } else {
-            err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "")
-                << "\n";
+            err << "pimhost: unknown option " << win32::ToUtf8(word) << "\n";
             WriteUsage(err);
             return kExitUsage;
         }
     }
     if (next >= args.size()) {
+        if (!storePath.empty() && FindCommand(storePath) != nullptr) {
+            err << "pimhost: option --store needs a FILE before the command (it took \"" << win32::ToUtf8(storePath)
+                << "\")\n";
+            return kExitUsage;
+        }
         WriteUsage(err);
         return kExitUsage;
     }
@@ -60,36 +88,26 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
         return kExitOk;
     }
 
-    for (const Command& command : Commands()) {
-        if (name != command.name) continue;
-        if (command.runWords != nullptr) {
-            for (const std::wstring& word : rest) {
-                if (word == L"--help" || word == L"-h") {
-                    out << command.help;
-                    return kExitOk;
-                }
-            }
-            context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
-            return command.runWords(context, rest);
-        }
-        ParsedArgs parsed;
-        std::string error;
-        if (!ParseArgs(rest, command.options, parsed, error)) {
-            err << "pimhost " << win32::ToUtf8(name) << ": " << error << "\nTry 'pimhost " << win32::ToUtf8(name)
-                << " --help'.\n";
-            return kExitUsage;
-        }
-        if (parsed.help) {
-            out << command.help << kStoreHelp;
-            return kExitOk;
-        }
-        if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
-        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
-        return command.run(context, parsed);
+    const Command* command = FindCommand(name);
+    if (command == nullptr) {
+        err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
+        WriteUsage(err);
+        return kExitUsage;
     }
-    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
-    WriteUsage(err);
-    return kExitUsage;
+    std::string where = " " + win32::ToUtf8(name);
+    ParsedArgs parsed;
+    std::string error;
+    if (!ParseArgs(rest, command->options, parsed, error)) return CommandUsage(context, win32::ToUtf8(name), error);
+    if (parsed.help) {
+        WriteHelp(*command, out);
+        return kExitOk;
+    }
+    if (parsed.Has(L"--store")) {
+        storePath = parsed.Value(L"--store");
+        if (storePath.empty()) return StoreNeedsFile(err, where);
+    }
+    context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+    return command->run(context, parsed);
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
-
 std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
 std::string Plural(size_t count, const char* one, const char* many) {
@@ -29,24 +27,13 @@ std::string StoreMessage(const pim::StoreError& error) {
 
 }  // namespace
 
-int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
     ical::ImportOptions options;
-    bool duplicate = false;
-    std::vector<std::wstring> files;
-    for (const std::wstring& arg : args) {
-        if (arg == L"--strict") {
-            options.strict = true;
-        } else if (arg == L"--duplicate") {
-            duplicate = true;
-        } else if (IsOption(arg)) {
-            err << "pimhost: import: unknown option \"" + Utf8(arg) + "\"\n" << CommandHelp(L"import");
-            return kExitUsage;
-        } else {
-            files.push_back(arg);
-        }
-    }
+    options.strict = parsed.Has(L"--strict");
+    const bool duplicate = parsed.Has(L"--duplicate");
+    const std::vector<std::wstring>& files = parsed.positionals;
     if (files.size() != 1) {
         err << "pimhost: "
             << (files.empty() ? "import: the iCalendar file is missing\n"
@@ -91,10 +78,11 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
     return kExitOk;
 }
 
-int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (args.empty() || IsOption(args[0])) {
+    const std::vector<std::wstring>& args = parsed.positionals;
+    if (args.empty()) {
         err << "pimhost: export: the iCalendar file to write is missing\n";
         err << CommandHelp(L"export");
         return kExitUsage;

@@ -2,6 +2,7 @@
 #include "AppointmentText.h"
 #include "Commands.h"
 
+#include "ical/StoreExchange.h"
 #include "win32/Utf8.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@ const double kOneHour = 1.0 / 24;
 
 int StoreFailed(HostContext& context, const pim::StoreError& error) {
     context.err << "pimhost: " << win32::ToUtf8(error.message) << "\n";
-    return kExitUsage;
-}
-
-int Usage(HostContext& context, const std::string& command, const std::string& message) {
-    context.err << "pimhost " << command << ": " << message << "\n"
-                << "Try 'pimhost " << command << " --help'.\n";
     return kExitUsage;
 }
 
@@ -35,7 +30,7 @@ bool DateOption(HostContext& context, const std::string& command, const ParsedAr
     if (!given) return true;
     std::wstring text = args.Value(name);
     if (ParseUserDate(text, value)) return true;
-    Usage(context, command,
+    CommandUsage(context, command,
           "bad date \"" + win32::ToUtf8(text) + "\" for " + win32::ToUtf8(name) + " (expected \"YYYY-MM-DD HH:MM\")");
     return false;
 }
@@ -43,11 +38,11 @@ bool DateOption(HostContext& context, const std::string& command, const ParsedAr
 // The one identifier that show, edit and delete take.
 bool OidArgument(HostContext& context, const std::string& command, const ParsedArgs& args, DWORD& oid) {
     if (args.positionals.size() != 1) {
-        Usage(context, command, args.positionals.empty() ? "which appointment? give its OID" : "give exactly one OID");
+        CommandUsage(context, command, args.positionals.empty() ? "which appointment? give its OID" : "give exactly one OID");
         return false;
     }
     if (ParseOid(args.positionals[0], oid)) return true;
-    Usage(context, command, "not an appointment identifier: \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    CommandUsage(context, command, "not an appointment identifier: \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     return false;
 }
 
@@ -55,7 +50,7 @@ bool OidArgument(HostContext& context, const std::string& command, const ParsedA
 bool FlagOption(HostContext& context, const std::string& command, const ParsedArgs& args, const wchar_t* on,
                 const wchar_t* off, bool& given, bool& value) {
     if (args.Has(on) && args.Has(off)) {
-        Usage(context, command, win32::ToUtf8(on) + " and " + win32::ToUtf8(off) + " contradict each other");
+        CommandUsage(context, command, win32::ToUtf8(on) + " and " + win32::ToUtf8(off) + " contradict each other");
         return false;
     }
     given = args.Has(on) || args.Has(off);
@@ -63,25 +58,32 @@ bool FlagOption(HostContext& context, const std::string& command, const ParsedAr
     return true;
 }
 
+// The word after --recurring, or the fallback when none was given.
+std::string RuleOption(const ParsedArgs& args, const std::string& fallback) {
+    std::string rule = win32::ToUtf8(args.Value(L"--recurring"));
+    return rule.empty() ? fallback : rule;
+}
+
 }  // namespace
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args) {
     if (!args.positionals.empty())
-        return Usage(context, "add", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
-    if (!args.Has(L"--subject")) return Usage(context, "add", "--subject is required");
-    if (!args.Has(L"--start")) return Usage(context, "add", "--start is required");
+        return CommandUsage(context, "add", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    if (!args.Has(L"--subject")) return CommandUsage(context, "add", "--subject is required");
+    if (!args.Has(L"--start")) return CommandUsage(context, "add", "--start is required");
     pim::Appointment appointment;
     appointment.subject = args.Value(L"--subject");
     appointment.location = args.Value(L"--location");
     appointment.allDay = args.Has(L"--all-day");
     appointment.recurring = args.Has(L"--recurring");
+    if (appointment.recurring) ical::SetRecurrence(appointment, RuleOption(args, "weekly"));
     bool hasStart, hasEnd, hasPattern;
     if (!DateOption(context, "add", args, L"--start", hasStart, appointment.start)) return kExitUsage;
     if (!DateOption(context, "add", args, L"--end", hasEnd, appointment.end)) return kExitUsage;
     if (!DateOption(context, "add", args, L"--pattern-start", hasPattern, appointment.patternStart)) return kExitUsage;
     if (!hasEnd) appointment.end = pim::ShiftDate(appointment.start, appointment.allDay ? 24 * kOneHour : kOneHour);
     if (!hasPattern) appointment.patternStart = appointment.start;
-    if (pim::DaysBetween(appointment.start, appointment.end) < 0) return Usage(context, "add", "--end is before --start");
+    if (pim::DaysBetween(appointment.start, appointment.end) < 0) return CommandUsage(context, "add", "--end is before --start");
 
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
@@ -110,7 +112,7 @@ int RunShowCommand(HostContext& context, const ParsedArgs& args) {
 
 int RunListCommand(HostContext& context, const ParsedArgs& args) {
     if (!args.positionals.empty())
-        return Usage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+        return CommandUsage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
     if (!store.Load(error)) return StoreFailed(context, error);
@@ -122,7 +124,7 @@ int RunListCommand(HostContext& context, const ParsedArgs& args) {
     if (args.Has(L"--json")) {
         for (const pim::Appointment* appointment : items) context.out << AppointmentJson(*appointment) << "\n";
     } else {
-        context.out << AppointmentTable(items);
+        context.out << AppointmentTable(items, static_cast<size_t>(std::max(0, context.terminal.columns)));
     }
     return kExitOk;
 }
@@ -140,7 +142,7 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         return kExitUsage;
     bool hasSubject = args.Has(L"--subject"), hasLocation = args.Has(L"--location");
     if (!(hasStart || hasEnd || hasPattern || hasAllDay || hasRecurring || hasSubject || hasLocation))
-        return Usage(context, "edit", "nothing to change");
+        return CommandUsage(context, "edit", "nothing to change");
 
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
@@ -155,7 +157,12 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         if (hasSubject) changed.subject = args.Value(L"--subject");
         if (hasLocation) changed.location = args.Value(L"--location");
         if (hasAllDay) changed.allDay = allDay;
-        if (hasRecurring) changed.recurring = recurring;
+        if (hasRecurring) {
+            // Without a word the rule it has stays; a single appointment gets the default.
+            std::string rule = RuleOption(args, changed.recurring ? ical::RecurrenceOf(changed) : "weekly");
+            changed.recurring = recurring;
+            ical::SetRecurrence(changed, recurring ? rule : std::string());
+        }
         if (hasStart) {
             // A new start moves the whole appointment, as a calendar does: duration, the
             // pattern's time and the exceptions keep their distance from the start.
@@ -174,7 +181,7 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         return true;
     }, error);
     if (reached && !found) return UnknownOid(context, oid);
-    if (endBeforeStart) return Usage(context, "edit", "the end would be before the start");
+    if (endBeforeStart) return CommandUsage(context, "edit", "the end would be before the start");
     if (!saved) return StoreFailed(context, error);
     context.out << AppointmentJson(result) << "\n";
     return kExitOk;

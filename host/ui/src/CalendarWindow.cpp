@@ -40,12 +40,14 @@ LRESULT CALLBACK CalendarWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
         HDC dc = ::BeginPaint(hwnd, &paint);
         HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
         win32::Guarded("the Calendar window", [&] {
-            TEXTMETRICW metrics;
-            ::GetTextMetricsW(dc, &metrics);
-            int y = 4;
+            RECT client;
+            ::GetClientRect(hwnd, &client);
+            // Each line wraps at words within the window, the next one below it.
+            RECT area = {4, 4, client.right - 4, client.bottom};
             for (const std::wstring& line : self->m_lines) {
-                ::TextOutW(dc, 4, y, line.c_str(), static_cast<int>(line.size()));
-                y += metrics.tmHeight + 2;
+                int height = ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &area,
+                                         DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+                area.top += height + 4;
             }
         });
         ::SelectObject(dc, oldFont);

@@ -1,5 +1,8 @@
 #include "host/ui/ConsoleResponder.h"
 
+#include "ConsoleScreen.h"
+
+#include "host/ui/TerminalText.h"
 #include "resources/resource.h"  // the add-in's control ids
 #include "win32/Utf8.h"
 #include "win32/Window.h"
@@ -7,12 +10,21 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <ostream>
 
 namespace {
 
-const int kVisibleRows = 12;
+// Rows of the list in a frame that is not redrawn in place.
+const int kFrameRows = 12;
+// Rows of the list a screen keeps however small it is.
+const int kFewestRows = 3;
+
+const char kKeysHelp[] =
+    "Keys: Up/Down, PgUp/PgDn and Home/End move in the list; type letters to find a city; Enter taps the "
+    "city or presses the focused button; Tab and Shift+Tab go to the next and previous control; Space "
+    "toggles a box; Esc is Cancel; Ctrl+C stops with nothing changed.";
 
 // The letter that answers a button, shown in parentheses: (Y)es.
 struct ButtonKey {
@@ -25,24 +37,7 @@ const ButtonKey kButtonKeys[] = {{IDOK, L'o', "(O)K"},          {IDCANCEL, L'c',
                                  {IDIGNORE, L'i', "(I)gnore"},  {IDTRYAGAIN, L't', "(T)ry again"},
                                  {IDCONTINUE, L'u', "Contin(u)e"}};
 
-std::string OneLine(const std::wstring& text) {
-    std::string line = win32::ToUtf8(text);
-    std::string result;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\r') continue;
-        result += line[i] == '\n' ? std::string(" / ") : std::string(1, line[i]);
-    }
-    return result;
-}
-
-size_t Width(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-std::string Pad(const std::string& text, size_t width) {
-    size_t w = Width(text);
-    return w >= width ? text : text + std::string(width - w, ' ');
-}
+std::string OneLine(const std::wstring& text) { return SingleLine(win32::ToUtf8(text)); }
 
 bool IsButtonClass(HWND hwnd) { return lstrcmpiW(win32::ClassName(hwnd).c_str(), L"Button") == 0; }
 
@@ -51,22 +46,163 @@ bool IsCheckBox(HWND button) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
 }
 
+void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
 }  // namespace
 
-ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out) : m_keys(keys), m_out(out) {}
+ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out, const ConsoleLayout& layout,
+                                   std::vector<std::string> heading)
+    : m_keys(keys),
+      m_out(out),
+      m_screen(new ConsoleScreen(out, layout.terminal, layout.columns, layout.rows)),
+      m_heading(std::move(heading)) {}
 
-int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
-    m_out << "\n--- " << win32::ToUtf8(box.caption) << " [" << box.icon << "] ---\n" << win32::ToUtf8(box.text) << "\n";
+ConsoleResponder::~ConsoleResponder() { m_screen->Leave(); }
+
+void ConsoleResponder::Finish() {
+    if (!m_screen->InPlace()) return;  // every frame is still there to read
+    m_screen->Leave();
+    for (const std::string& line : m_told)
+        for (const std::string& part : WrapToWidth(line, m_screen->Width())) m_out << part << "\n";
+    m_out << std::flush;
+}
+
+std::vector<std::string> ConsoleResponder::HeadingLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : m_heading) Append(lines, WrapToWidth(line, m_screen->Width()));
+    if (!lines.empty()) lines.push_back(std::string());
+    return lines;
+}
+
+std::vector<std::string> ConsoleResponder::BoxLines(const win32::MessageBoxInfo& box) const {
+    std::vector<std::string> lines;
+    lines.push_back("--- " + OneLine(box.caption) + " [" + box.icon + "] ---");
+    Append(lines, WrapToWidth(win32::ToUtf8(box.text), m_screen->Width()));
+    std::string buttons;
     for (int id : box.buttonIds)
         for (const ButtonKey& b : kButtonKeys)
-            if (b.id == id) m_out << "  " << b.label << (id == box.defaultId ? " [Enter]" : "");
-    m_out << "\n> " << std::flush;
+            if (b.id == id) buttons += std::string("  ") + b.label + (id == box.defaultId ? " [Enter]" : "");
+    lines.push_back(buttons);
+    return lines;
+}
+
+std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spareRows) {
+    DialogState state = ReadDialogState(dialog);
+    HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
+    HWND focus = ::GetFocus();
+    bool listFocused = focus != NULL && focus == list;
+    int count = static_cast<int>(state.rows.size());
+    size_t width = m_screen->Width();
+
+    // The columns keep the widths of the first drawing for as long as the dialog shows.
+    if (m_laidOut != dialog) {
+        m_laidOut = dialog;
+        m_cityWidth = 4;
+        for (const DialogRow& row : state.rows) m_cityWidth = std::max(m_cityWidth, DisplayWidth(OneLine(row.city)));
+        m_cityWidth = std::min(m_cityWidth, std::max<size_t>(8, width * 3 / 5));
+        m_firstRow = -1;
+    }
+
+    std::vector<std::string> lines;
+    lines.push_back("=== " + OneLine(win32::WindowText(dialog)) + " ===");
+    if (m_screen->InPlace() || !m_helpShown) Append(lines, WrapToWidth(kKeysHelp, width));
+    m_helpShown = true;
+    size_t heading = lines.size();
+
+    std::vector<std::string> below;
+    Append(below, WrapToWidth("Zone: " + OneLine(state.zone), width));
+    std::string controls;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
+        std::string label = OneLine(win32::WindowText(child));
+        if (IsCheckBox(child))
+            label = (::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "[x] " : "[ ] ") + label;
+        else
+            label = "< " + label + " >";
+        label = child == focus ? ">" + label + "<" : " " + label + " ";
+        // The controls wrap between controls, never inside one.
+        if (!controls.empty() && DisplayWidth(controls) + 2 + DisplayWidth(label) > width) {
+            below.push_back(controls);
+            controls.clear();
+        }
+        controls += (controls.empty() ? "" : "  ") + label;
+    }
+    below.push_back(controls);
+    if (!m_typed.text.empty())
+        below.push_back("Find: " + win32::ToUtf8(m_typed.text) + (m_typed.found ? "" : "   (no city has it)"));
+
+    // As many rows as the screen has room for.
+    int shown = kFrameRows;
+    if (m_screen->Height() > 0) {
+        int fixed = static_cast<int>(heading + below.size() + 1 + spareRows);
+        shown = std::max(kFewestRows, static_cast<int>(m_screen->Height()) - fixed - 1);
+    }
+    shown = std::min(shown, count);
+    m_pageRows = std::max(1, shown);
+    int anchor = state.selected.empty() ? -1 : state.selected.front();
+    if (anchor < 0 && list != NULL) anchor = static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
+    // The rows scroll as little as it takes to keep the selected one in view; at first it
+    // is in the middle.
+    if (m_firstRow < 0) m_firstRow = anchor - shown / 2;
+    if (anchor >= 0 && anchor < m_firstRow) m_firstRow = anchor;
+    if (anchor >= 0 && anchor >= m_firstRow + shown) m_firstRow = anchor - shown + 1;
+    m_firstRow = std::max(0, std::min(m_firstRow, count - shown));
+    int first = m_firstRow, last = first + shown;
+
+    std::string header = (listFocused ? "> " : "  ") + PadToWidth("  City", m_cityWidth + 2) + "  Country";
+    if (count > 0)
+        header +=
+            "   (rows " + std::to_string(first + 1) + "-" + std::to_string(last) + " of " + std::to_string(count) + ")";
+    lines.push_back(header);
+    size_t countryWidth = width > m_cityWidth + 6 ? width - m_cityWidth - 6 : 1;
+    for (int row = first; row < last; ++row) {
+        bool selected = std::find(state.selected.begin(), state.selected.end(), row) != state.selected.end();
+        lines.push_back((selected ? "  * " : "    ") +
+                        PadToWidth(FitToWidth(OneLine(state.rows[row].city), m_cityWidth), m_cityWidth) + "  " +
+                        FitToWidth(OneLine(state.rows[row].country), countryWidth));
+    }
+    if (count == 0) lines.push_back("    (no rows)");
+    Append(lines, below);
+    return lines;
+}
+
+void ConsoleResponder::Draw(HWND dialog, const win32::MessageBoxInfo* box) {
+    std::vector<std::string> lines = HeadingLines();
+    std::vector<std::string> boxLines;
+    if (box != nullptr) boxLines = BoxLines(*box);
+    if (dialog != NULL && IsDialogOpen(dialog)) {
+        // A box of the dialog's shows under it.
+        Append(lines, DialogLines(dialog, lines.size() + (boxLines.empty() ? 0 : boxLines.size() + 1)));
+        if (!boxLines.empty()) lines.push_back(std::string());
+    }
+    Append(lines, boxLines);
+    lines.push_back("> ");
+    m_screen->Show(lines);
+}
+
+int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
+    auto tell = [&](int answer, const std::string& how) {
+        m_told.push_back(OneLine(box.caption) + ": " + OneLine(box.text) + " [" + box.icon + "] \xE2\x86\x92 " +
+                         win32::AnswerName(answer) + how);
+        if (!m_screen->InPlace()) m_out << win32::AnswerName(answer) << how << "\n" << std::flush;
+        return answer;
+    };
+    if (m_interrupted) {
+        if (!m_screen->InPlace()) Draw(m_dialog, &box);  // for the record that frames keep
+        return tell(SafeAnswer(box), " (interrupted)");
+    }
+    Draw(m_dialog, &box);
     for (;;) {
         Key key;
         if (!m_keys.Next(key)) {
-            m_out << "(end of input: " << win32::AnswerName(box.defaultId) << ")\n";
             unscripted = true;
-            return box.defaultId;
+            return tell(SafeAnswer(box), " (end of input)");
+        }
+        if (key.code == Key::kInterrupt) {
+            m_interrupted = true;
+            return tell(SafeAnswer(box), " (interrupted)");
         }
         int answer = 0;
         if (key.code == Key::kEnter) answer = box.defaultId;
@@ -78,69 +214,32 @@ int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unsc
             }
         }
         if (key.code == Key::kEscape && answer == 0 && box.buttonIds.size() == 1) answer = box.buttonIds[0];
-        if (answer != 0) {
-            m_out << win32::AnswerName(answer) << "\n" << std::flush;
-            return answer;
-        }
+        if (answer != 0) return tell(answer, "");
     }
 }
 
 bool ConsoleResponder::DriveDialog(HWND dialog, UiDriver& driver) {
-    Draw(dialog);
+    m_dialog = dialog;
+    if (m_interrupted) {
+        CancelDialog(dialog);
+        return false;
+    }
+    Draw(dialog, nullptr);
     Key key;
     if (!m_keys.Next(key)) {
-        m_out << "(end of input: Cancel)\n" << std::flush;
+        if (!m_screen->InPlace()) m_out << "(end of input: Cancel)\n" << std::flush;
+        m_told.push_back(OneLine(win32::WindowText(dialog)) + ": cancelled at the end of input");
         driver.CancelUnscripted(dialog);
+        return false;
+    }
+    if (key.code == Key::kInterrupt) {
+        m_interrupted = true;
+        m_told.push_back(OneLine(win32::WindowText(dialog)) + ": cancelled (interrupted)");
+        CancelDialog(dialog);
         return false;
     }
     HandleKey(dialog, key);
     return true;
-}
-
-void ConsoleResponder::Draw(HWND dialog) {
-    DialogState state = ReadDialogState(dialog);
-    HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
-    HWND focus = ::GetFocus();
-    bool listFocused = focus != NULL && focus == list;
-    int count = static_cast<int>(state.rows.size());
-    int anchor = state.selected.empty() ? -1 : state.selected.front();
-    if (anchor < 0 && list != NULL) anchor = static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
-    int first = std::max(0, std::min(anchor - kVisibleRows / 2, count - kVisibleRows));
-    int last = std::min(count, first + kVisibleRows);
-    size_t cityWidth = 4;
-    for (int row = first; row < last; ++row)
-        cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
-
-    m_out << "\n=== " << win32::ToUtf8(win32::WindowText(dialog)) << " ===\n";
-    if (m_drawnFor != dialog) {
-        m_drawnFor = dialog;
-        m_out << "Keys: Up/Down/PgUp/PgDn/Home/End move in the list, letters jump to a city, Enter taps the\n"
-                 "selected city (or presses the focused button), Tab/Shift+Tab go to the next/previous\n"
-                 "control, Space toggles the focused box or presses the focused button, Esc is Cancel.\n";
-    }
-    m_out << (listFocused ? ">" : " ") << " " << Pad("City", cityWidth) << "  Country";
-    if (count > 0) m_out << "   (rows " << first + 1 << "-" << last << " of " << count << ")";
-    m_out << "\n";
-    for (int row = first; row < last; ++row) {
-        bool selected = std::find(state.selected.begin(), state.selected.end(), row) != state.selected.end();
-        m_out << (selected ? "  * " : "    ") << Pad(win32::ToUtf8(state.rows[row].city), cityWidth) << "  "
-              << win32::ToUtf8(state.rows[row].country) << "\n";
-    }
-    if (count == 0) m_out << "    (no rows)\n";
-    m_out << "Zone: " << OneLine(state.zone) << "\n";
-    std::string controls;
-    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
-        std::string label = OneLine(win32::WindowText(child));
-        if (IsCheckBox(child))
-            label = (::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "[x] " : "[ ] ") + label;
-        else
-            label = "< " + label + " >";
-        controls += child == focus ? ">" + label + "<  " : " " + label + "   ";
-    }
-    m_out << controls << "\n";
-    if (!m_typed.empty()) m_out << "Typed: " << win32::ToUtf8(m_typed) << "\n";
-    m_out << "> " << std::flush;
 }
 
 void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
@@ -148,7 +247,7 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
     HWND focus = ::GetFocus();
     bool onButton = focus != NULL && ::GetParent(focus) == dialog && IsButtonClass(focus);
     bool typing = key.code == Key::kChar || key.code == Key::kBackspace;
-    if (!typing) m_typed.clear();
+    if (!typing) m_typed = Typed();
     switch (key.code) {
     case Key::kTab:
     case Key::kBackTab:
@@ -157,20 +256,15 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
     case Key::kEscape:
         if (!PressButton(dialog, IDCANCEL)) ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;
-    case Key::kUp:
-    case Key::kDown:
-    case Key::kPageUp:
-    case Key::kPageDown:
+    case Key::kUp: MoveBy(dialog, -1); return;
+    case Key::kDown: MoveBy(dialog, 1); return;
+    case Key::kPageUp: MoveBy(dialog, -m_pageRows); return;
+    case Key::kPageDown: MoveBy(dialog, m_pageRows); return;
     case Key::kHome:
-    case Key::kEnd: {
-        // The list's own keyboard handling moves the selection.
-        static const struct { Key::Code code; WPARAM vk; } keys[] = {{Key::kUp, VK_UP},       {Key::kDown, VK_DOWN},
-                                                                     {Key::kPageUp, VK_PRIOR}, {Key::kPageDown, VK_NEXT},
-                                                                     {Key::kHome, VK_HOME},   {Key::kEnd, VK_END}};
-        for (const auto& k : keys)
-            if (k.code == key.code && list != NULL) ::SendMessageW(list, WM_KEYDOWN, k.vk, 0);
+    case Key::kEnd:
+        // The list's own keyboard handling moves the selection, as a person's key would.
+        if (list != NULL) ::SendMessageW(list, WM_KEYDOWN, key.code == Key::kHome ? VK_HOME : VK_END, 0);
         return;
-    }
     case Key::kEnter:
         if (onButton) {
             ::SendMessageW(focus, BM_CLICK, 0, 0);
@@ -179,33 +273,37 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
         }
         return;
     case Key::kBackspace:
-        if (!m_typed.empty()) m_typed.pop_back();
-        if (!m_typed.empty()) SelectRow(dialog, FindRowByPrefix(dialog, m_typed));
+        if (!m_typed.text.empty()) m_typed.text.pop_back();
+        Find(dialog);
         return;
     case Key::kChar:
-        if (key.ch == L' ' && (onButton || m_typed.empty())) {
+        if (key.ch == L' ' && (onButton || m_typed.text.empty())) {
             if (onButton) ::SendMessageW(focus, BM_CLICK, 0, 0);
             return;
         }
-        TypeAhead(dialog, key.ch);
+        m_typed.text += key.ch;
+        Find(dialog);
         return;
     case Key::kNone:
+    case Key::kInterrupt:
         return;
     }
 }
 
-void ConsoleResponder::TypeAhead(HWND dialog, wchar_t ch) {
-    std::wstring candidate = m_typed + ch;
-    int row = FindRowByPrefix(dialog, candidate);
-    if (row < 0 && !m_typed.empty()) {
-        // No city goes on like that: start a new jump from this letter.
-        candidate = std::wstring(1, ch);
-        row = FindRowByPrefix(dialog, candidate);
-    }
-    if (row < 0) {
-        m_out << "(no city starts with \"" << win32::ToUtf8(candidate) << "\")\n";
+void ConsoleResponder::Find(HWND dialog) {
+    if (m_typed.text.empty()) {
+        m_typed = Typed();
         return;
     }
-    m_typed = candidate;
-    SelectRow(dialog, row);
+    int row = FindRowForTyping(ReadDialogState(dialog), m_typed.text);
+    m_typed.found = row >= 0;
+    // Nothing has the letters: the selection stays where it was.
+    if (row >= 0) SelectRow(dialog, row);
+}
+
+void ConsoleResponder::MoveBy(HWND dialog, int rows) {
+    HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
+    if (list == NULL) return;
+    // One key at a time through the list itself, so the dialog hears of each move.
+    for (int i = 0; i < std::abs(rows); ++i) ::SendMessageW(list, WM_KEYDOWN, rows < 0 ? VK_UP : VK_DOWN, 0);
 }

@@ -1,5 +1,6 @@
 #include "host/ui/DialogControls.h"
 
+#include "host/ui/TerminalText.h"
 #include "resources/resource.h"  // the add-in's control ids
 #include "win32/Utf8.h"
 #include "win32/Window.h"
@@ -36,6 +37,22 @@ bool IsChecked(HWND dialog, int id) {
 
 }  // namespace
 
+int SafeAnswer(const win32::MessageBoxInfo& box) {
+    auto has = [&](int id) {
+        for (int button : box.buttonIds)
+            if (button == id) return true;
+        return false;
+    };
+    for (int id : {IDNO, IDCANCEL, IDOK})
+        if (has(id)) return id;
+    return box.buttonIds.empty() ? IDOK : box.buttonIds.front();
+}
+
+const DialogRow* DialogState::SelectedRow() const {
+    if (selected.empty() || selected.front() < 0 || selected.front() >= static_cast<int>(rows.size())) return nullptr;
+    return &rows[selected.front()];
+}
+
 DialogState ReadDialogState(HWND dialog) {
     DialogState state;
     HWND list = CityList(dialog);
@@ -57,17 +74,23 @@ DialogState ReadDialogState(HWND dialog) {
     return state;
 }
 
-void AddDialogState(nlohmann::ordered_json& event, const DialogState& state) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const DialogRow& row : state.rows) {
-        nlohmann::ordered_json r;
-        r["city"] = win32::ToUtf8(row.city);
-        r["country"] = win32::ToUtf8(row.country);
-        r["key"] = static_cast<long long>(row.key);
-        rows.push_back(r);
+void AddDialogState(nlohmann::ordered_json& event, const DialogState& state, bool withRows) {
+    if (withRows) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (const DialogRow& row : state.rows) {
+            nlohmann::ordered_json r;
+            r["city"] = win32::ToUtf8(row.city);
+            r["country"] = win32::ToUtf8(row.country);
+            r["key"] = static_cast<long long>(row.key);
+            rows.push_back(r);
+        }
+        event["rows"] = rows;
     }
-    event["rows"] = rows;
     event["selected"] = state.selected;
+    const DialogRow* chosen = state.SelectedRow();
+    event["selectedCity"] = chosen == nullptr ? nlohmann::ordered_json()
+                                              : nlohmann::ordered_json{{"city", win32::ToUtf8(chosen->city)},
+                                                                       {"country", win32::ToUtf8(chosen->country)}};
     event["zone"] = win32::ToUtf8(state.zone);
     event["dstSource"] = state.dstSource;
     event["dstTarget"] = state.dstTarget;
@@ -81,17 +104,29 @@ int FindRow(HWND dialog, const std::wstring& city) {
     return -1;
 }
 
-int FindRowByPrefix(HWND dialog, const std::wstring& prefix) {
-    HWND list = CityList(dialog);
-    int count = RowCount(list);
-    for (int row = 0; row < count; ++row) {
-        std::wstring city = RowText(list, row, 0);
-        if (city.size() >= prefix.size() &&
-            ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, city.c_str(), static_cast<int>(prefix.size()),
-                             prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL)
-            return row;
+std::vector<int> FindRows(const DialogState& state, const std::wstring& city, const std::wstring* country) {
+    std::vector<int> exact, folded;
+    std::wstring foldedCity = FoldForSearch(city);
+    std::wstring foldedCountry = country != nullptr ? FoldForSearch(*country) : std::wstring();
+    for (size_t i = 0; i < state.rows.size(); ++i) {
+        const DialogRow& row = state.rows[i];
+        if (FoldForSearch(row.city) != foldedCity) continue;
+        if (country != nullptr && FoldForSearch(row.country) != foldedCountry) continue;
+        folded.push_back(static_cast<int>(i));
+        if (row.city == city && (country == nullptr || row.country == *country)) exact.push_back(static_cast<int>(i));
     }
-    return -1;
+    return exact.size() == 1 ? exact : folded;
+}
+
+int FindRowForTyping(const DialogState& state, const std::wstring& typed) {
+    if (typed.empty()) return -1;
+    int containing = -1;
+    for (size_t i = 0; i < state.rows.size(); ++i) {
+        size_t at = FindFolded(state.rows[i].city, typed);
+        if (at == 0) return static_cast<int>(i);
+        if (at != std::wstring::npos && containing < 0) containing = static_cast<int>(i);
+    }
+    return containing;
 }
 
 void SelectRow(HWND dialog, int row) {

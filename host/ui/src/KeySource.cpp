@@ -8,6 +8,10 @@
 
 namespace {
 
+// How long the rest of a key's sequence may take after its ESC: 5 times 10 ms.
+const int kSequenceWaits = 5;
+const DWORD kSequenceWaitMs = 10;
+
 class StreamKeySource : public KeySource {
 public:
     explicit StreamKeySource(std::istream& in) : m_in(in) {}
@@ -27,6 +31,7 @@ public:
             case 0x7F:
             case 0x08: key.code = Key::kBackspace; return true;
             case 0x04: return false;  // Ctrl+D
+            case 0x03: key.code = Key::kInterrupt; return true;
             case 0x1B: key.code = Escape(); return true;
             default:
                 if (c < 0x20) continue;
@@ -39,20 +44,24 @@ public:
     }
 
 private:
-    // ESC alone, or the start of a terminal's key sequence.
+    // ESC alone, or the start of a terminal's key sequence: a terminal sends a sequence in
+    // one piece, so its next byte is there at once or soon.
     Key::Code Escape() {
+        for (int tries = 0; m_in.rdbuf()->in_avail() == 0 && tries < kSequenceWaits; ++tries) ::Sleep(kSequenceWaitMs);
+        if (m_in.rdbuf()->in_avail() <= 0) return Key::kEscape;
         int intro = m_in.peek();
         if (intro != '[' && intro != 'O') return Key::kEscape;
         m_in.get();
         std::string body;
         for (int c = m_in.get(); c != EOF; c = m_in.get()) {
             body += static_cast<char>(c);
-            if (c >= 0x40 && c <= 0x7E) break;
+            if (intro == 'O' || (c >= 0x40 && c <= 0x7E)) break;
         }
         struct { const char* body; Key::Code code; } known[] = {
-            {"A", Key::kUp},      {"B", Key::kDown},    {"H", Key::kHome},  {"F", Key::kEnd},  {"Z", Key::kBackTab},
+            {"A", Key::kUp},      {"B", Key::kDown},      {"H", Key::kHome},  {"F", Key::kEnd},  {"Z", Key::kBackTab},
             {"5~", Key::kPageUp}, {"6~", Key::kPageDown}, {"1~", Key::kHome}, {"7~", Key::kHome}, {"4~", Key::kEnd},
             {"8~", Key::kEnd}};
+        // ESC O takes one letter only (ESC O H), whatever follows.
         for (const auto& k : known)
             if (body == k.body) return k.code;
         return Key::kNone;
@@ -75,17 +84,38 @@ private:
     std::istream& m_in;
 };
 
+// Ctrl+C reaches the console's handler on a thread of its own: it is noted there and the
+// reader woken with a harmless record, so that the key comes in order with the others.
+volatile LONG g_interrupts = 0;
+
+BOOL WINAPI NoteInterrupt(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    ::InterlockedIncrement(&g_interrupts);
+    INPUT_RECORD wake = {};
+    wake.EventType = FOCUS_EVENT;
+    DWORD written = 0;
+    ::WriteConsoleInputW(::GetStdHandle(STD_INPUT_HANDLE), &wake, 1, &written);
+    return TRUE;
+}
+
 class ConsoleKeySource : public KeySource {
 public:
+    ConsoleKeySource() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
+    ~ConsoleKeySource() override { ::SetConsoleCtrlHandler(NoteInterrupt, FALSE); }
+
     bool Next(Key& key) override {
         HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
         for (;;) {
+            key = Key();
+            if (TakeInterrupt()) {
+                key.code = Key::kInterrupt;
+                return true;
+            }
             INPUT_RECORD record;
             DWORD read = 0;
             if (!::ReadConsoleInputW(input, &record, 1, &read) || read == 0) return false;
             if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
             const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-            key = Key();
             bool shift = (k.dwControlKeyState & SHIFT_PRESSED) != 0;
             switch (k.wVirtualKeyCode) {
             case VK_RETURN: key.code = Key::kEnter; return true;
@@ -102,6 +132,10 @@ public:
             }
             wchar_t ch = k.uChar.UnicodeChar;
             if (ch == 0x04 || ch == 0x1A) return false;  // Ctrl+D, Ctrl+Z: end of input
+            if (ch == 0x03) {  // Ctrl+C where the console hands it over as a key
+                key.code = Key::kInterrupt;
+                return true;
+            }
             if (ch == L'\r' || ch == L'\n') {
                 key.code = Key::kEnter;
                 return true;
@@ -116,6 +150,10 @@ public:
             return true;
         }
     }
+
+private:
+    // Ctrl+C pressed twice before it was read is one interrupt.
+    static bool TakeInterrupt() { return ::InterlockedExchange(&g_interrupts, 0) > 0; }
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -23,6 +25,50 @@ std::string Unquote(const std::string& text) {
     return text;
 }
 
+// The longest wait a script may ask for, an hour.
+const double kLongestWaitSeconds = 3600;
+
+// SECONDS: a decimal number such as 2 or 0.5, up to an hour.
+bool ParseSeconds(const std::string& text, UINT& milliseconds) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text == ".")
+        return false;
+    double seconds = std::strtod(text.c_str(), nullptr);
+    if (seconds > kLongestWaitSeconds) return false;
+    milliseconds = static_cast<UINT>(std::lround(seconds * 1000));
+    return true;
+}
+
+// "CITY" or "CITY, COUNTRY"; the city may be quoted to hold a comma.
+struct CityName {
+    std::wstring city;
+    bool hasCountry = false;
+    std::wstring country;
+};
+
+CityName SplitAtLastComma(const std::wstring& text) {
+    CityName name;
+    size_t comma = text.rfind(L',');
+    if (comma == std::wstring::npos) {
+        name.city = text;
+        return name;
+    }
+    std::string city = Trim(win32::ToUtf8(text.substr(0, comma)));
+    name.city = win32::FromUtf8(Unquote(city));
+    name.country = win32::FromUtf8(Unquote(Trim(win32::ToUtf8(text.substr(comma + 1)))));
+    name.hasCountry = true;
+    return name;
+}
+
+std::string Names(const DialogState& state, const std::vector<int>& rows) {
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DialogRow& row = state.rows[rows[i]];
+        text += (i ? "; " : "") + win32::ToUtf8(row.city) + ", " + win32::ToUtf8(row.country);
+    }
+    return text;
+}
+
 bool ParseLine(const std::string& line, ScriptAction& action) {
     size_t space = line.find_first_of(" \t");
     std::string verb = line.substr(0, space);
@@ -37,8 +83,12 @@ bool ParseLine(const std::string& line, ScriptAction& action) {
     }
     if ((verb == "select" || verb == "double") && !rest.empty()) {
         action.kind = verb == "select" ? ScriptAction::kSelect : ScriptAction::kDouble;
-        action.argument = win32::FromUtf8(Unquote(rest));
+        action.argument = win32::FromUtf8(rest);
         return true;
+    }
+    if (verb == "wait") {
+        action.kind = ScriptAction::kWait;
+        return ParseSeconds(rest, action.milliseconds);
     }
     if (verb == "tap-empty" && rest.empty()) {
         action.kind = ScriptAction::kTapEmpty;
@@ -79,8 +129,8 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
         action.text = line;
         if (!ParseLine(line, action)) {
             error = "line " + std::to_string(number) + ": not an action: \"" + line +
-                    "\" (yes, no, ok, cancel, select CITY, double CITY, tap-empty, check \"BOX\" on|off, "
-                    "press OK|Cancel|IDOK)";
+                    "\" (yes, no, ok, cancel, select CITY[, COUNTRY], double CITY[, COUNTRY], tap-empty, "
+                    "check \"BOX\" on|off, press OK|Cancel|IDOK, wait SECONDS up to 3600)";
             return false;
         }
         actions.push_back(action);
@@ -91,9 +141,16 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
 ScriptResponder::ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err)
     : m_actions(actions.begin(), actions.end()), m_err(err) {}
 
+UINT ScriptResponder::TakePause() {
+    if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kWait) return 0;
+    UINT milliseconds = m_actions.front().milliseconds;
+    m_actions.pop_front();
+    return milliseconds > 0 ? milliseconds : USER_TIMER_MINIMUM;
+}
+
 int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     unscripted = true;
-    if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return box.defaultId;
+    if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return SafeAnswer(box);
     ScriptAction action = m_actions.front();
     m_actions.pop_front();
     for (int id : box.buttonIds) {
@@ -104,7 +161,7 @@ int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscr
     }
     m_err << "pimhost: script line " << action.line << ": \"" << action.text << "\" does not fit a box with buttons "
           << box.buttons << ": \"" << win32::ToUtf8(box.text) << "\"\n";
-    return box.defaultId;
+    return SafeAnswer(box);
 }
 
 bool ScriptResponder::DriveDialog(HWND dialog, UiDriver& driver) {
@@ -129,16 +186,41 @@ bool ScriptResponder::DriveDialog(HWND dialog, UiDriver& driver) {
     return true;
 }
 
+bool ScriptResponder::Fail(const ScriptAction& action, const std::string& why) {
+    m_err << "pimhost: script line " << action.line << ": " << why << "\n";
+    return false;
+}
+
+int ScriptResponder::RowFor(const ScriptAction& action, HWND dialog) {
+    DialogState state = ReadDialogState(dialog);
+    // The whole text may be a name with a comma in it; else the part after the last comma
+    // is the country.
+    CityName whole;
+    whole.city = win32::FromUtf8(Unquote(win32::ToUtf8(action.argument)));
+    std::vector<int> rows = FindRows(state, whole.city, nullptr);
+    CityName name = whole;
+    if (rows.empty()) {
+        name = SplitAtLastComma(action.argument);
+        if (name.hasCountry) rows = FindRows(state, name.city, &name.country);
+    }
+    if (rows.size() == 1) return rows[0];
+    std::string text = win32::ToUtf8(action.argument);
+    if (rows.empty()) {
+        Fail(action, "no row with the city \"" + text + "\"");
+        return -1;
+    }
+    m_mistaken = true;
+    Fail(action, "\"" + text + "\" is the name of " + std::to_string(rows.size()) + " rows: " + Names(state, rows) +
+                     (name.hasCountry ? "" : "; give the country too: " + action.text + ", COUNTRY"));
+    return -1;
+}
+
 bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
-    auto fail = [&](const std::string& why) {
-        m_err << "pimhost: script line " << action.line << ": " << why << "\n";
-        return false;
-    };
     switch (action.kind) {
     case ScriptAction::kSelect:
     case ScriptAction::kDouble: {
-        int row = FindRow(dialog, action.argument);
-        if (row < 0) return fail("no row with the city \"" + win32::ToUtf8(action.argument) + "\"");
+        int row = RowFor(action, dialog);
+        if (row < 0) return false;
         TapRow(dialog, row, action.kind == ScriptAction::kSelect ? NM_CLICK : NM_DBLCLK);
         return true;
     }
@@ -147,19 +229,20 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
         return true;
     case ScriptAction::kCheck: {
         HWND box = FindButtonByText(dialog, action.argument);
-        if (box == NULL) return fail("no check box \"" + win32::ToUtf8(action.argument) + "\"");
+        if (box == NULL) return Fail(action, "no check box \"" + win32::ToUtf8(action.argument) + "\"");
         if (!SetCheckBox(box, action.on))
-            return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
+            return Fail(action, "the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
         return true;
     }
     case ScriptAction::kPressOk:
-        return PressButton(dialog, IDC_OK_BUTTON) || fail("the dialog has no OK button");
+        return PressButton(dialog, IDC_OK_BUTTON) || Fail(action, "the dialog has no OK button");
     case ScriptAction::kPressCancel:
-        return PressButton(dialog, IDCANCEL) || fail("the dialog has no Cancel button");
+        return PressButton(dialog, IDCANCEL) || Fail(action, "the dialog has no Cancel button");
     case ScriptAction::kPressIdok:
         SendIdokCommand(dialog);
         return true;
     case ScriptAction::kAnswer:
+    case ScriptAction::kWait:
         break;
     }
     return false;

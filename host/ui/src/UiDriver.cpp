@@ -72,6 +72,10 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     UiDriver* self = t_driver;
     if (self == nullptr || !self->m_boxes.count(hwnd)) return;
+    if (UINT pause = self->m_responder.TakePause()) {
+        ::SetTimer(hwnd, kMessageBoxTimer, pause, MessageBoxTimer);
+        return;
+    }
     bool unscripted = false;
     int answer = 0;
     PendingBox& box = self->m_boxes[hwnd];
@@ -82,7 +86,7 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     });
     if (!answered) {
         // Nobody can answer it now: it ends as a box without a scripted answer does.
-        answer = box.info.defaultId;
+        answer = SafeAnswer(box.info);
         unscripted = true;
     }
     if (answer == 0) return;  // a person answers it
@@ -107,8 +111,8 @@ VOID CALLBACK UiDriver::DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     bool written = win32::Guarded("the dialog's transcript", [&] {
         nlohmann::ordered_json event;
         event["event"] = "dialog-shown";
-        AddDialogState(event, ReadDialogState(hwnd));
-        self->Write(event);
+        AddDialogState(event, ReadDialogState(hwnd), true);
+        self->WriteEvent(event);
     });
     if (!written) self->CancelUnscripted(hwnd);
     else if (self->m_responder.Drives()) ::SetTimer(hwnd, kDialogStepTimer, USER_TIMER_MINIMUM, DialogStepTimer);
@@ -118,6 +122,10 @@ VOID CALLBACK UiDriver::DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     UiDriver* self = t_driver;
     if (self == nullptr || !IsDialogOpen(hwnd)) return;
+    if (UINT pause = self->m_responder.TakePause()) {
+        ::SetTimer(hwnd, kDialogStepTimer, pause, DialogStepTimer);
+        return;
+    }
     // One step per turn of the modal loop, so what the step posted is handled before the next.
     bool again = false;
     if (!win32::Guarded("the dialog's responder", [&] { again = self->m_responder.DriveDialog(hwnd, *self); })) {
@@ -143,7 +151,7 @@ void UiDriver::Destroying(HWND hwnd) {
         if (box->second.unscripted) event["unscripted"] = true;
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box->second.previousProc));
         m_boxes.erase(box);
-        Write(event);
+        WriteEvent(event);
         return;
     }
     m_seenDialogs.erase(hwnd);
@@ -151,7 +159,7 @@ void UiDriver::Destroying(HWND hwnd) {
         nlohmann::ordered_json event;
         event["event"] = "dialog-closed";
         if (m_unscriptedDialogs.erase(hwnd)) event["unscripted"] = true;
-        Write(event);
+        WriteEvent(event);
     }
 }
 
@@ -159,10 +167,10 @@ void UiDriver::WriteState(HWND dialog, const std::string& action) {
     nlohmann::ordered_json event;
     event["event"] = "state";
     event["action"] = action;
-    AddDialogState(event, ReadDialogState(dialog));
+    AddDialogState(event, ReadDialogState(dialog), false);
     event["sip"] = SipStateName();
     event["focus"] = ::GetDlgCtrlID(::GetFocus());
-    Write(event);
+    WriteEvent(event);
 }
 
 void UiDriver::CancelUnscripted(HWND dialog) {
@@ -174,10 +182,10 @@ void UiDriver::CancelUnscripted(HWND dialog) {
 void UiDriver::WriteDone() {
     nlohmann::ordered_json event;
     event["event"] = "done";
-    Write(event);
+    WriteEvent(event);
 }
 
-void UiDriver::Write(const nlohmann::ordered_json& event) {
+void UiDriver::WriteEvent(const nlohmann::ordered_json& event) {
     if (m_transcript == nullptr) return;
     *m_transcript << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     m_transcript->flush();

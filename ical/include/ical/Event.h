@@ -38,6 +38,9 @@ struct Event {
     DATE end = 0;    // an all-day event ends at midnight after its last day
     bool allDay = false;
     bool recurring = false;
+    // How a recurring event made in the host repeats ("daily", "weekly", "monthly" or
+    // "yearly"), written as its RRULE; empty when its rule is the source's or unknown.
+    std::string recurrence;
     // The UID; for an event without a source, the UID export gives it.
     std::string uid;
     // A moved or changed occurrence of a series (RECURRENCE-ID): the occurrence it

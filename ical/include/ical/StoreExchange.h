@@ -59,6 +59,13 @@ bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& st
                        const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
                        std::wstring& why);
 
+// How a recurring appointment made in the host repeats, kept among its unmodelled
+// members ("recurrence"): "daily", "weekly", "monthly" or "yearly"; empty when unknown.
+std::string RecurrenceOf(const pim::Appointment& appointment);
+// Sets the rule, one of those four words; an empty rule forgets it.
+void SetRecurrence(pim::Appointment& appointment, const std::string& rule);
+bool IsRecurrenceRule(const std::string& rule);
+
 // An event as the store keeps it, and back: the fields both model, the exceptions, and
 // the event's iCalendar source kept among the appointment's unmodelled members ("ical").
 pim::Appointment ToAppointment(const Event& event);

@@ -10,6 +10,9 @@
 struct OptionSpec {
     const wchar_t* name;  // with its dashes: L"--subject"
     bool takesValue;
+    // For an option without a value: the words it may take after it all the same
+    // ("--recurring monthly"); any other next word is not its own.
+    std::vector<std::wstring> optionalWords = {};
 };
 
 struct ParsedArgs {
@@ -23,7 +26,8 @@ struct ParsedArgs {
 };
 
 // Accepts "--name VALUE", "--name=VALUE", "--help"/"-h" and "--" (the rest are plain words).
-// On an unknown option or a missing value, returns false with a message for the user.
+// On an unknown option or a missing value (none, or the next word is another option of
+// the command), returns false with a message for the user.
 bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionSpec>& specs,
                ParsedArgs& parsed, std::string& error);
 

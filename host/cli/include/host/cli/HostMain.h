@@ -10,9 +10,15 @@
 struct HostTerminal {
     bool hasDisplay = false;       // a display to draw real windows on
     bool stdinIsTerminal = false;  // a person types at standard input
+    // Standard output is a terminal that understands VT sequences: the console view then
+    // redraws in place on the alternate screen.
+    bool stdoutIsTerminal = false;
     // Keys come from the Win32 console (ReadConsoleInput) rather than from the input
     // stream; only pimhost.exe itself, attached to a real terminal, sets this.
     bool consoleKeys = false;
+    // The size of the terminal in characters; 0 when there is none to fit (a pipe, a file).
+    int columns = 0;
+    int rows = 0;
 };
 
 // The environment of a test: no terminal, and a display only when DISPLAY is set.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// A shown top-level window titled "Calendar" that lists the lines given (the selected
-// appointments); destroyed with this object.
+// A shown top-level window titled "Calendar" that shows the lines given (the selected
+// appointments, each named in full), wrapped to its width; destroyed with this object.
 class CalendarWindow {
 public:
     explicit CalendarWindow(std::vector<std::wstring> lines);

@@ -23,16 +23,29 @@ struct DialogState {
     std::wstring zone;
     bool dstSource = false;
     bool dstTarget = false;
+
+    // The first selected row, or null.
+    const DialogRow* SelectedRow() const;
 };
 
+// The answer to a message box that changes nothing: No for a question, else Cancel where the box has it,
+// else OK (or its only button).
+int SafeAnswer(const win32::MessageBoxInfo& box);
+
 DialogState ReadDialogState(HWND dialog);
-// The fields of dialog-shown and state events, after "event".
-void AddDialogState(nlohmann::ordered_json& event, const DialogState& state);
+// The fields of dialog-shown (with the rows) and state events (without), after "event":
+// rows, selected, selectedCity ({"city","country"} of the first selected row, or null),
+// zone, dstSource, dstTarget.
+void AddDialogState(nlohmann::ordered_json& event, const DialogState& state, bool withRows);
 
 // The row whose City text is exactly this, or -1.
 int FindRow(HWND dialog, const std::wstring& city);
-// The first row whose City text starts with the prefix, ignoring case, or -1.
-int FindRowByPrefix(HWND dialog, const std::wstring& prefix);
+// The rows whose city is the name given, ignoring case and accents; with a country, only
+// those of that country. A row spelled exactly as given wins over ones that only fold alike.
+std::vector<int> FindRows(const DialogState& state, const std::wstring& city, const std::wstring* country);
+// Where typing the text takes a person: the first row whose city starts with it (case
+// and accents aside), else the first whose city contains it, else -1.
+int FindRowForTyping(const DialogState& state, const std::wstring& typed);
 // Makes this row the one selected and focused, scrolled into view (no notification).
 void SelectRow(HWND dialog, int row);
 // A tap on the row (NM_CLICK) or a double tap (NM_DBLCLK), after selecting it; row -1 is

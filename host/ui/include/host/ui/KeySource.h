@@ -6,7 +6,10 @@
 #include <memory>
 
 struct Key {
-    enum Code { kNone, kChar, kEnter, kEscape, kTab, kBackTab, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBackspace };
+    enum Code {
+        kNone, kChar, kEnter, kEscape, kTab, kBackTab, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBackspace,
+        kInterrupt  // Ctrl+C
+    };
     Code code = kNone;
     wchar_t ch = 0;  // kChar
 };
@@ -19,7 +22,10 @@ public:
 };
 
 // Keys from a byte stream as a terminal sends them: UTF-8 text, CR or LF for Enter, Tab,
-// ESC [ A/B/5~/6~/H/F/Z for the arrows, pages, Home, End and Shift+Tab, DEL for Backspace.
+// ESC [ A/B and ESC O A/B for the arrows, ESC [ 5~/6~ for the pages, ESC [ H, 1~, 7~,
+// ESC O H for Home, ESC [ F, 4~, 8~, ESC O F for End, ESC [ Z for Shift+Tab, DEL or BS for
+// Backspace, Ctrl+C (ETX) for an interrupt; Ctrl+D ends the input.
 std::unique_ptr<KeySource> MakeStreamKeySource(std::istream& in);
-// Keys from the Win32 console of this process.
+// Keys from the Win32 console of this process. For as long as it lives, Ctrl+C does not
+// end the process but comes as an interrupt key.
 std::unique_ptr<KeySource> MakeConsoleKeySource();

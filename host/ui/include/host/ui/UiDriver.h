@@ -1,7 +1,7 @@
 // Watches the windows that the add-in opens on this thread and hands each message box and
 // dialog to a responder: a script, a person at a console, or a person at the display.
 // Writes the transcript of what showed and how it was answered. What a responder throws
-// stops at the driver: the box gets its default button, the dialog is cancelled, and
+// stops at the driver: the box gets its safe choice, the dialog is cancelled, and
 // win32::TakeEscaped tells of it afterwards.
 #pragma once
 
@@ -29,6 +29,8 @@ public:
     virtual bool DriveDialog(HWND dialog, UiDriver& driver) = 0;
     // Whether the responder works on dialogs at all (nothing is driven on the display).
     virtual bool Drives() const { return true; }
+    // Milliseconds to let pass before the next answer or step (a script's wait), taken once.
+    virtual UINT TakePause() { return 0; }
 };
 
 class UiDriver : private win32::WindowWatch::Listener {
@@ -43,6 +45,8 @@ public:
     void CancelUnscripted(HWND dialog);
     void MarkUnscripted() { m_unscripted = true; }
     bool Unscripted() const { return m_unscripted; }
+    // Any event of the run, as one line of the transcript.
+    void WriteEvent(const nlohmann::ordered_json& event);
     void WriteDone();
 
 private:
@@ -60,7 +64,6 @@ private:
 
     void Activated(HWND hwnd) override;
     void Destroying(HWND hwnd) override;
-    void Write(const nlohmann::ordered_json& event);
 
     HWND m_calendar;
     UiResponder& m_responder;

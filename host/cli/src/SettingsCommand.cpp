@@ -1,0 +1,152 @@
+// settings: the add-in's remembered choices in the prefix's registry, told in words and
+// changed from the command line. They are read by the add-in's own rules.
+#include "Commands.h"
+
+#include "CityZoneTables.h"  // the add-in's reading of a city line
+#include "Settings.h"        // the add-in's settings and their reading rules
+
+#include "win32/File.h"
+#include "win32/Module.h"
+#include "win32/Path.h"
+#include "win32/Utf8.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Far above any city list; keeps a wrong file from filling memory.
+const ULONGLONG kLargestCityList = 16ULL * 1024 * 1024;
+
+const char kArrow[] = " \xE2\x86\x92 ";  // →
+
+std::string OnOff(BOOL on) { return on ? "on" : "off"; }
+
+// The name and country of the city with this key in the add-in's citylist.txt, as the
+// add-in reads it (a later line with the key wins); empty when there is none.
+std::string CityOfKey(const std::wstring& cityList, int key) {
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    if (win32::ReadWholeFile(cityList, bytes, error, kLargestCityList) != win32::ReadResult::read) return std::string();
+    std::string found;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        std::string raw = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? bytes.size() : end + 1;
+        while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
+        if (raw.empty()) continue;
+        int length = ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), NULL, 0);
+        std::wstring wide(length > 0 ? length : 0, L'\0');
+        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), &wide[0], length);
+        CCity city;
+        ParseCityLine(CString(wide.c_str()), city);
+        if (city.m_nKey == key)
+            found = win32::ToUtf8(city.m_strName.GetString()) + ", " + win32::ToUtf8(city.m_strCountry.GetString());
+    }
+    return found;
+}
+
+struct Setting {
+    const char* label;
+    std::wstring name;  // the registry value
+    std::string words;
+};
+
+// Every setting the add-in reads, in words, as the next dialog would take it.
+std::vector<Setting> ReadSettings(const std::wstring& cityList) {
+    std::vector<Setting> settings;
+    BOOL on = FALSE, stored = FALSE;
+    int month = GetCurrentMonth();
+    std::string byMonth = std::string("by the month: on from April to October, so ") +
+                          OnOff(IsDaylightSavingMonth(month)) + " now";
+
+    BOOL unused = FALSE;
+    bool cityStored = ReadFlagSetting(TARVIX_SETTINGS_KEY, SEL_CITY_VALUE, unused) != FALSE;
+    int key = ReadCityKeySetting();
+    std::string city = CityOfKey(cityList, key);
+    std::string cityWords = (city.empty() ? "no city in citylist.txt" : city) + " (key " + std::to_string(key) + ")";
+    settings.push_back({"Last city", SEL_CITY_VALUE,
+                        cityStored ? cityWords : "not stored: " + cityWords + ", the first run's choice"});
+
+    BOOL homeOn = FALSE;
+    bool homeStored = ReadFlagSetting(CLOCK_SETTINGS_KEY, HOME_DST_VALUE, homeOn) != FALSE;
+    stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, DST_SOURCE_VALUE, on);
+    settings.push_back({"DST Source", DST_SOURCE_VALUE,
+                        stored ? OnOff(on)
+                               : homeStored ? "not stored: as the clock's HomeDST, " + OnOff(homeOn)
+                                            : "not stored: " + byMonth});
+    stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, DST_TARGET_VALUE, on);
+    settings.push_back({"DST Target", DST_TARGET_VALUE, stored ? OnOff(on) : "not stored: " + byMonth});
+    stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, on);
+    settings.push_back({"AutoDST", AUTO_DST_VALUE, stored ? OnOff(on) : "off (not stored)"});
+    settings.push_back({"Home DST", HOME_DST_VALUE, homeStored ? OnOff(homeOn) : "not stored"});
+    return settings;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+void WriteSettings(std::ostream& out, const std::vector<Setting>& settings) {
+    out << "The add-in's settings (HKLM\\" << win32::ToUtf8(TARVIX_SETTINGS_KEY)
+        << " in this Wine prefix, the same for every store):\n";
+    for (const Setting& s : settings) {
+        if (s.name == HOME_DST_VALUE)
+            out << "The device's clock (HKLM\\" << win32::ToUtf8(CLOCK_SETTINGS_KEY) << "):\n";
+        out << "  " << Padded(s.label, 12) << Padded(win32::ToUtf8(s.name), 12) << s.words << "\n";
+    }
+}
+
+int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "settings", message); }
+
+bool OnOffOption(const ParsedArgs& args, const wchar_t* name, DWORD& value, std::string& error) {
+    std::wstring text = args.Value(name);
+    if (text == L"on" || text == L"off") {
+        value = text == L"on" ? 1 : 0;
+        return true;
+    }
+    error = win32::ToUtf8(name) + " is on or off, not \"" + win32::ToUtf8(text) + "\"";
+    return false;
+}
+
+}  // namespace
+
+int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
+    if (!args.positionals.empty())
+        return Usage(context, "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    bool autoDst = args.Has(L"--auto-dst"), homeDst = args.Has(L"--home-dst"), reset = args.Has(L"--reset");
+    DWORD autoValue = 0, homeValue = 0;
+    std::string error;
+    if (autoDst && !OnOffOption(args, L"--auto-dst", autoValue, error)) return Usage(context, error);
+    if (homeDst && !OnOffOption(args, L"--home-dst", homeValue, error)) return Usage(context, error);
+    std::wstring addin = AddinOption(args);
+    std::wstring cityList = addin.substr(0, addin.find_last_of(L"\\/") + 1) + L"citylist.txt";
+
+    std::vector<Setting> before = ReadSettings(cityList);
+    if (!autoDst && !homeDst && !reset) {
+        WriteSettings(context.out, before);
+        return kExitOk;
+    }
+    auto failed = [&](const std::string& what) {
+        context.err << "pimhost settings: cannot " << what << " in the registry\n";
+        return kExitFailed;
+    };
+    if (reset && RegDeleteSubKey(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY) == E_FAIL)
+        return failed("remove HKLM\\" + win32::ToUtf8(TARVIX_SETTINGS_KEY));
+    if (autoDst && RegWriteDword(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, &autoValue) != S_OK)
+        return failed("store AutoDST");
+    if (homeDst && RegWriteDword(HKEY_LOCAL_MACHINE, CLOCK_SETTINGS_KEY, HOME_DST_VALUE, &homeValue) != S_OK)
+        return failed("store HomeDST");
+
+    std::vector<Setting> after = ReadSettings(cityList);
+    bool any = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i].words == after[i].words) continue;
+        context.out << win32::ToUtf8(before[i].name) << ": " << before[i].words << kArrow << after[i].words << "\n";
+        any = true;
+    }
+    if (!any) context.out << "Settings: nothing changed\n";
+    return kExitOk;
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""pimhost.exe's console view under a pseudo terminal, as a person at a Unix terminal meets
+it: Wine's console between the host and the terminal, or scripts/pimhost handing the host
+the terminal's own keys. Each case prints PASS or FAIL; the exit status is 1 on any FAIL.
+
+    ConsolePtyTest.py BUILD_DIR SOURCE_DIR
+"""
+import fcntl
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+BUILD, SOURCE = sys.argv[1], sys.argv[2]
+HOST = os.path.join(BUILD, "bin", "pimhost.exe")
+WRAPPER = os.path.join(SOURCE, "scripts", "pimhost")
+ENTER_ALTERNATE, LEAVE_ALTERNATE = b"\x1b[?1049h", b"\x1b[?1049l"
+failures = []
+
+
+class Terminal:
+    """A child process on a pseudo terminal of 100 x 30, with what it wrote kept."""
+
+    def __init__(self, command, env):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execvpe(command[0], command, env)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.output = b""
+        self.status = None
+
+    def read(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.output += data
+
+    def wait_for(self, text, seconds=60):
+        end = time.time() + seconds
+        while text not in self.output and time.time() < end:
+            self.read(0.2)
+        return text in self.output
+
+    def send(self, keys):
+        os.write(self.fd, keys)
+        self.read(1.0)
+
+    def finish(self, seconds=60):
+        end = time.time() + seconds
+        while time.time() < end:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.read(0.5)
+                self.status = os.waitstatus_to_exitcode(status)
+                return self.status
+            self.read(0.2)
+        os.kill(self.pid, 9)
+        os.waitpid(self.pid, 0)
+        return None
+
+
+def check(name, condition, detail=""):
+    print(("PASS " if condition else "FAIL ") + name)
+    if not condition:
+        failures.append(name)
+        if detail:
+            print(detail)
+
+
+def host(env, *args):
+    return subprocess.run(["wine", HOST] + list(args), env=env, capture_output=True, check=True).stdout
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="tarvix-pty-")
+    try:
+        env = dict(os.environ, TZ="Europe/Paris", WINEDEBUG="-all", TARVIX_BUILD=BUILD)
+        env.pop("DISPLAY", None)
+        store = os.path.join(folder, "calendar.json")
+        host(env, "--store", store, "add", "--subject", "Call", "--start", "2027-01-05 09:05", "--end",
+             "2027-01-05 10:00", "--location", "Office")
+        before = open(store, "rb").read()
+
+        # Through Wine's console: Ctrl+C reaches the host as the console's own event.
+        run = Terminal(["wine", HOST, "--store", store, "run", "--ui", "console", "1"], env)
+        shown = run.wait_for(b"=== Tarvix ===")
+        check("console: the dialog shows on the alternate screen", shown and ENTER_ALTERNATE in run.output,
+              run.output[-2000:])
+        run.send(b"lim")
+        run.send(b"\x03")
+        status = run.finish()
+        check("console: Ctrl+C ends the run with 130", status == 130, "status %r" % status)
+        after = run.output[run.output.rfind(LEAVE_ALTERNATE) + len(LEAVE_ALTERNATE):] \
+            if LEAVE_ALTERNATE in run.output else b""
+        check("console: the normal screen comes back and says nothing changed",
+              LEAVE_ALTERNATE in run.output and b"Call: nothing changed" in after, run.output[-2000:])
+        check("console: the store is as it was", open(store, "rb").read() == before)
+
+        # Through scripts/pimhost: the terminal's own sequences, ESC [ 1 ~ and ESC [ 4 ~ too,
+        # and the terminal given back as it was.
+        modes = os.path.join(folder, "modes")
+        script = ('stty -g > "%s.before"; "%s" --store "%s" run 1; status=$?; stty -g > "%s.after"; exit $status'
+                  % (modes, WRAPPER, store, modes))
+        run = Terminal(["bash", "-c", script], env)
+        shown = run.wait_for(b"=== Tarvix ===")
+        check("wrapper: the console view is the default on a terminal", shown, run.output[-2000:])
+        run.send(b"\x1b[4~")
+        seen_end = run.wait_for(b"* Z\xc3\xbcrich", 10)
+        run.send(b"\x1b[1~")
+        seen_home = run.wait_for(b"* Aarhus", 10)
+        check("wrapper: End as ESC [ 4 ~ and Home as ESC [ 1 ~", seen_end and seen_home, run.output[-3000:])
+        run.send(b"\x03")
+        status = run.finish()
+        check("wrapper: Ctrl+C ends the run with 130", status == 130, "status %r" % status)
+        check("wrapper: the terminal's modes are given back",
+              open(modes + ".before").read() == open(modes + ".after").read())
+        check("wrapper: the store is as it was", open(store, "rb").read() == before)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

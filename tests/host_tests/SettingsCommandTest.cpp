@@ -1,0 +1,151 @@
+// settings: the add-in's remembered choices in the prefix's registry, told in words as the
+// add-in reads them, and changed from the command line.
+#include "HostHarness.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const wchar_t kTarvixKey[] = L"SOFTWARE\\Korvane\\Tarvix";
+const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
+
+void Forget() {
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kTarvixKey);
+    HKEY clock;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClockKey, 0, KEY_SET_VALUE, &clock) == ERROR_SUCCESS) {
+        ::RegDeleteValueW(clock, L"HomeDST");
+        ::RegCloseKey(clock);
+    }
+}
+
+// A setting as the add-in stores it: one UTF-16 unit and a terminator.
+void Store(const wchar_t* name, WORD unit) {
+    HKEY key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTarvixKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    WCHAR data[2] = {static_cast<WCHAR>(unit), 0};
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), unit ? 4 : 2);
+    ::RegCloseKey(key);
+}
+
+// A REG_DWORD's number, or -1 when the value is missing or of another type.
+long long Dword(const wchar_t* path, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    HKEY key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    LONG read = ::RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(&value), &size);
+    ::RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_DWORD ? value : -1;
+}
+
+bool KeyExists(const wchar_t* path) {
+    HKEY key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+class SettingsCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Forget();
+        // The add-in whose city list names the remembered key.
+        m_folder.Write(L"citylist.txt", "10,Tokyo,Japan,235\n45,\"Washington, D.C.\",USA,35\n");
+        m_addin = m_folder.File(L"Tarvix.dll");
+    }
+    void TearDown() override { Forget(); }
+
+    HostResult Settings(std::vector<std::wstring> options) {
+        std::vector<std::wstring> args = {L"settings", L"--addin", m_addin};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunHost(args);
+    }
+
+    TempFolder m_folder;
+    std::wstring m_addin;
+};
+
+bool MonthRuleNow() {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return now.wMonth >= 4 && now.wMonth <= 10;
+}
+
+std::string ByMonth() {
+    return std::string("by the month: on from April to October, so ") + (MonthRuleNow() ? "on" : "off") + " now";
+}
+
+}  // namespace
+
+TEST_F(SettingsCommand, ShowsEverySettingInWordsAsTheAddinReadsIt) {
+    HostResult first = Settings({});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "The add-in's settings (HKLM\\SOFTWARE\\Korvane\\Tarvix in this Wine prefix, the same for every store):\n"
+              "  Last city   SelCityInd  not stored: Tokyo, Japan (key 10), the first run's choice\n"
+              "  DST Source  DSTsrc      not stored: " + ByMonth() + "\n"
+              "  DST Target  DSTdest     not stored: " + ByMonth() + "\n"
+              "  AutoDST     AutoDST     off (not stored)\n"
+              "The device's clock (HKLM\\SOFTWARE\\Microsoft\\Clock):\n"
+              "  Home DST    HomeDST     not stored\n");
+
+    Store(L"SelCityInd", 45);
+    Store(L"DSTsrc", 1);
+    Store(L"DSTdest", 0);
+    HostResult stored = Settings({});
+    EXPECT_NE(stored.out.find("SelCityInd  Washington, D.C., USA (key 45)\n"), std::string::npos) << stored.out;
+    EXPECT_NE(stored.out.find("DSTsrc      on\n"), std::string::npos) << stored.out;
+    EXPECT_NE(stored.out.find("DSTdest     off\n"), std::string::npos) << stored.out;
+    Store(L"SelCityInd", 99);
+    EXPECT_NE(Settings({}).out.find("SelCityInd  no city in citylist.txt (key 99)\n"), std::string::npos);
+}
+
+TEST_F(SettingsCommand, ChangesAutoDstAndHomeDstAndSaysWhatChanged) {
+    HostResult on = Settings({L"--auto-dst", L"on"});
+    EXPECT_EQ(on.status, 0) << on.err;
+    EXPECT_EQ(on.out, u8"AutoDST: off (not stored) → on\n");
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), 1);
+    EXPECT_EQ(Settings({L"--auto-dst", L"on"}).out, "Settings: nothing changed\n");
+
+    // The source box falls back on the clock's HomeDST while it is not stored itself.
+    HostResult home = Settings({L"--home-dst", L"off"});
+    EXPECT_EQ(home.out, u8"DSTsrc: not stored: " + ByMonth() + u8" → not stored: as the clock's HomeDST, off\n"
+                        u8"HomeDST: not stored → off\n");
+    EXPECT_EQ(Dword(kClockKey, L"HomeDST"), 0);
+    EXPECT_EQ(Settings({L"--auto-dst", L"off", L"--home-dst", L"on"}).status, 0);
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), 0);
+    EXPECT_EQ(Dword(kClockKey, L"HomeDST"), 1);
+}
+
+TEST_F(SettingsCommand, ResetForgetsTheAddinsSettingsButNotTheClocks) {
+    Store(L"SelCityInd", 45);
+    Store(L"DSTsrc", 1);
+    ASSERT_EQ(Settings({L"--auto-dst", L"on", L"--home-dst", L"on"}).status, 0);
+    HostResult reset = Settings({L"--reset"});
+    EXPECT_EQ(reset.status, 0) << reset.err;
+    EXPECT_NE(reset.out.find(u8"SelCityInd: Washington, D.C., USA (key 45) → not stored: Tokyo, Japan (key 10)"),
+              std::string::npos)
+        << reset.out;
+    EXPECT_NE(reset.out.find(u8"AutoDST: on → off (not stored)\n"), std::string::npos) << reset.out;
+    EXPECT_EQ(reset.out.find("HomeDST:"), std::string::npos) << reset.out;
+    EXPECT_FALSE(KeyExists(kTarvixKey));
+    EXPECT_EQ(Dword(kClockKey, L"HomeDST"), 1);
+    EXPECT_EQ(Settings({L"--reset"}).out, "Settings: nothing changed\n");
+}
+
+TEST_F(SettingsCommand, RefusesWhatIsNeitherOnNorOff) {
+    struct Case {
+        std::vector<std::wstring> options;
+        const char* reason;
+    } cases[] = {{{L"--auto-dst", L"yes"}, "--auto-dst is on or off, not \"yes\""},
+                 {{L"--home-dst"}, "option --home-dst needs a value"},
+                 {{L"now"}, "unexpected word \"now\""}};
+    for (const Case& c : cases) {
+        HostResult result = Settings(c.options);
+        EXPECT_EQ(result.status, 2) << c.reason;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_FALSE(KeyExists(kTarvixKey));
+    }
+}
