@@ -16,6 +16,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WINE = "wine"  # the loader of the architecture, from --wine
 
 
 def thousands(n):
@@ -88,13 +89,13 @@ def startup(args):
         os.remove(store)
     with open(script, "w") as f:
         f.write("press Cancel\n")
-    subprocess.run(["wine", host, "--store", wine_path(store), "add", "--subject", "Call", "--start",
+    subprocess.run([WINE, host, "--store", wine_path(store), "add", "--subject", "Call", "--start",
                     "2027-01-05 09:05"], check=True, stdout=subprocess.DEVNULL)
-    bare, _ = median_run(["wine", os.path.join(args.bin, "bench_bare.exe")], 15)
-    run, _ = median_run(["wine", host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
+    bare, _ = median_run([WINE, os.path.join(args.bin, "bench_bare.exe")], 15)
+    run, _ = median_run([WINE, host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
     row("run, script: press Cancel (process start to end)", "533 cities", run,
         "bare Wine program showing one window", bare, 2.0)
-    listing, _ = median_run(["wine", host, "--store", wine_path(store), "list"], 15)
+    listing, _ = median_run([WINE, host, "--store", wine_path(store), "list"], 15)
     row("list (process start to end)", "1 appointment", listing, "bare Wine program showing one window", bare)
 
 
@@ -131,7 +132,7 @@ def store(args):
         path = os.path.join(args.work, f"store-{count}.json")
         make_store(path, count)
         repeats = repeats_for(count)
-        out = subprocess.run(["wine", os.path.join(args.bin, "bench_store.exe"), wine_path(path), str(repeats)],
+        out = subprocess.run([WINE, os.path.join(args.bin, "bench_store.exe"), wine_path(path), str(repeats)],
                              check=True, capture_output=True, text=True).stdout.split()
         load_ms, save_ms, update_ms = float(out[1]), float(out[2]), float(out[3])
         copy = path + ".py.json"
@@ -193,7 +194,7 @@ def ical(args):
     host = os.path.join(args.bin, "pimhost.exe")
     peer = os.path.join(HERE, "icaljs_peer.mjs")
     has_peer = args.icaljs and os.path.isdir(args.icaljs)
-    env_peer = dict(os.environ, ICALJS=args.icaljs or "")
+    os.environ["ICALJS"] = args.icaljs or ""
     if not has_peer:
         print("| import, export | - | - | ical.js (not installed: npm missing or offline) | - | - | - |")
     for count in (1000, 10000, 100000):
@@ -208,13 +209,13 @@ def ical(args):
             if os.path.exists(imported):
                 os.remove(imported)
 
-        ours_ms, ours_mb = median_run(["wine", host, "--store", wine_path(imported), "import", wine_path(ics)],
+        ours_ms, ours_mb = median_run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)],
                                       repeats, fresh)
         fresh()
-        subprocess.run(["wine", host, "--store", wine_path(imported), "import", wine_path(ics)], check=True,
+        subprocess.run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)], check=True,
                        stdout=subprocess.DEVNULL)
         exported = os.path.join(args.work, f"exported-{count}.ics")
-        exp_ms, exp_mb = median_run(["wine", host, "--store", wine_path(imported), "export", wine_path(exported)],
+        exp_ms, exp_mb = median_run([WINE, host, "--store", wine_path(imported), "export", wine_path(exported)],
                                     repeats)
         if has_peer:
             peer_json = os.path.join(args.work, f"icaljs-{count}.json")
@@ -235,7 +236,10 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--icaljs")
+    parser.add_argument("--wine", default="wine")
     args = parser.parse_args()
+    global WINE
+    WINE = args.wine
     os.makedirs(args.work, exist_ok=True)
     {"startup": startup, "store": store, "ical": ical}[args.section](args)
 
