@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -49,6 +50,48 @@ inline void Require(bool ok, const char* what) {
     if (ok) return;
     std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
     std::exit(1);
+}
+
+}  // namespace bench
+
+namespace bench {
+
+// Milliseconds of one run of op: one run to warm up, then the median of `repeats`.
+template <class Op>
+double MedianMs(Op op, int repeats) {
+    op();
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        double start = Seconds();
+        op();
+        ms.push_back((Seconds() - start) * 1e3);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Fewer repeats for the large sizes, whose single runs take long enough to be steady.
+inline int RepeatsFor(long long size) { return size >= 100000 ? 3 : size >= 10000 ? 5 : 9; }
+
+// "200,000"
+inline std::string Thousands(long long n) {
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
+// One row of the comparison table that scripts/bench prints: the work, its size, our
+// median, the baseline's, their ratio and whether the ratio meets its goal (goal 0: a
+// figure without one).
+inline void PrintRow(const std::string& work, const std::string& size, double ms, const std::string& baseline,
+                     double baselineMs, double goal) {
+    double ratio = baselineMs > 0 ? ms / baselineMs : 0;
+    char verdict[64] = "";
+    if (goal > 0 && ratio <= goal) std::snprintf(verdict, sizeof verdict, "<= %.1fx: met", goal);
+    else if (goal > 0) std::snprintf(verdict, sizeof verdict, "<= %.1fx: %.0f%% over", goal, (ratio / goal - 1) * 100);
+    std::printf("| %s | %s | %.1f ms | %s | %.1f ms | %.2fx | %s |\n", work.c_str(), size.c_str(), ms, baseline.c_str(),
+                baselineMs, ratio, goal > 0 ? verdict : "-");
+    std::fflush(stdout);
 }
 
 }  // namespace bench

@@ -19,6 +19,14 @@ tarvix_use_arch() {
             ;;
     esac
     export TARVIX_ARCH=$1
+    # Wine's own loader for the architecture: the wine command starts the 32-bit loader
+    # whenever it is installed, which hands a 64-bit program on to a process of its own
+    # and so costs every 64-bit command a second process start.
+    TARVIX_WINE=wine
+    local loader=$TARVIX_WINE32
+    [ "$1" = x86_64 ] && loader=$TARVIX_WINE64
+    [ -x "$loader" ] && TARVIX_WINE=$loader
+    return 0
 }
 tarvix_use_arch "${TARVIX_ARCH:-x86_64}" || exit
 

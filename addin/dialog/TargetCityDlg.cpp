@@ -5,6 +5,8 @@
 #include <aygshell.h>
 #include <wince.h>
 
+#include <vector>
+
 #include "CityZoneTables.h"
 #include "PimSession.h"
 #include "Settings.h"
@@ -100,20 +102,38 @@ void CTargetCityDlg::FillCityList() {
     m_listCities.InsertColumn(0, L"City", LVCFMT_LEFT, kColumnWidth, 0);
     m_listCities.InsertColumn(1, L"Country", LVCFMT_LEFT, kColumnWidth, 1);
 
-    int nRow = 0;
+    std::vector<const CCity*> cities;
+    std::vector<LPCWSTR> names;
+    std::vector<LPCWSTR> countries;
+    cities.reserve(g_pSession->m_mapCities.GetCount());
     POSITION pos = g_pSession->m_mapCities.GetStartPosition();
     while (pos != NULL) {
         int nKey = 0;
         CCity* pCity = NULL;
         g_pSession->m_mapCities.GetNextAssoc(pos, nKey, pCity);
-        // The list sorts itself: the country goes to the index the insertion returns.
-        int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow++, pCity->m_strName, 0, 0, 0,
-                                             static_cast<LPARAM>(pCity->m_nKey));
-        m_listCities.SetItem(nIndex, 1, LVIF_TEXT, pCity->m_strCountry, 0, 0, 0, 0);
+        cities.push_back(pCity);
+        names.push_back(pCity->m_strName);
+        countries.push_back(pCity->m_strCountry);
     }
 
-    m_listCities.SetColumnWidth(0, LVSCW_AUTOSIZE);
-    m_listCities.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    // Both columns as wide as their widest text, found without measuring every row.
+    std::vector<LPCWSTR> widest;
+    if (!cities.empty())
+        widest = {names[m_listCities.FindWidestText(names)], countries[m_listCities.FindWidestText(countries)]};
+    m_listCities.AutoSizeColumnsFor(widest);
+
+    // The rows in the order the sorted list gives them, appended: inserted one by one,
+    // each would be compared with the rows before its place.
+    std::vector<int> order = ListSortOrder(names);
+    {
+        CListSortSuspension unsorted(m_listCities);
+        for (int nRow = 0; nRow < static_cast<int>(order.size()); nRow++) {
+            const CCity* pCity = cities[order[nRow]];
+            int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow, pCity->m_strName, 0, 0, 0,
+                                                 static_cast<LPARAM>(pCity->m_nKey));
+            m_listCities.SetItem(nIndex, 1, LVIF_TEXT, pCity->m_strCountry, 0, 0, 0, 0);
+        }
+    }
     m_listCities.SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 

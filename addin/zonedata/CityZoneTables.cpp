@@ -70,14 +70,32 @@ private:
     CBadLineLog& operator=(const CBadLineLog&);
 };
 
+// The number of lines of the open file, which is left at its start again.
+INT_PTR CountLines(FILE* pFile) {
+    INT_PTR nLines = 0;
+    char buffer[16384];
+    size_t nRead;
+    char chLast = '\n';
+    while ((nRead = fread(buffer, 1, sizeof(buffer), pFile)) > 0) {
+        for (const char* p = buffer; (p = static_cast<const char*>(memchr(p, '\n', buffer + nRead - p))) != NULL; p++)
+            nLines++;
+        chLast = buffer[nRead - 1];
+    }
+    if (chLast != '\n') nLines++;
+    clearerr(pFile);
+    fseek(pFile, 0, SEEK_SET);
+    return nLines;
+}
+
 // Reads every line of the data file into the map, one new record per line that gives one.
 template <class TMap, class TRecord>
-int LoadList(TMap& map, LPCWSTR pszFileName, UINT nBuckets, DataLineResult (*pfnParse)(const CString&, TRecord&)) {
+int LoadList(TMap& map, LPCWSTR pszFileName, UINT nMinBuckets, DataLineResult (*pfnParse)(const CString&, TRecord&)) {
     CWaitCursor waitCursor;
     FILE* pFile = _wfopen(GetDataDirectory() + pszFileName, L"rt");
     if (pFile == NULL) return 1;
-    // Sizing a table that already holds entries would drop them from its buckets.
-    if (map.IsEmpty()) map.InitHashTable(nBuckets, TRUE);
+    // A bucket a line keeps lookups short for a file of any length. Sizing a table that
+    // already holds entries would drop them from its buckets.
+    if (map.IsEmpty()) map.InitHashTable(HashSizeFor(CountLines(pFile), nMinBuckets), TRUE);
     CBadLineLog badLines(pszFileName + 1);  // the name without its leading backslash
     char szLine[kLineBufferSize];
     int nNextLine = 1;

@@ -81,7 +81,8 @@ private:
 class CCityMap : public COwningMap<CCity> {};
 class CZoneMap : public COwningMap<CZone> {};
 
-// Bucket counts the loaders give the tables once their file is open.
+// The fewest buckets the loaders give the tables once their file is open; a longer file
+// gets a bucket a line.
 const UINT CITY_TABLE_BUCKETS = 523;
 const UINT ZONE_TABLE_BUCKETS = 109;
 

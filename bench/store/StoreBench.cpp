@@ -1,55 +1,33 @@
-// The appointment store with 1000 appointments: loading, saving (temporary file, flush,
-// replace) and one locked read-modify-write, on a file in the temp folder.
+// The appointment store read and written as the host does it, on a store file that
+// scripts/bench makes (and times Python's json on): bench_store FILE REPEATS prints the
+// medians of Load, Save and one locked update (lock, load, change one, save), in ms.
 #include "../BenchTiming.h"
 
 #include "pim/store/AppointmentStore.h"
 
-#include "win32/TempFolder.h"
-
 #include <string>
 
-namespace {
+int main(int argc, char** argv) {
+    bench::Require(argc >= 2, "a store file: bench_store FILE [REPEATS]");
+    std::string narrow(argv[1]);
+    std::wstring source(narrow.begin(), narrow.end());
+    int repeats = argc >= 3 ? std::atoi(argv[2]) : 5;
+    std::wstring path = source + L".bench.json";
+    bench::Require(::CopyFileW(source.c_str(), path.c_str(), FALSE) != FALSE, "a copy of the store file");
 
-const int kAppointments = 1000;
-
-// A year of appointments like a user's: notes in some Locations, a few all-day or weekly.
-void Fill(pim::AppointmentStore& store) {
-    for (int i = 0; i < kAppointments; ++i) {
-        pim::Appointment a;
-        a.subject = L"Meeting " + std::to_wstring(i) + L" about the quarterly plan";
-        a.location = i % 3 == 0 ? L"Office-->Tokyo - 9:30 (235)" : L"Room " + std::to_wstring(i % 40);
-        a.start = 45292.0 + i * 0.37;  // from 2024-01-01, spread over the year
-        a.end = a.start + 1.0 / 24;
-        a.allDay = i % 50 == 0;
-        a.recurring = i % 20 == 0;
-        a.patternStart = a.start;
-        store.Add(a);
-    }
-}
-
-}  // namespace
-
-int main() {
-    win32::TempFolder folder(L"tarvix-store-bench");
-    std::wstring path = folder.File(L"calendar.json");
     pim::StoreError error;
-    {
-        pim::AppointmentStore store(path);
-        Fill(store);
-        bench::Require(store.Save(error), "the first save of the store");
-    }
     pim::AppointmentStore loaded(path);
-    bench::Require(loaded.Load(error) && loaded.Items().size() == kAppointments, "loading the saved store");
-    std::printf("store: %d appointments\n", kAppointments);
-
-    bench::Measure("Load, 1000 appointments", [&] { loaded.Load(error); });
-    bench::Measure("Save, 1000 appointments", [&] { loaded.Save(error); });
+    bench::Require(loaded.Load(error) && !loaded.Items().empty(), "loading the store");
+    double loadMs = bench::MedianMs([&] { loaded.Load(error); }, repeats);
+    double saveMs = bench::MedianMs([&] { loaded.Save(error); }, repeats);
     pim::AppointmentStore updated(path);
-    bench::Measure("Update (lock, load, change one, save)", [&] {
+    double updateMs = bench::MedianMs([&] {
         updated.Update([](pim::AppointmentStore& current) {
             current.Items()[0].subject += L"!";
             return true;
         }, error);
-    });
+    }, repeats);
+    std::printf("%zu %.2f %.2f %.2f\n", loaded.Items().size(), loadMs, saveMs, updateMs);
+    ::DeleteFileW(path.c_str());
     return 0;
 }

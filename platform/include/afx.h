@@ -122,6 +122,11 @@ struct CPlex {
     void FreeDataChain();
 };
 
+// A bucket count for a map that is to hold about nEntries entries: the smallest prime
+// that is at least nEntries and at least nMinimum, so that chains stay about one entry
+// long however large the map grows.
+UINT HashSizeFor(INT_PTR nEntries, UINT nMinimum);
+
 template <class ARG_KEY>
 inline UINT HashKey(ARG_KEY key) {
     return static_cast<UINT>(static_cast<DWORD_PTR>(key));

@@ -170,6 +170,94 @@ TEST_F(DialogTest, RowsAreSortedByNameWithTheirOwnCountries) {
     });
 }
 
+std::wstring ListText(HWND hList, int nRow, int nColumn) {
+    WCHAR text[256] = L"";
+    LVITEMW item = {};
+    item.iSubItem = nColumn;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    ::SendMessageW(hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// The rows a list sorted by its own style gives the cities of the table, inserted one by
+// one in the table's order.
+std::vector<DialogRow> RowsOfASortedListFilledRowByRow(const CCityMap& cities) {
+    HWND hList = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_SINGLESEL | LVS_SORTASCENDING, 0,
+                                   0, 200, 100, NULL, NULL, NULL, NULL);
+    ::SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT;
+    column.pszText = const_cast<LPWSTR>(L"City");
+    ::SendMessageW(hList, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    ::SendMessageW(hList, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+    int nRow = 0;
+    POSITION pos = cities.GetStartPosition();
+    while (pos != NULL) {
+        int nKey = 0;
+        CCity* pCity = NULL;
+        cities.GetNextAssoc(pos, nKey, pCity);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = nRow++;
+        item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(pCity->m_strName));
+        item.lParam = pCity->m_nKey;
+        item.iItem = static_cast<int>(::SendMessageW(hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        item.mask = LVIF_TEXT;
+        item.iSubItem = 1;
+        item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(pCity->m_strCountry));
+        ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    std::vector<DialogRow> rows;
+    for (int n = 0; n < nRow; n++) {
+        DialogRow row;
+        row.city = ListText(hList, n, 0);
+        row.country = ListText(hList, n, 1);
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = n;
+        ::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        row.key = item.lParam;
+        rows.push_back(row);
+    }
+    ::DestroyWindow(hList);
+    return rows;
+}
+
+TEST_F(DialogTest, RowsStandAsTheListsOwnSortingPutsThem) {
+    // Names that the locale's comparison orders unlike their characters' codes, names
+    // given twice (the later line first among equals), and a wide name of few letters.
+    std::string cities = "10,Lima,Peru,12\n11,lima,Ohio,12\n12,LIMA,Peru,12\n13,Lima,Peru,12\n"
+                         "14,\xc9mile,France,110\n15,Emile,France,110\n16,Co-op,UK,90\n17,Coop,UK,90\n"
+                         "18,co'op,UK,90\n19,10 Downing,UK,90\n20,9 Elms,UK,90\n21,St. John's,Canada,35\n"
+                         "22,WMWMW,Germany,110\n23,iiiiiiiiiiiiii,Iceland,90\n24,Stra\xdf" "e,Austria,110\n"
+                         "25,Strasse,Austria,110\n";
+    for (int i = 0; i < 300; i++)
+        cities += std::to_string(100 + i) + (i % 3 ? ",Ville " : ",ville-") + std::to_string(i % 7) + ",Land,110\n";
+    h.WriteCities(cities);
+    CCityMap table;
+    ASSERT_EQ(LoadCityList(table), 0);
+    std::vector<DialogRow> expected = RowsOfASortedListFilledRowByRow(table);
+    h.Run([&](HWND hDlg) {
+        std::vector<DialogRow> rows = ReadDialogState(hDlg).rows;
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t n = 0; n < rows.size(); n++) {
+            EXPECT_EQ(rows[n].city, expected[n].city) << n;
+            EXPECT_EQ(rows[n].country, expected[n].country) << n;
+            EXPECT_EQ(rows[n].key, expected[n].key) << n;
+        }
+        // The sort style is back as the template has it.
+        HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+        EXPECT_EQ(::GetWindowLongW(hList, GWL_STYLE) & (LVS_SORTASCENDING | LVS_SORTDESCENDING), LVS_SORTASCENDING);
+        // As wide as the widest text, measured as the list measures every row.
+        for (int column = 0; column < 2; column++) {
+            int width = static_cast<int>(::SendMessageW(hList, LVM_GETCOLUMNWIDTH, column, 0));
+            ::SendMessageW(hList, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+            EXPECT_EQ(width, ::SendMessageW(hList, LVM_GETCOLUMNWIDTH, column, 0)) << column;
+        }
+    });
+}
+
 TEST_F(DialogTest, RestoredRowIsFocusedAndScrolledIntoView) {
     // Forty cities before the remembered one, which is sorted last and so far below the fold.
     std::string cities = "10,Zurich,Switzerland,110\n";

@@ -400,6 +400,21 @@ TEST_F(DataFolderTest, EmptyFileLoadsAnEmptyTable) {
     EXPECT_EQ(cities.GetCount(), 0);
 }
 
+TEST_F(DataFolderTest, LongFilesGetABucketALine) {
+    std::string lines;
+    for (int nKey = 0; nKey < 2000; nKey++) lines += std::to_string(nKey) + ",City,Land,5\n";
+    Write(L"citylist.txt", lines + "2000,Last,Land,5");  // the last line without its line feed
+    CCityMap cities;
+    EXPECT_EQ(LoadCityList(cities), 0);
+    EXPECT_EQ(cities.GetCount(), 2001);
+    EXPECT_EQ(cities.GetHashTableSize(), 2003u);  // the first prime from 2001
+    EXPECT_STREQ(City(cities, 2000)->m_strName, L"Last");
+    // A table that holds cities already keeps its buckets.
+    EXPECT_EQ(LoadCityList(cities), 0);
+    EXPECT_EQ(cities.GetHashTableSize(), 2003u);
+    EXPECT_EQ(cities.GetCount(), 2001);
+}
+
 TEST_F(DataFolderTest, MissingFileLeavesTheTableUntouched) {
     Write(L"citylist.txt", "12,Foo,USA,5\n");
     CCityMap cities;

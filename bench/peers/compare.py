@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The figures that need a program beside the host's own: a run's start-up against a bare
+Wine program, the store against Python's json, and iCalendar import and export against
+ical.js. Prints rows of the table that scripts/bench prints; checks nothing.
+
+    compare.py startup|store|ical --bin BIN --work FOLDER [--icaljs MODULE_FOLDER]
+"""
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE = "wine"  # the loader of the architecture, from --wine
+
+
+def thousands(n):
+    return f"{n:,}"
+
+
+def row(work, size, ms, baseline, baseline_ms, goal=0.0, unit="ms"):
+    ratio = ms / baseline_ms if baseline_ms else 0.0
+    if goal and ratio <= goal:
+        verdict = f"<= {goal:.1f}x: met"
+    elif goal:
+        verdict = f"<= {goal:.1f}x: {(ratio / goal - 1) * 100:.0f}% over"
+    else:
+        verdict = "-"
+    print(f"| {work} | {size} | {ms:.1f} {unit} | {baseline} | {baseline_ms:.1f} {unit} | {ratio:.2f}x | {verdict} |",
+          flush=True)
+
+
+def repeats_for(size):
+    return 3 if size >= 100000 else 5 if size >= 10000 else 9
+
+
+def timed(command, cwd=None):
+    """Wall-clock ms and peak resident MB of one run of the command."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command, cwd=cwd,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        ms = (time.perf_counter() - start) * 1e3
+        if done.returncode != 0:
+            sys.exit(f"benchmark set-up failed: {' '.join(command)}: {done.stderr.decode(errors='replace')[-500:]}")
+        peak_kb = int(report.read().split()[-1])
+    return ms, peak_kb / 1024.0
+
+
+def median_run(command, repeats, prepare=None, cwd=None):
+    """One run to warm up, then the medians of time and peak memory over the repeats."""
+    times, peaks = [], []
+    for i in range(repeats + 1):
+        if prepare:
+            prepare()
+        ms, mb = timed(command, cwd)
+        if i:
+            times.append(ms)
+            peaks.append(mb)
+    return statistics.median(times), statistics.median(peaks)
+
+
+def median_of(op, repeats):
+    op()
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        op()
+        times.append((time.perf_counter() - start) * 1e3)
+    return statistics.median(times)
+
+
+def wine_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+# ---------------------------------------------------------------------------------------
+
+def startup(args):
+    host = os.path.join(args.bin, "pimhost.exe")
+    store = os.path.join(args.work, "startup.json")
+    script = os.path.join(args.work, "cancel.txt")
+    if os.path.exists(store):
+        os.remove(store)
+    with open(script, "w") as f:
+        f.write("press Cancel\n")
+    subprocess.run([WINE, host, "--store", wine_path(store), "add", "--subject", "Call", "--start",
+                    "2027-01-05 09:05"], check=True, stdout=subprocess.DEVNULL)
+    bare, _ = median_run([WINE, os.path.join(args.bin, "bench_bare.exe")], 15)
+    run, _ = median_run([WINE, host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
+    row("run, script: press Cancel (process start to end)", "533 cities", run,
+        "bare Wine program showing one window", bare, 2.0)
+    listing, _ = median_run([WINE, host, "--store", wine_path(store), "list"], 15)
+    row("list (process start to end)", "1 appointment", listing, "bare Wine program showing one window", bare)
+
+
+# ---------------------------------------------------------------------------------------
+
+SUBJECTS = ["Weekly planning", "Call with the Lima office", "Dentist", "Quarterly review", "Lunch"]
+
+
+def make_store(path, count):
+    """A store as the host writes it: the format's header and `count` appointments."""
+    rng = random.Random(count)
+    items = []
+    for oid in range(1, count + 1):
+        day = 45292 + oid * 0.37
+        start = time.gmtime((day - 25569) * 86400)
+        end = time.gmtime((day - 25569) * 86400 + 3600)
+        items.append({
+            "oid": oid,
+            "subject": f"{SUBJECTS[oid % 5]} {oid}",
+            "location": "Office-->Tokyo - 9:30 (235)" if oid % 3 == 0 else f"Room {rng.randrange(40)}",
+            "start": time.strftime("%Y-%m-%d %H:%M:%S", start),
+            "end": time.strftime("%Y-%m-%d %H:%M:%S", end),
+            "allDay": oid % 50 == 0,
+            "recurring": oid % 20 == 0,
+            "patternStart": time.strftime("%Y-%m-%d %H:%M:%S", start),
+        })
+    with open(path, "w") as f:
+        json.dump({"format": "tarvix-pim-store", "version": 1, "nextOid": count + 1, "appointments": items}, f,
+                  indent=2)
+
+
+def store(args):
+    for count in (1000, 10000, 100000):
+        path = os.path.join(args.work, f"store-{count}.json")
+        make_store(path, count)
+        repeats = repeats_for(count)
+        out = subprocess.run([WINE, os.path.join(args.bin, "bench_store.exe"), wine_path(path), str(repeats)],
+                             check=True, capture_output=True, text=True).stdout.split()
+        load_ms, save_ms, update_ms = float(out[1]), float(out[2]), float(out[3])
+        copy = path + ".py.json"
+
+        def load():
+            with open(path) as f:
+                return json.load(f)
+
+        def load_dump():
+            data = load()
+            with open(copy, "w") as f:
+                json.dump(data, f, indent=2)
+
+        python_ms = median_of(load_dump, repeats)
+        os.remove(copy)
+        size = f"{thousands(count)} appointments ({os.path.getsize(path) / 1e6:.1f} MB)"
+        row("store load + save", size, load_ms + save_ms, "Python json.load + json.dump", python_ms, 2.0)
+        row("store update (lock, load, change one, save)", size, update_ms, "Python json.load + json.dump",
+            python_ms)
+
+
+# ---------------------------------------------------------------------------------------
+
+ICS_HEADER = (
+    "BEGIN:VCALENDAR\r\nPRODID:-//Tarvix//Benchmark//EN\r\nVERSION:2.0\r\nCALSCALE:GREGORIAN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+    "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n")
+
+
+def make_ics(path, count):
+    """Events as calendar programs export them: UTC times, times in a zone with its
+    VTIMEZONE, all-day and weekly events, escaped text and long lines."""
+    parts = [ICS_HEADER]
+    for i in range(count):
+        day = f"{2024 + i // 336:04d}{i % 12 + 1:02d}{i % 28 + 1:02d}"
+        hour = f"{8 + i % 10:02d}"
+        parts.append(f"BEGIN:VEVENT\r\nUID:event-{i}@bench.tarvix\r\nDTSTAMP:20240101T120000Z\r\n")
+        kind = i % 4
+        if kind == 0:
+            parts.append(f"DTSTART:{day}T{hour}0000Z\r\nDTEND:{day}T{hour}3000Z\r\n")
+        elif kind == 1:
+            parts.append(f"DTSTART;TZID=Europe/Berlin:{day}T{hour}0000\r\nDTEND;TZID=Europe/Berlin:{day}T{hour}4500\r\n")
+        elif kind == 2:
+            parts.append(f"DTSTART;VALUE=DATE:{day}\r\n")
+        else:
+            parts.append(f"DTSTART;TZID=Europe/Berlin:{day}T{hour}0000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n")
+        parts.append(f"SUMMARY:Planning session number {i} with the team\\, in person\r\n"
+                     "LOCATION:Marina Bay Financial Centre\\, Tower 3\\, 12 Marina Boulevard\\, Singapore 018982\r\n"
+                     "END:VEVENT\r\n")
+    parts.append("END:VCALENDAR\r\n")
+    with open(path, "w", newline="") as f:
+        f.write("".join(parts))
+
+
+def ical(args):
+    host = os.path.join(args.bin, "pimhost.exe")
+    peer = os.path.join(HERE, "icaljs_peer.mjs")
+    has_peer = args.icaljs and os.path.isdir(args.icaljs)
+    os.environ["ICALJS"] = args.icaljs or ""
+    if not has_peer:
+        print("| import, export | - | - | ical.js (not installed: npm missing or offline) | - | - | - |")
+    for count in (1000, 10000, 100000):
+        ics = os.path.join(args.work, f"events-{count}.ics")
+        make_ics(ics, count)
+        file_mb = os.path.getsize(ics) / 1e6
+        size = f"{thousands(count)} events ({file_mb:.1f} MB)"
+        repeats = repeats_for(count)
+        imported = os.path.join(args.work, f"imported-{count}.json")
+
+        def fresh():
+            if os.path.exists(imported):
+                os.remove(imported)
+
+        ours_ms, ours_mb = median_run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)],
+                                      repeats, fresh)
+        fresh()
+        subprocess.run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)], check=True,
+                       stdout=subprocess.DEVNULL)
+        exported = os.path.join(args.work, f"exported-{count}.ics")
+        exp_ms, exp_mb = median_run([WINE, host, "--store", wine_path(imported), "export", wine_path(exported)],
+                                    repeats)
+        if has_peer:
+            peer_json = os.path.join(args.work, f"icaljs-{count}.json")
+            js_ms, js_mb = median_run(["node", peer, "import", ics, peer_json], repeats)
+            row("import (process start to end)", size, ours_ms, "ical.js: parse, events, store JSON", js_ms, 0.5)
+            jsx_ms, jsx_mb = median_run(["node", peer, "export", imported, exported + ".js.ics"], repeats)
+            row("export (process start to end)", size, exp_ms, "ical.js: store JSON to iCalendar", jsx_ms, 0.5)
+            row("import peak memory", size, ours_mb, "ical.js import", js_mb, unit="MB")
+            row("export peak memory", size, exp_mb, "ical.js export", jsx_mb, unit="MB")
+        export_mb = os.path.getsize(exported) / 1e6
+        row("import peak memory", size, ours_mb, "the file's size", file_mb, 10.0, unit="MB")
+        row("export peak memory", size, exp_mb, "the written file's size", export_mb, 10.0, unit="MB")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("section", choices=["startup", "store", "ical"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--icaljs")
+    parser.add_argument("--wine", default="wine")
+    args = parser.parse_args()
+    global WINE
+    WINE = args.wine
+    os.makedirs(args.work, exist_ok=True)
+    {"startup": startup, "store": store, "ical": ical}[args.section](args)
+
+
+if __name__ == "__main__":
+    main()
