@@ -41,13 +41,16 @@ def repeats_for(size):
 
 def timed(command, cwd=None):
     """Wall-clock ms and peak resident MB of one run of the command."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+    # Standard error goes to a file, not a pipe: a wineserver that the command starts
+    # keeps its copy open, and reading a pipe to its end would time the session's end too.
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command, cwd=cwd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              stdout=subprocess.DEVNULL, stderr=errors)
         ms = (time.perf_counter() - start) * 1e3
         if done.returncode != 0:
-            sys.exit(f"benchmark set-up failed: {' '.join(command)}: {done.stderr.decode(errors='replace')[-500:]}")
+            errors.seek(0)
+            sys.exit(f"benchmark set-up failed: {' '.join(command)}: {errors.read().decode(errors='replace')[-500:]}")
         peak_kb = int(report.read().split()[-1])
     return ms, peak_kb / 1024.0
 
