@@ -13,7 +13,8 @@
 //         "end": "2024-03-05 10:30:00",
 //         "allDay": false,
 //         "recurring": false,
-//         "patternStart": "2024-03-05 09:00:00"
+//         "patternStart": "2024-03-05 09:00:00",
+//         "revision": 4
 //       }
 //     ]
 //   }
@@ -22,9 +23,10 @@
 // "nextOid" is the identifier the next new appointment gets, so that an identifier is
 // never handed out twice, even after a deletion. Required are "format", "version",
 // "appointments", and "oid", "start" and "end" of each appointment; the others default
-// to an empty text, false and the start. Members of other names, at the top and in each
-// appointment, are kept as they are through every save. A store of a newer version is
-// refused rather than rewritten without what that version added.
+// to an empty text, false, the start and revision 0. Members of other names, at the top and
+// in each appointment, are kept through every save, byte for byte while their value stays.
+// A store of a newer version is refused rather than rewritten without what that version
+// added. The file is text: a NUL byte anywhere makes it damaged.
 #include "AppointmentStore.h"
 
 #include "PositionedJson.h"
@@ -39,6 +41,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <unordered_map>
 
 namespace pim {
 
@@ -50,13 +53,18 @@ const char kFormatName[] = "tarvix-pim-store";
 const long long kVersion = 1;
 const LONG kLastNextOid = 0x7FFFFFFF;
 const LONG kLastOid = kLastNextOid - 1;  // so that the next identifier still fits
+const long long kLastRevision = (1LL << 53) - 1;  // what every JSON reader keeps exact
 const DWORD kDefaultLockTimeout = 5000;
-// Larger files are not appointment stores; refusing them keeps memory use bounded.
-const ULONGLONG kLargestStore = 256ULL * 1024 * 1024;
+// Containers around an appointment's members (the file, the list, the appointment), and
+// around the file's own members.
+const int kAppointmentMemberDepth = 3;
+const int kTopMemberDepth = 1;
 
 const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
 const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
-                                           "allDay", "recurring", "patternStart"};
+                                           "allDay", "recurring", "patternStart", "revision"};
+
+std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
 
 template <size_t N>
 bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
@@ -83,7 +91,10 @@ public:
     std::string problemPointer;
     std::string problem;
 
-    bool Read(const json& root, std::vector<Appointment>& items, LONG& nextOid, json& extra) {
+    explicit DocumentReader(const detail::PositionedJson& document) : m_document(document) {}
+
+    bool Read(const json& root, std::vector<Appointment>& items, LONG& nextOid, json& extra,
+              MembersAsRead& extraAsRead) {
         if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
         auto format = root.find("format");
         if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
@@ -119,12 +130,22 @@ public:
         }
         nextOid = std::max(static_cast<LONG>(storedNextOid), largestOid + 1);
 
-        for (auto member = root.begin(); member != root.end(); ++member)
-            if (!IsOneOf(member.key(), kTopMembers)) extra[member.key()] = member.value();
+        KeepUnmodelled(root, "", kTopMembers, extra, extraAsRead);
         return true;
     }
 
 private:
+    template <size_t N>
+    void KeepUnmodelled(const json& object, const std::string& pointer, const char* const (&modelled)[N],
+                        json& extra, MembersAsRead& asRead) const {
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (IsOneOf(member.key(), modelled)) continue;
+            extra[member.key()] = member.value();
+            asRead[member.key()] = {m_document.TextOf(pointer + "/" + detail::PointerToken(member.key())),
+                                    member.value().dump()};
+        }
+    }
+
     bool Fail(std::string pointer, std::string text) {
         problemPointer = std::move(pointer);
         problem = std::move(text);
@@ -155,9 +176,12 @@ private:
             !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
             !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
             return false;
+        auto revision = item.find("revision");
+        if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
+            return Fail(pointer + "/revision",
+                        "\"revision\" of " + named + " must be a whole number from 0 to " + std::to_string(kLastRevision));
 
-        for (auto member = item.begin(); member != item.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers)) appointment.extra[member.key()] = member.value();
+        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra, appointment.extraAsRead);
         return true;
     }
 
@@ -188,68 +212,156 @@ private:
         value = member->get<bool>();
         return true;
     }
+
+    const detail::PositionedJson& m_document;
 };
 
-// Known members first, in a fixed order, so that the file reads well; then the others.
-bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const json& extra, std::string& text,
-                   std::wstring& problem) {
-    nlohmann::ordered_json root;
-    root["format"] = kFormatName;
-    root["version"] = kVersion;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    std::set<LONG> oids;
-    LONG largestOid = 0;
-    for (const Appointment& appointment : items) {
+// Containers nested in the value, itself included.
+int Depth(const json& value) {
+    if (!value.is_structured()) return 0;
+    int deepest = 0;
+    for (const json& element : value) deepest = std::max(deepest, Depth(element));
+    return deepest + 1;
+}
+
+// Writes the file as the library's two-space indentation would, but with unmodelled
+// members that kept their value as the file had them. Refuses, as soon as it shows,
+// what would not load again.
+class DocumentWriter {
+public:
+    std::wstring problem;
+
+    bool Write(const std::vector<Appointment>& items, LONG nextOid, const json& extra,
+               const MembersAsRead& extraAsRead, std::string& text) {
+        m_text = &text;
+        text.clear();
+        std::set<LONG> oids;
+        LONG largestOid = 0;
+        for (const Appointment& appointment : items) {
+            std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
+            if (appointment.oid < 1 || appointment.oid > kLastOid) return Fail(named + L" has no valid identifier");
+            if (!oids.insert(appointment.oid).second)
+                return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
+            if (!appointment.extra.is_object()) return Fail(L"the unmodelled members of " + named + L" are not an object");
+            if (appointment.revision < 0 || appointment.revision > kLastRevision)
+                return Fail(named + L" has a revision out of range");
+            largestOid = std::max(largestOid, appointment.oid);
+        }
+        if (!extra.is_object()) return Fail(L"the unmodelled members of the store are not an object");
+
+        Append("{\n");
+        Member(1, "format", json(kFormatName).dump(), false);
+        Member(1, "version", std::to_string(kVersion), false);
+        Member(1, "nextOid", std::to_string(std::max(nextOid, static_cast<LONG>(largestOid + 1))), false);
+        if (!Unmodelled(extra, extraAsRead, kTopMembers, kTopMemberDepth, 1, L"the store")) return false;
+        Append("  \"appointments\": ");
+        if (items.empty()) Append("[]\n");
+        for (size_t i = 0; i < items.size(); ++i) {
+            Append(i == 0 ? "[\n    {\n" : "    {\n");
+            if (!WriteAppointment(items[i])) return false;
+            Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
+            if (!Fits()) return false;
+        }
+        Append("}\n");
+        return Fits();
+    }
+
+private:
+    bool Fail(std::wstring text) {
+        problem = std::move(text);
+        return false;
+    }
+
+    void Append(const std::string& part) { m_text->append(part); }
+
+    // The file may not outgrow what the reader takes; found out before it fills memory.
+    bool Fits() {
+        if (m_text->size() <= kLargestStoreBytes) return true;
+        return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
+    }
+
+    void Member(int level, const std::string& name, const std::string& value, bool last) {
+        Append(std::string(2 * level, ' ') + json(name).dump() + ": " + value + (last ? "\n" : ",\n"));
+    }
+
+    bool WriteAppointment(const Appointment& appointment) {
         std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
-        // Whatever is written must load again.
-        if (appointment.oid < 1 || appointment.oid > kLastOid) {
-            problem = named + L" has no valid identifier";
-            return false;
-        }
-        if (!oids.insert(appointment.oid).second) {
-            problem = L"two appointments have the oid " + std::to_wstring(appointment.oid);
-            return false;
-        }
-        if (!appointment.extra.is_object()) {
-            problem = L"the unmodelled members of " + named + L" are not an object";
-            return false;
-        }
         std::wstring start = FormatDateText(appointment.start);
         std::wstring end = FormatDateText(appointment.end);
         std::wstring patternStart = FormatDateText(appointment.patternStart);
-        if (start.empty() || end.empty() || patternStart.empty()) {
-            problem = named + L" has a time outside the years 100 to 9999";
-            return false;
+        if (start.empty() || end.empty() || patternStart.empty())
+            return Fail(named + L" has a time outside the years 100 to 9999");
+        const int level = kAppointmentMemberDepth;
+        Member(level, "oid", std::to_string(appointment.oid), false);
+        Member(level, "subject", json(win32::ToUtf8(appointment.subject)).dump(), false);
+        Member(level, "location", json(win32::ToUtf8(appointment.location)).dump(), false);
+        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
+        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
+        Member(level, "allDay", appointment.allDay ? "true" : "false", false);
+        Member(level, "recurring", appointment.recurring ? "true" : "false", false);
+        Member(level, "patternStart", json(win32::ToUtf8(patternStart)).dump(), false);
+        bool more = false;
+        for (auto member = appointment.extra.begin(); member != appointment.extra.end() && !more; ++member)
+            more = !IsOneOf(member.key(), kAppointmentMembers);
+        Member(level, "revision", std::to_string(appointment.revision), !more);
+        return Unmodelled(appointment.extra, appointment.extraAsRead, kAppointmentMembers, kAppointmentMemberDepth,
+                          level, named);
+    }
+
+    // The members of extra that the host does not model, each as the file had it while
+    // its value stayed, else written anew. Ends with a comma unless in an appointment,
+    // where they come last.
+    template <size_t N>
+    bool Unmodelled(const json& extra, const MembersAsRead& asRead, const char* const (&modelled)[N], int depth,
+                    int level, const std::wstring& named) {
+        std::vector<std::string> names;
+        for (auto member = extra.begin(); member != extra.end(); ++member)
+            if (!IsOneOf(member.key(), modelled)) names.push_back(member.key());
+        const bool inAppointment = depth == kAppointmentMemberDepth;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const json& value = extra.at(names[i]);
+            std::string compact = value.dump();  // throws on a text that is not UTF-8
+            auto read = asRead.find(names[i]);
+            std::string text;
+            if (read != asRead.end() && read->second.value == compact && !read->second.asWritten.empty()) {
+                text = read->second.asWritten;
+            } else {
+                if (depth + Depth(value) > detail::PositionedJson::maxDepth)
+                    return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
+                                L" is nested too deeply");
+                text = value.dump(2);
+                std::string indent = "\n" + std::string(2 * level, ' ');
+                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + indent.size()))
+                    text.replace(at, 1, indent);
+            }
+            Member(level, names[i], text, inAppointment && i + 1 == names.size());
+            if (!Fits()) return false;
         }
-        largestOid = std::max(largestOid, appointment.oid);
-        nlohmann::ordered_json record;
-        record["oid"] = appointment.oid;
-        record["subject"] = win32::ToUtf8(appointment.subject);
-        record["location"] = win32::ToUtf8(appointment.location);
-        record["start"] = win32::ToUtf8(start);
-        record["end"] = win32::ToUtf8(end);
-        record["allDay"] = appointment.allDay;
-        record["recurring"] = appointment.recurring;
-        record["patternStart"] = win32::ToUtf8(patternStart);
-        for (auto member = appointment.extra.begin(); member != appointment.extra.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
-        list.push_back(std::move(record));
+        return true;
     }
-    root["nextOid"] = std::max(nextOid, static_cast<LONG>(largestOid + 1));
-    if (!extra.is_object()) {
-        problem = L"the unmodelled members of the store are not an object";
-        return false;
+
+    std::string* m_text = nullptr;
+};
+
+bool operator==(const Appointment& a, const Appointment& b) {
+    return a.oid == b.oid && a.subject == b.subject && a.location == b.location && a.start == b.start &&
+           a.end == b.end && a.allDay == b.allDay && a.recurring == b.recurring && a.patternStart == b.patternStart &&
+           a.extra == b.extra;
+}
+
+// Each appointment that is new or no longer as it was gets the revision after the one it had.
+void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointment>& after) {
+    std::unordered_map<LONG, const Appointment*> old;
+    for (const Appointment& appointment : before) old[appointment.oid] = &appointment;
+    for (Appointment& appointment : after) {
+        auto found = old.find(appointment.oid);
+        if (found == old.end()) {
+            appointment.revision = 1;
+        } else if (!(appointment == *found->second)) {
+            long long previous = found->second->revision;
+            appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
+        }
     }
-    for (auto member = extra.begin(); member != extra.end(); ++member)
-        if (!IsOneOf(member.key(), kTopMembers)) root[member.key()] = nlohmann::ordered_json(member.value());
-    root["appointments"] = std::move(list);
-    try {
-        text = root.dump(2) + "\n";
-    } catch (const nlohmann::json::exception& error) {
-        problem = win32::FromUtf8(error.what());  // a text member that is not UTF-8
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -261,6 +373,7 @@ void AppointmentStore::Clear() {
     m_items.clear();
     m_nextOid = 1;
     m_extra = json::object();
+    m_extraAsRead.clear();
 }
 
 bool AppointmentStore::Load(StoreError& error) {
@@ -268,33 +381,43 @@ bool AppointmentStore::Load(StoreError& error) {
     error = StoreError();
     std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStore)) {
+    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes)) {
     case win32::ReadResult::missing:
         return true;
     case win32::ReadResult::failed:
-        error.message = L"The appointment store " + m_path + L" could not be read: " +
-                        win32::SystemMessage(readError) + L".";
+        error.message = L"The appointment store " + m_path +
+                        (readError == ERROR_FILE_TOO_LARGE
+                             ? L" is larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold."
+                             : L" could not be read: " + win32::SystemMessage(readError) + L".");
         return false;
     case win32::ReadResult::read:
         break;
     }
 
     std::string problem;
-    size_t offset = 0;
+    size_t offset = bytes.find('\0');
     bool read = false;
-    try {
-        detail::PositionedJson document;
-        if (document.Parse(bytes, problem, offset)) {
-            DocumentReader reader;
-            read = reader.Read(document.Root(), m_items, m_nextOid, m_extra);
-            if (!read) {
-                problem = reader.problem;
-                offset = document.OffsetOf(reader.problemPointer);
+    if (offset != std::string::npos) {
+        // The parser would take it for the end of the text and never see what follows.
+        problem = "a NUL byte, which no text holds";
+    } else {
+        try {
+            detail::PositionedJson document;
+            if (document.Parse(bytes, problem, offset)) {
+                DocumentReader reader(document);
+                read = reader.Read(document.Root(), m_items, m_nextOid, m_extra, m_extraAsRead);
+                if (!read) {
+                    problem = reader.problem;
+                    offset = document.OffsetOf(reader.problemPointer);
+                }
             }
+        } catch (const std::bad_alloc&) {
+            problem = "there is not enough memory to read it";
+            offset = 0;
+        } catch (const std::exception& failure) {
+            problem = failure.what();
+            offset = 0;
         }
-    } catch (const std::exception& failure) {  // out of memory, in practice
-        problem = failure.what();
-        offset = 0;
     }
     if (read) return true;
     Clear();
@@ -312,10 +435,14 @@ bool AppointmentStore::Save(StoreError& error) const {
     std::wstring problem;
     bool saved = false;
     try {
-        saved = WriteDocument(m_items, m_nextOid, m_extra, text, problem) &&
-                win32::WriteFileAtomically(m_path, text, problem);
+        DocumentWriter writer;
+        saved = writer.Write(m_items, m_nextOid, m_extra, m_extraAsRead, text);
+        if (!saved) problem = writer.problem;
+        saved = saved && win32::WriteFileAtomically(m_path, text, problem);
+    } catch (const std::bad_alloc&) {
+        problem = L"there is not enough memory to write it";
     } catch (const std::exception& failure) {
-        problem = win32::FromUtf8(failure.what());
+        problem = win32::FromUtf8(failure.what());  // a text member that is not UTF-8
     }
     if (!saved)
         error.message = L"The appointment store " + m_path + L" could not be saved: " + problem + L".";
@@ -325,23 +452,43 @@ bool AppointmentStore::Save(StoreError& error) const {
 bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error) {
     error = StoreError();
     detail::StoreLock lock;
-    bool busy = false;
-    DWORD lockError = ERROR_SUCCESS;
-    if (!lock.Acquire(m_path + L".lock", m_lockTimeout, busy, lockError)) {
-        error.message = busy ? L"The appointment store " + m_path + L" is in use by another program. Try again later."
-                             : L"The appointment store " + m_path + L" could not be locked for a change: " +
-                                   win32::SystemMessage(lockError) + L".";
+    detail::LockFailure failure;
+    const std::wstring lockPath = m_path + L".lock";
+    if (!lock.Acquire(lockPath, m_lockTimeout, failure)) {
+        const std::wstring prefix = L"The appointment store " + m_path;
+        switch (failure.kind) {
+        case detail::LockFailure::busy:
+            error.message = prefix + L" is in use by another program. Try again later.";
+            break;
+        case detail::LockFailure::folder:
+            error.message = prefix + L" cannot be locked for a change: " + lockPath +
+                            L" is a folder where its lock file belongs. Remove or rename that folder.";
+            break;
+        default:
+            error.message = prefix + L" could not be locked for a change: " +
+                            (failure.error == ERROR_ACCESS_DENIED &&
+                                     GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES
+                                 ? lockPath + L" is read-only"
+                                 : win32::SystemMessage(failure.error)) +
+                            L".";
+            break;
+        }
         return false;
     }
+    // Nobody else writes the store now: what a writer left behind when it was killed goes.
+    win32::RemoveLeftoverTemporaries(m_path);
     if (!Load(error)) return false;
     // On any failure this object goes back to what the file holds.
     std::vector<Appointment> items = m_items;
     LONG nextOid = m_nextOid;
     json extra = m_extra;
+    MembersAsRead extraAsRead = m_extraAsRead;
     bool changed = false;
     try {
         changed = change(*this);
+        if (changed) CountRevisions(items, m_items);
     } catch (const std::exception& failure) {
+        changed = false;
         error.message =
             L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }
@@ -351,6 +498,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     m_items = std::move(items);
     m_nextOid = nextOid;
     m_extra = std::move(extra);
+    m_extraAsRead = std::move(extraAsRead);
     return false;
 }
 

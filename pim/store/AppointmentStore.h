@@ -8,10 +8,23 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace pim {
+
+// The most a store file may hold. The reader refuses larger files and the writer refuses
+// to write one, so that the host never writes a store that it cannot read again.
+const ULONGLONG kLargestStoreBytes = 256ULL * 1024 * 1024;
+
+// An unmodelled member as the file had it. It is written back as it stands as long as the
+// member keeps the value it was read with, so that 1e5 stays 1e5 and long integers exact.
+struct MemberText {
+    std::string asWritten;  // the value's text in the file
+    std::string value;      // the value as read, in the library's compact form
+};
+using MembersAsRead = std::map<std::string, MemberText>;
 
 struct Appointment {
     LONG oid = 0;
@@ -22,8 +35,13 @@ struct Appointment {
     bool allDay = false;
     bool recurring = false;
     DATE patternStart = 0;  // the recurrence pattern's own start time
+    // Counts the saved changes of this appointment: a program that read one revision and
+    // finds another when it saves knows that someone else changed it meanwhile. Update
+    // sets it; 0 in stores written before it was kept.
+    long long revision = 0;
     // Members of the stored record that the host does not model, kept through every save.
     nlohmann::json extra = nlohmann::json::object();
+    MembersAsRead extraAsRead;
 };
 
 // What went wrong, for the user: the message names the file and, for a malformed
@@ -47,18 +65,23 @@ public:
     // Writes the whole store: a temporary file beside it, flushed, then moved over the
     // old one in one step. On failure the old file is as it was. Writes nothing that
     // would not load again (an oid outside 1 to 2147483646 or used twice, a time outside
-    // the years 100 to 9999), and nothing over a read-only file.
+    // the years 100 to 9999, a file over kLargestStoreBytes, members nested too deeply),
+    // and nothing over a read-only file.
     bool Save(StoreError& error) const;
 
     // Read-modify-write under the store's lock: reloads the file, applies the change
-    // and saves. A change that returns false saves nothing.
+    // and saves. A change that returns false saves nothing. Each appointment that the
+    // change added or altered gets the next revision.
     // The change is given this object. Update returns false when the store cannot be
     // locked, read or saved, or when the change returns false ("No change was made ..."
     // unless the change set the message); this object then holds what the file holds,
-    // or nothing when the file could not be read.
+    // or nothing when the file could not be read. Temporaries that killed writers left
+    // beside the store are removed once the lock is taken.
     bool Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error);
 
-    // How long Update waits for another program's change to finish (default 5 s).
+    // How long Update waits for another program's change to finish (default 5 s). The
+    // wait starts again whenever the program before this one in the queue finishes, so a
+    // long queue that keeps moving is waited out.
     void SetLockTimeout(DWORD milliseconds) { m_lockTimeout = milliseconds; }
 
     std::vector<Appointment>& Items() { return m_items; }
@@ -80,6 +103,7 @@ private:
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;
     nlohmann::json m_extra = nlohmann::json::object();
+    MembersAsRead m_extraAsRead;
     DWORD m_lockTimeout;
 };
 

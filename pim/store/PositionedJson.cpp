@@ -59,18 +59,18 @@ std::string ParserDetail(const char* what) {
 
 // Builds the document from the parser's events, like the library's own builder, but
 // also records offsets and refuses what the store cannot keep faithfully.
+template <typename Place>
 class Builder {
 public:
-    Builder(const std::string& text, json& root, std::map<std::string, std::size_t>& offsets,
-            const std::size_t& consumed)
-        : m_text(text), m_root(root), m_offsets(offsets), m_consumed(consumed) {}
+    Builder(const std::string& text, json& root, std::map<std::string, Place>& places, const std::size_t& consumed)
+        : m_text(text), m_root(root), m_places(places), m_consumed(consumed) {}
 
-    bool null() { return Done(Scalar(nullptr)); }
-    bool boolean(bool value) { return Done(Scalar(value)); }
-    bool number_integer(json::number_integer_t value) { return Done(Scalar(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Done(Scalar(value)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Done(Scalar(value)); }
-    bool string(std::string& value) { return Done(Scalar(std::move(value))); }
+    bool null() { return Done(Scalar(nullptr, false)); }
+    bool boolean(bool value) { return Done(Scalar(value, false)); }
+    bool number_integer(json::number_integer_t value) { return Done(Scalar(value, true)); }
+    bool number_unsigned(json::number_unsigned_t value) { return Done(Scalar(value, true)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Done(Scalar(value, true)); }
+    bool string(std::string& value) { return Done(Scalar(std::move(value), false)); }
     bool binary(json::binary_t&) { return Fail("binary value"); }
 
     bool start_object(std::size_t) { return Done(Open(json::object())); }
@@ -83,7 +83,7 @@ public:
         // The library would silently keep only the last of two equal names.
         if (top.container->contains(name)) return Fail("the member \"" + name + "\" appears twice");
         top.key = std::move(name);
-        m_offsets[top.pointer + "/" + PointerToken(top.key)] = TokenStart();
+        m_places[top.pointer + "/" + PointerToken(top.key)].start = TokenStart();
         return Done(true);
     }
 
@@ -109,8 +109,16 @@ private:
     // neither white space nor a separator.
     std::size_t TokenStart() const {
         std::size_t at = m_previousEnd;
-        while (at < m_text.size() && std::strchr(" \t\r\n,", m_text[at]) && m_text[at] != '\0') ++at;
+        while (at < m_text.size() && std::strchr(" \t\r\n,:", m_text[at]) && m_text[at] != '\0') ++at;
         return at;
+    }
+
+    // Where the value just read ends: a number without the character read after it.
+    std::size_t ValueEnd(std::size_t start, bool number) const {
+        std::size_t end = m_consumed;
+        if (number)
+            while (end > start && !std::strchr("0123456789+-.eE", m_text[end - 1])) --end;
+        return end;
     }
 
     bool Done(bool result) {
@@ -124,29 +132,35 @@ private:
         return false;
     }
 
-    // Puts a value where the parser is and returns it with its JSON pointer.
-    json* Place(json&& value, std::string& pointer) {
+    // Puts a value where the parser is and returns it with its JSON pointer; notes where
+    // the value starts.
+    json* Put(json&& value, std::string& pointer) {
         if (m_levels.empty()) {
             m_root = std::move(value);
             pointer.clear();
+            m_places[pointer].valueStart = TokenStart();
             return &m_root;
         }
         Level& top = m_levels.back();
         if (top.container->is_array()) {
             pointer = top.pointer + "/" + std::to_string(top.index++);
-            m_offsets[pointer] = TokenStart();
+            Place& place = m_places[pointer];
+            place.start = place.valueStart = TokenStart();
             top.container->push_back(std::move(value));
             return &top.container->back();
         }
         pointer = top.pointer + "/" + PointerToken(top.key);
+        m_places[pointer].valueStart = TokenStart();
         json& member = (*top.container)[top.key];
         member = std::move(value);
         return &member;
     }
 
-    bool Scalar(json&& value) {
+    bool Scalar(json&& value, bool number) {
         std::string pointer;
-        Place(std::move(value), pointer);
+        Put(std::move(value), pointer);
+        Place& place = m_places[pointer];
+        place.valueEnd = ValueEnd(place.valueStart, number);
         return true;
     }
 
@@ -155,19 +169,20 @@ private:
         if (m_levels.size() >= static_cast<std::size_t>(PositionedJson::maxDepth))
             return Fail("nested more than " + std::to_string(PositionedJson::maxDepth) + " levels deep");
         std::string pointer;
-        json* placed = Place(std::move(container), pointer);
+        json* placed = Put(std::move(container), pointer);
         m_levels.push_back(Level{placed, std::move(pointer), std::string(), 0});
         return true;
     }
 
     bool Close() {
+        m_places[m_levels.back().pointer].valueEnd = m_consumed;
         m_levels.pop_back();
         return true;
     }
 
     const std::string& m_text;
     json& m_root;
-    std::map<std::string, std::size_t>& m_offsets;
+    std::map<std::string, Place>& m_places;
     const std::size_t& m_consumed;
     std::vector<Level> m_levels;
     std::size_t m_previousEnd = 0;
@@ -208,10 +223,11 @@ std::string PointerToken(const std::string& key) {
 }
 
 bool PositionedJson::Parse(const std::string& text, std::string& detail, std::size_t& errorOffset) {
+    m_text = &text;
     m_root = json();
-    m_offsets.clear();
+    m_places.clear();
     std::size_t consumed = 0;
-    Builder builder(text, m_root, m_offsets, consumed);
+    Builder<Place> builder(text, m_root, m_places, consumed);
     const char* begin = text.data();
     TrackingIterator first(begin, begin, &consumed);
     TrackingIterator last(begin + text.size(), begin, &consumed);
@@ -219,13 +235,19 @@ bool PositionedJson::Parse(const std::string& text, std::string& detail, std::si
     detail = builder.Detail().empty() ? std::string("not valid JSON") : builder.Detail();
     errorOffset = builder.ErrorOffset();
     m_root = json();
-    m_offsets.clear();
+    m_places.clear();
     return false;
 }
 
 std::size_t PositionedJson::OffsetOf(const std::string& pointer) const {
-    auto found = m_offsets.find(pointer);
-    return found == m_offsets.end() ? 0 : found->second;
+    auto found = m_places.find(pointer);
+    return found == m_places.end() ? 0 : found->second.start;
+}
+
+std::string PositionedJson::TextOf(const std::string& pointer) const {
+    auto found = m_places.find(pointer);
+    if (!m_text || found == m_places.end() || found->second.valueEnd <= found->second.valueStart) return std::string();
+    return m_text->substr(found->second.valueStart, found->second.valueEnd - found->second.valueStart);
 }
 
 }  // namespace detail

@@ -35,11 +35,23 @@ public:
     // member's name, the first character of an array element. 0 when unknown.
     std::size_t OffsetOf(const std::string& pointer) const;
 
+    // The value at this JSON pointer as the text has it, from its first character to its
+    // last; empty when unknown.
+    std::string TextOf(const std::string& pointer) const;
+
+    // Containers nested deeper than this are refused.
     static const int maxDepth = 64;
 
 private:
+    struct Place {
+        std::size_t start = 0;       // of the member's name, or of the element
+        std::size_t valueStart = 0;  // the value's first character
+        std::size_t valueEnd = 0;    // one past its last
+    };
+
+    const std::string* m_text = nullptr;
     nlohmann::json m_root;
-    std::map<std::string, std::size_t> m_offsets;
+    std::map<std::string, Place> m_places;
 };
 
 }  // namespace detail
