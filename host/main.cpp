@@ -1,5 +1,5 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
-#include "HostMain.h"
+#include "host/cli/HostMain.h"
 
 #include "win32/Utf8.h"
 

@@ -2,7 +2,7 @@
 // times, times in a zone of their own (with its VTIMEZONE), all-day and weekly events.
 #include "../BenchTiming.h"
 
-#include <icalcalendar.h>
+#include "ical/Event.h"
 
 #include <string>
 

@@ -1,1 +1,1 @@
-target_link_libraries(bench_${name} PRIVATE pimhost_lib)
+target_link_libraries(bench_${name} PRIVATE ical)

@@ -2,7 +2,7 @@
 // replace) and one locked read-modify-write, on a file in the temp folder.
 #include "../BenchTiming.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 #include "win32/TempFolder.h"
 

@@ -4,7 +4,7 @@
 
 #include "DispatchObject.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 
 class AppointmentItem : public DispatchObject<IAppointment> {
 public:

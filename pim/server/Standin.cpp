@@ -1,6 +1,6 @@
 #include "Standin.h"
 
-#include <AppointmentStore.h>
+#include "pim/store/AppointmentStore.h"
 #include <pimstandin.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "UiRecorder.h"
 
-#include "DialogControls.h"
+#include "host/ui/DialogControls.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "DialogControls.h"
+#include "host/ui/DialogControls.h"
 #include "FakePoom.h"
 #include "TempFolder.h"
 #include "UiRecorder.h"

@@ -1,7 +1,7 @@
 // The host's words: help for every command, and arguments that are refused with a reason.
 #include "HostHarness.h"
 
-#include <CommandLine.h>
+#include "host/cli/CommandLine.h"
 
 #include "win32/Utf8.h"
 

@@ -2,8 +2,6 @@
 // actions on the real controls, the fallbacks that keep a run from hanging.
 #include "HostHarness.h"
 
-#include <CommandLine.h>
-
 #include "win32/Utf8.h"
 
 #include <windows.h>

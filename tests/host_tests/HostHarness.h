@@ -3,7 +3,7 @@
 
 #include "TempFolder.h"
 
-#include <HostMain.h>
+#include "host/cli/HostMain.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,6 @@
 // add, show, list, edit and delete on stores of their own, and a store that cannot be read.
 #include "HostHarness.h"
 
-#include <CommandLine.h>
-
 #include "win32/Utf8.h"
 
 #include <gtest/gtest.h>

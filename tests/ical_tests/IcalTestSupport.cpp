@@ -2,6 +2,8 @@
 
 #include "IcalTestSupport.h"
 
+#include "ical/ContentLine.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "icalformat.h"
-#include "icaltime.h"
+#include "ical/DateTime.h"
 
 #include <windows.h>
 

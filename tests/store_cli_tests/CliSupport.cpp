@@ -1,6 +1,6 @@
 #include "CliSupport.h"
 
-#include <HostMain.h>
+#include "host/cli/HostMain.h"
 
 #include <gtest/gtest.h>
 

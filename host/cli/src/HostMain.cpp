@@ -1,0 +1,84 @@
+#include "host/cli/HostMain.h"
+
+#include "CommandTable.h"
+
+#include "pim/store/AppointmentStore.h"
+#include "win32/Path.h"
+#include "win32/Utf8.h"
+
+#include <windows.h>
+
+#include <ostream>
+
+HostTerminal DefaultHostTerminal() {
+    HostTerminal terminal;
+    WCHAR display[256] = L"";
+    terminal.hasDisplay = ::GetEnvironmentVariableW(L"DISPLAY", display, 256) > 0 && display[0] != L'\0';
+    return terminal;
+}
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+    return HostMain(args, out, err, in, DefaultHostTerminal());
+}
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+             const HostTerminal& terminal) {
+    HostContext context{std::wstring(), out, err, in, terminal};
+    size_t next = 0;
+    std::wstring storePath;
+    // Options before the command.
+    while (next < args.size() && !args[next].empty() && args[next][0] == L'-') {
+        const std::wstring& word = args[next];
+        if (word == L"--help" || word == L"-h") {
+            WriteUsage(out);
+            return kExitOk;
+        }
+        if (word == L"--store" && next + 1 < args.size()) {
+            storePath = args[next + 1];
+            next += 2;
+        } else if (word.compare(0, 8, L"--store=") == 0) {
+            storePath = word.substr(8);
+            next += 1;
+        } else {
+            err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "")
+                << "\n";
+            WriteUsage(err);
+            return kExitUsage;
+        }
+    }
+    if (next >= args.size()) {
+        WriteUsage(err);
+        return kExitUsage;
+    }
+    std::wstring name = args[next];
+    std::vector<std::wstring> rest(args.begin() + next + 1, args.end());
+    if (name == L"help") {
+        WriteUsage(out);
+        return kExitOk;
+    }
+
+    for (const Command& command : Commands()) {
+        if (name != command.name) continue;
+        if (command.runWords != nullptr) {
+            context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+            return command.runWords(context, rest);
+        }
+        ParsedArgs parsed;
+        std::string error;
+        if (!ParseArgs(rest, command.options, parsed, error)) {
+            err << "pimhost " << win32::ToUtf8(name) << ": " << error << "\nTry 'pimhost " << win32::ToUtf8(name)
+                << " --help'.\n";
+            return kExitUsage;
+        }
+        if (parsed.help) {
+            out << command.help << kStoreHelp;
+            return kExitOk;
+        }
+        if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
+        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        return command.run(context, parsed);
+    }
+    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
+    WriteUsage(err);
+    return kExitUsage;
+}

@@ -1,0 +1,144 @@
+// import and export: iCalendar files in and out of the store, from the command line.
+#include "Commands.h"
+
+#include "ical/StoreExchange.h"
+#include "pim/store/AppointmentStore.h"
+#include "win32/Path.h"
+#include "win32/Utf8.h"
+
+#include <windows.h>
+
+#include <ostream>
+
+namespace {
+
+const char kImportUsage[] =
+    "Usage: pimhost [--store FILE] import FILE.ics\n"
+    "Adds the events of an iCalendar file to the store and prints their new identifiers.\n";
+const char kExportUsage[] =
+    "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
+    "Writes the appointments with these identifiers (all of them when none is given)\n"
+    "to an iCalendar file, with what was imported kept as it was.\n";
+
+bool WantsHelp(const std::vector<std::wstring>& args) {
+    for (const std::wstring& arg : args) {
+        if (arg == L"--help" || arg == L"-h") return true;
+    }
+    return false;
+}
+
+bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
+
+std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
+
+// The store's message, to go inside a sentence.
+std::string StoreMessage(const pim::StoreError& error) {
+    std::string text = Utf8(error.message);
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
+    if (WantsHelp(args)) {
+        out << kImportUsage;
+        return kExitOk;
+    }
+    if (args.size() != 1 || IsOption(args[0])) {
+        err << "pimhost: "
+            << (args.empty() ? "import: the iCalendar file is missing\n"
+                             : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
+            << kImportUsage;
+        return kExitUsage;
+    }
+    const std::wstring& path = args[0];
+    const std::string name = Utf8(path);
+    std::vector<pim::Appointment> appointments;
+    std::vector<std::string> notes;
+    ical::FileError fileError;
+    if (!ical::ReadCalendarFile(path, appointments, notes, fileError)) {
+        err << "pimhost: cannot import " + name + ": " + fileError.message +
+               (fileError.malformed ? ". Nothing was imported.\n" : "\n");
+        return kExitUsage;
+    }
+    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
+    if (appointments.empty()) {
+        err << "pimhost: " + name + ": no events to import\n";
+        return kExitOk;
+    }
+
+    std::vector<LONG> oids;
+    pim::AppointmentStore store(context.storePath);
+    pim::StoreError storeError;
+    if (!ical::AddToStore(store, appointments, oids, storeError)) {
+        err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
+        return kExitUsage;
+    }
+    for (LONG oid : oids) out << std::to_string(oid) + "\n";
+    return kExitOk;
+}
+
+int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
+    if (WantsHelp(args)) {
+        out << kExportUsage;
+        return kExitOk;
+    }
+    if (args.empty() || IsOption(args[0])) {
+        err << "pimhost: export: the iCalendar file to write is missing\n";
+        err << kExportUsage;
+        return kExitUsage;
+    }
+    const std::wstring& path = args[0];
+    const std::string name = Utf8(path);
+    std::vector<DWORD> wanted;
+    for (size_t i = 1; i < args.size(); ++i) {
+        DWORD oid = 0;
+        if (!ParseOid(args[i], oid)) {
+            err << "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
+            err << kExportUsage;
+            return kExitUsage;
+        }
+        wanted.push_back(oid);
+    }
+
+    pim::AppointmentStore store(context.storePath);
+    if (win32::SamePath(path, store.Path())) {
+        err << "pimhost: export: " + name + " is the store itself; choose another file\n";
+        return kExitUsage;
+    }
+    pim::StoreError storeError;
+    if (!store.Load(storeError)) {
+        err << "pimhost: cannot export: " + StoreMessage(storeError) + "\n";
+        return kExitUsage;
+    }
+    std::vector<const pim::Appointment*> chosen;
+    if (wanted.empty()) {
+        for (const pim::Appointment& appointment : store.Items()) chosen.push_back(&appointment);
+    }
+    for (DWORD oid : wanted) {
+        const pim::Appointment* appointment = store.Find(static_cast<LONG>(oid));
+        if (!appointment) {
+            err << "pimhost: export: no appointment has the identifier " + std::to_string(oid) + "\n";
+            return kExitUsage;
+        }
+        bool repeated = false;
+        for (const pim::Appointment* seen : chosen) repeated = repeated || seen == appointment;
+        if (!repeated) chosen.push_back(appointment);
+    }
+
+    std::vector<std::string> notes;
+    std::wstring why;
+    if (!ical::WriteCalendarFile(path, chosen, notes, why)) {
+        err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
+        return kExitFailed;
+    }
+    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
+    out << "wrote " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " event to " : " events to ") + name +
+           "\n";
+    return kExitOk;
+}

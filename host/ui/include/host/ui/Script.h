@@ -1,0 +1,41 @@
+// The script of a run: one action a line, answering message boxes and working the dialog.
+#pragma once
+
+#include "host/ui/UiDriver.h"
+
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct ScriptAction {
+    enum Kind { kAnswer, kSelect, kDouble, kTapEmpty, kCheck, kPressOk, kPressCancel, kPressIdok };
+    Kind kind = kAnswer;
+    int line = 0;
+    std::string text;       // the line as written, for the transcript and messages
+    int answer = 0;         // kAnswer: IDYES, IDNO, IDOK or IDCANCEL
+    std::wstring argument;  // kSelect, kDouble: the city; kCheck: the box's text
+    bool on = false;        // kCheck
+};
+
+// Reads the script; blank lines and lines starting with # are skipped. On a line it does
+// not understand, returns false with a message naming the line.
+bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::string& error);
+
+// Plays the script: answers boxes in order, works the dialog one action per step, and
+// falls back to default buttons and Cancel (recorded as unscripted) where it runs out.
+class ScriptResponder : public UiResponder {
+public:
+    ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err);
+    int AnswerMessage(const MessageBoxInfo& box, bool& unscripted) override;
+    bool DriveDialog(HWND dialog, UiDriver& driver) override;
+    // Reports the actions that nothing asked for; true when there were any.
+    bool ReportUnused();
+
+private:
+    bool Perform(const ScriptAction& action, HWND dialog);
+
+    std::deque<ScriptAction> m_actions;
+    std::ostream& m_err;
+    bool m_abandoned = false;  // an action failed: the rest is not played
+};

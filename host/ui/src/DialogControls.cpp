@@ -1,0 +1,263 @@
+#include "host/ui/DialogControls.h"
+
+#include "resources/resource.h"  // the add-in's control ids
+#include "win32/Utf8.h"
+
+#include <commctrl.h>
+
+namespace {
+
+const int kMessageTextId = 0xFFFF;  // the text of a message box
+const int kButtonIds[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDTRYAGAIN, IDCONTINUE};
+
+std::wstring WindowText(HWND hwnd) {
+    if (hwnd == NULL) return std::wstring();
+    int length = ::GetWindowTextLengthW(hwnd);
+    std::wstring text(length + 1, L'\0');
+    int copied = ::GetWindowTextW(hwnd, &text[0], length + 1);
+    text.resize(copied > 0 ? copied : 0);
+    return text;
+}
+
+std::wstring ClassName(HWND hwnd) {
+    WCHAR name[64] = L"";
+    ::GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::string IconName(HWND box) {
+    // The icon's static control: 1088 under Wine, 20 under Windows.
+    HWND iconControl = ::GetDlgItem(box, 1088);
+    if (iconControl == NULL) iconControl = ::GetDlgItem(box, 20);
+    // The box hides the control when it has no icon; the box itself may not show yet.
+    if (iconControl == NULL || !(::GetWindowLongW(iconControl, GWL_STYLE) & WS_VISIBLE)) return "none";
+    HICON icon = reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0));
+    if (icon == NULL) return "none";
+    struct { LPCWSTR id; const char* name; } known[] = {
+        {IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"}, {IDI_QUESTION, "question"}, {IDI_ASTERISK, "information"}};
+    for (const auto& k : known)
+        if (icon == ::LoadIconW(NULL, k.id)) return k.name;
+    return "other";
+}
+
+std::string ButtonsName(const std::vector<int>& ids) {
+    auto has = [&](int id) {
+        for (int i : ids)
+            if (i == id) return true;
+        return false;
+    };
+    if (has(IDYES) && has(IDNO)) return has(IDCANCEL) ? "yesnocancel" : "yesno";
+    if (has(IDABORT) && has(IDRETRY) && has(IDIGNORE)) return "abortretryignore";
+    if (has(IDRETRY) && has(IDCANCEL)) return "retrycancel";
+    if (has(IDCANCEL) && has(IDTRYAGAIN) && has(IDCONTINUE)) return "canceltrycontinue";
+    if (has(IDOK) && has(IDCANCEL)) return "okcancel";
+    if (has(IDOK)) return "ok";
+    return "other";
+}
+
+HWND CityList(HWND dialog) { return ::GetDlgItem(dialog, IDC_CITY_LIST); }
+
+std::wstring RowText(HWND list, int row, int column) {
+    WCHAR buffer[512] = L"";
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = 512;
+    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+int RowCount(HWND list) { return list ? static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0; }
+
+void SetRowState(HWND list, int row, UINT state, UINT mask) {
+    LVITEMW item = {};
+    item.stateMask = mask;
+    item.state = state;
+    ::SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+}
+
+bool IsChecked(HWND dialog, int id) {
+    HWND box = ::GetDlgItem(dialog, id);
+    return box != NULL && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+}  // namespace
+
+bool IsDialogClassWindow(HWND hwnd) { return ClassName(hwnd) == L"#32770"; }
+
+bool IsMessageBoxWindow(HWND hwnd) {
+    return IsDialogClassWindow(hwnd) && ::GetDlgItem(hwnd, kMessageTextId) != NULL;
+}
+
+MessageBoxInfo ReadMessageBox(HWND box, HWND calendar) {
+    MessageBoxInfo info;
+    HWND owner = ::GetWindow(box, GW_OWNER);
+    if (owner == NULL) info.owner = "none";
+    else if (owner == calendar) info.owner = "calendar";
+    else if (IsDialogClassWindow(owner) && !IsMessageBoxWindow(owner)) info.owner = "dialog";
+    else info.owner = "other";
+    info.caption = WindowText(box);
+    info.text = WindowText(::GetDlgItem(box, kMessageTextId));
+    info.icon = IconName(box);
+    for (int id : kButtonIds)
+        if (::GetDlgItem(box, id) != NULL) info.buttonIds.push_back(id);
+    info.buttons = ButtonsName(info.buttonIds);
+    // The default button is the one drawn as default once the box shows (Wine's boxes
+    // answer DM_GETDEFID with IDOK whatever their buttons).
+    info.defaultId = info.buttonIds.empty() ? IDOK : info.buttonIds.front();
+    LRESULT defId = ::SendMessageW(box, DM_GETDEFID, 0, 0);
+    for (int id : info.buttonIds) {
+        if (HIWORD(defId) == DC_HASDEFID && LOWORD(defId) == id) info.defaultId = id;
+    }
+    for (int id : info.buttonIds) {
+        if ((::GetWindowLongW(::GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) info.defaultId = id;
+    }
+    return info;
+}
+
+std::string AnswerName(int id) {
+    switch (id) {
+    case IDOK: return "ok";
+    case IDCANCEL: return "cancel";
+    case IDABORT: return "abort";
+    case IDRETRY: return "retry";
+    case IDIGNORE: return "ignore";
+    case IDYES: return "yes";
+    case IDNO: return "no";
+    case IDTRYAGAIN: return "tryagain";
+    case IDCONTINUE: return "continue";
+    case 0: return "none";
+    default: return std::to_string(id);
+    }
+}
+
+DialogState ReadDialogState(HWND dialog) {
+    DialogState state;
+    HWND list = CityList(dialog);
+    int count = RowCount(list);
+    for (int row = 0; row < count; ++row) {
+        DialogRow r;
+        r.city = RowText(list, row, 0);
+        r.country = RowText(list, row, 1);
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        if (::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) r.key = item.lParam;
+        state.rows.push_back(r);
+        if (::SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) state.selected.push_back(row);
+    }
+    state.zone = WindowText(::GetDlgItem(dialog, IDC_ZONE_TEXT));
+    state.dstSource = IsChecked(dialog, IDC_DST_SOURCE);
+    state.dstTarget = IsChecked(dialog, IDC_DST_TARGET);
+    return state;
+}
+
+void AddDialogState(nlohmann::ordered_json& event, const DialogState& state) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const DialogRow& row : state.rows) {
+        nlohmann::ordered_json r;
+        r["city"] = win32::ToUtf8(row.city);
+        r["country"] = win32::ToUtf8(row.country);
+        r["key"] = static_cast<long long>(row.key);
+        rows.push_back(r);
+    }
+    event["rows"] = rows;
+    event["selected"] = state.selected;
+    event["zone"] = win32::ToUtf8(state.zone);
+    event["dstSource"] = state.dstSource;
+    event["dstTarget"] = state.dstTarget;
+}
+
+int FindRow(HWND dialog, const std::wstring& city) {
+    HWND list = CityList(dialog);
+    int count = RowCount(list);
+    for (int row = 0; row < count; ++row)
+        if (RowText(list, row, 0) == city) return row;
+    return -1;
+}
+
+int FindRowByPrefix(HWND dialog, const std::wstring& prefix) {
+    HWND list = CityList(dialog);
+    int count = RowCount(list);
+    for (int row = 0; row < count; ++row) {
+        std::wstring city = RowText(list, row, 0);
+        if (city.size() >= prefix.size() &&
+            ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, city.c_str(), static_cast<int>(prefix.size()),
+                             prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL)
+            return row;
+    }
+    return -1;
+}
+
+void SelectRow(HWND dialog, int row) {
+    HWND list = CityList(dialog);
+    if (list == NULL) return;
+    SetRowState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (row < 0) return;
+    SetRowState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SendMessageW(list, LVM_ENSUREVISIBLE, row, FALSE);
+}
+
+void TapRow(HWND dialog, int row, UINT code) {
+    HWND list = CityList(dialog);
+    if (list == NULL) return;
+    ::SetFocus(list);
+    SelectRow(dialog, row);
+    NMITEMACTIVATE tap = {};
+    tap.hdr.hwndFrom = list;
+    tap.hdr.idFrom = IDC_CITY_LIST;
+    tap.hdr.code = code;
+    tap.iItem = row;
+    tap.iSubItem = 0;
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    if (row >= 0 && ::SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds))) {
+        tap.ptAction.x = (bounds.left + bounds.right) / 2;
+        tap.ptAction.y = (bounds.top + bounds.bottom) / 2;
+    } else {
+        // Below the last row: the empty part of the list.
+        RECT client = {};
+        ::GetClientRect(list, &client);
+        tap.ptAction.x = client.right / 2;
+        tap.ptAction.y = client.bottom > 0 ? client.bottom - 1 : 0;
+    }
+    ::SendMessageW(dialog, WM_NOTIFY, IDC_CITY_LIST, reinterpret_cast<LPARAM>(&tap));
+}
+
+HWND FindButtonByText(HWND dialog, const std::wstring& text) {
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) != L"Button") continue;
+        if (::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, WindowText(child).c_str(), -1, text.c_str(), -1) ==
+            CSTR_EQUAL)
+            return child;
+    }
+    return NULL;
+}
+
+bool SetCheckBox(HWND checkBox, bool on) {
+    auto isOn = [&] { return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    if (isOn() != on) ::SendMessageW(checkBox, BM_CLICK, 0, 0);
+    if (isOn() != on) {
+        // A box that a click did not turn: set it and tell the dialog, as the click would.
+        ::SendMessageW(checkBox, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        ::SendMessageW(::GetParent(checkBox), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(checkBox), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(checkBox));
+    }
+    return isOn() == on;
+}
+
+bool PressButton(HWND dialog, int id) {
+    HWND button = ::GetDlgItem(dialog, id);
+    if (button == NULL) return false;
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+void SendIdokCommand(HWND dialog) { ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+void CancelDialog(HWND dialog) {
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (IsDialogOpen(dialog)) ::EndDialog(dialog, IDCANCEL);
+}
+
+bool IsDialogOpen(HWND dialog) { return ::IsWindow(dialog) && ::IsWindowVisible(dialog); }

@@ -1,0 +1,124 @@
+#include "host/ui/KeySource.h"
+
+#include "win32/Utf8.h"
+
+#include <windows.h>
+
+#include <istream>
+
+namespace {
+
+class StreamKeySource : public KeySource {
+public:
+    explicit StreamKeySource(std::istream& in) : m_in(in) {}
+
+    bool Next(Key& key) override {
+        for (;;) {
+            int c = m_in.get();
+            if (c == EOF) return false;
+            key = Key();
+            switch (c) {
+            case '\r':
+                if (m_in.peek() == '\n') m_in.get();
+                key.code = Key::kEnter;
+                return true;
+            case '\n': key.code = Key::kEnter; return true;
+            case '\t': key.code = Key::kTab; return true;
+            case 0x7F:
+            case 0x08: key.code = Key::kBackspace; return true;
+            case 0x04: return false;  // Ctrl+D
+            case 0x1B: key.code = Escape(); return true;
+            default:
+                if (c < 0x20) continue;
+                key.code = Key::kChar;
+                key.ch = Utf8Char(static_cast<unsigned char>(c));
+                if (key.ch == 0) continue;
+                return true;
+            }
+        }
+    }
+
+private:
+    // ESC alone, or the start of a terminal's key sequence.
+    Key::Code Escape() {
+        int intro = m_in.peek();
+        if (intro != '[' && intro != 'O') return Key::kEscape;
+        m_in.get();
+        std::string body;
+        for (int c = m_in.get(); c != EOF; c = m_in.get()) {
+            body += static_cast<char>(c);
+            if (c >= 0x40 && c <= 0x7E) break;
+        }
+        struct { const char* body; Key::Code code; } known[] = {
+            {"A", Key::kUp},      {"B", Key::kDown},    {"H", Key::kHome},  {"F", Key::kEnd},  {"Z", Key::kBackTab},
+            {"5~", Key::kPageUp}, {"6~", Key::kPageDown}, {"1~", Key::kHome}, {"7~", Key::kHome}, {"4~", Key::kEnd},
+            {"8~", Key::kEnd}};
+        for (const auto& k : known)
+            if (body == k.body) return k.code;
+        return Key::kNone;
+    }
+
+    // The rest of a UTF-8 sequence that starts with this byte; 0 for what is not a character here.
+    wchar_t Utf8Char(unsigned char lead) {
+        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0x80 && extra == 0) return 0;
+        std::string bytes(1, static_cast<char>(lead));
+        for (int i = 0; i < extra; ++i) {
+            int c = m_in.get();
+            if (c == EOF) return 0;
+            bytes += static_cast<char>(c);
+        }
+        std::wstring wide = win32::FromUtf8(bytes);
+        return wide.size() == 1 ? wide[0] : 0;
+    }
+
+    std::istream& m_in;
+};
+
+class ConsoleKeySource : public KeySource {
+public:
+    bool Next(Key& key) override {
+        HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        for (;;) {
+            INPUT_RECORD record;
+            DWORD read = 0;
+            if (!::ReadConsoleInputW(input, &record, 1, &read) || read == 0) return false;
+            if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+            const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+            key = Key();
+            bool shift = (k.dwControlKeyState & SHIFT_PRESSED) != 0;
+            switch (k.wVirtualKeyCode) {
+            case VK_RETURN: key.code = Key::kEnter; return true;
+            case VK_ESCAPE: key.code = Key::kEscape; return true;
+            case VK_TAB: key.code = shift ? Key::kBackTab : Key::kTab; return true;
+            case VK_UP: key.code = Key::kUp; return true;
+            case VK_DOWN: key.code = Key::kDown; return true;
+            case VK_PRIOR: key.code = Key::kPageUp; return true;
+            case VK_NEXT: key.code = Key::kPageDown; return true;
+            case VK_HOME: key.code = Key::kHome; return true;
+            case VK_END: key.code = Key::kEnd; return true;
+            case VK_BACK: key.code = Key::kBackspace; return true;
+            default: break;
+            }
+            wchar_t ch = k.uChar.UnicodeChar;
+            if (ch == 0x04 || ch == 0x1A) return false;  // Ctrl+D, Ctrl+Z: end of input
+            if (ch == L'\r' || ch == L'\n') {
+                key.code = Key::kEnter;
+                return true;
+            }
+            if (ch == 0x1B) {
+                key.code = Key::kEscape;
+                return true;
+            }
+            if (ch < 0x20) continue;
+            key.code = Key::kChar;
+            key.ch = ch;
+            return true;
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<KeySource> MakeStreamKeySource(std::istream& in) { return std::make_unique<StreamKeySource>(in); }
+std::unique_ptr<KeySource> MakeConsoleKeySource() { return std::make_unique<ConsoleKeySource>(); }

@@ -1,0 +1,69 @@
+// iCalendar (RFC 5545) content lines: the physical lines of a file unfolded into logical
+// ones, each split into its name, parameters and value, and folded again for writing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ical {
+
+// Why a file was refused, for the user.
+struct Error {
+    int line = 0;         // physical line of the file (1-based) where the fault is
+    std::string message;  // UTF-8
+};
+
+struct Parameter {
+    std::string name;                 // as written
+    std::vector<std::string> values;  // without their quotes
+    std::string text;                 // "name=value" as written; empty for a new one
+};
+
+// One logical line (after unfolding) split into its parts.
+struct ContentLine {
+    int line = 0;       // physical line it starts on
+    std::string text;   // the whole logical line as written
+    std::string name;   // as written; compare with Is()
+    std::vector<Parameter> params;
+    std::string value;  // as written, still escaped
+
+    bool Is(const char* upperName) const;
+    // The first parameter of that name, or null.
+    const Parameter* Param(const char* upperName) const;
+    // Its first value, or empty.
+    std::string ParamValue(const char* upperName) const;
+};
+
+// Names and keywords are compared without case, in ASCII.
+char UpperAscii(char c);
+bool EqualsNoCase(const std::string& a, const char* b);
+
+// One logical line as written, with the physical line it starts on.
+struct RawLine {
+    std::string text;
+    int line = 0;
+};
+
+// Splits text into logical lines: an UTF-8 byte order mark at the start is skipped,
+// CRLF, LF or CR ends a line, a line starting with a space or tab continues the one
+// before, empty lines are skipped. Each logical line must be UTF-8 without control
+// characters other than tab.
+bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
+
+// True for text that can stand as one logical line: UTF-8 without control characters
+// other than tab.
+bool IsValidLineText(const std::string& text);
+
+// name *(";" param) ":" value, with quoted parameter values.
+bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
+
+// The text of a content line built from its parts: parameters as they were written, new
+// ones with their values quoted when needed.
+std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
+                              const std::string& value);
+
+// One logical line as written to a file: folded so that no physical line exceeds 75
+// octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
+std::string FoldLine(const std::string& line);
+
+}  // namespace ical

@@ -1,0 +1,233 @@
+#include "ical/ContentLine.h"
+
+namespace ical {
+
+namespace {
+
+const size_t kFoldOctets = 75;
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is not well formed
+// (overlong forms, surrogates and values above U+10FFFF included).
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return 1;
+    size_t length;
+    unsigned long code;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if (!IsContinuationByte(c)) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000)) return 0;
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Checks one logical line: well-formed UTF-8, no control characters but tab.
+bool CheckLineText(const RawLine& raw, Error& error) {
+    for (size_t i = 0; i < raw.text.size();) {
+        const unsigned char c = static_cast<unsigned char>(raw.text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            error = {raw.line, "control character in the line"};
+            return false;
+        }
+        const size_t length = Utf8SequenceLength(raw.text, i);
+        if (length == 0) {
+            error = {raw.line, "the text is not valid UTF-8"};
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool ParseParamValue(const std::string& text, size_t& pos, std::string& value) {
+    value.clear();
+    if (pos < text.size() && text[pos] == '"') {
+        const size_t close = text.find('"', pos + 1);
+        if (close == std::string::npos) return false;
+        value = text.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+        return true;
+    }
+    while (pos < text.size() && text[pos] != ';' && text[pos] != ':' && text[pos] != ',') {
+        if (text[pos] == '"') return false;
+        value += text[pos++];
+    }
+    return true;
+}
+
+// The start of a line, short enough for a message.
+std::string Excerpt(const std::string& text) {
+    const size_t kMax = 40;
+    if (text.size() <= kMax) return text;
+    size_t cut = kMax;
+    while (cut > 0 && IsContinuationByte(static_cast<unsigned char>(text[cut]))) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+bool NeedsQuotes(const std::string& value) {
+    return value.find_first_of(":;,") != std::string::npos;
+}
+
+}  // namespace
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+bool IsValidLineText(const std::string& text) {
+    Error ignored;
+    return CheckLineText({text, 0}, ignored);
+}
+
+bool ContentLine::Is(const char* upperName) const { return EqualsNoCase(name, upperName); }
+
+const Parameter* ContentLine::Param(const char* upperName) const {
+    for (const Parameter& p : params) {
+        if (EqualsNoCase(p.name, upperName)) return &p;
+    }
+    return nullptr;
+}
+
+std::string ContentLine::ParamValue(const char* upperName) const {
+    const Parameter* p = Param(upperName);
+    return (p && !p->values.empty()) ? p->values.front() : std::string();
+}
+
+bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error) {
+    lines.clear();
+    size_t pos = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+    int physical = 0;
+    while (pos < text.size()) {
+        const size_t stop = text.find_first_of("\r\n", pos);
+        const size_t lineEnd = (stop == std::string::npos) ? text.size() : stop;
+        std::string piece = text.substr(pos, lineEnd - pos);
+        ++physical;
+        pos = lineEnd;
+        if (pos < text.size()) pos += (text.compare(pos, 2, "\r\n") == 0) ? 2 : 1;
+
+        if (!piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) {
+            if (lines.empty()) {
+                error = {physical, "a continuation line with no line before it"};
+                return false;
+            }
+            lines.back().text.append(piece, 1, std::string::npos);
+        } else if (!piece.empty()) {
+            lines.push_back({piece, physical});
+        }
+    }
+    for (const RawLine& raw : lines) {
+        if (!CheckLineText(raw, error)) return false;
+    }
+    return true;
+}
+
+bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
+    const std::string& text = raw.text;
+    parsed = ContentLine();
+    parsed.line = raw.line;
+    parsed.text = text;
+    size_t pos = 0;
+    while (pos < text.size() && IsNameChar(text[pos])) ++pos;
+    parsed.name = text.substr(0, pos);
+    if (text.find(':') == std::string::npos) {
+        error = {raw.line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
+        return false;
+    }
+    if (parsed.name.empty() || (text[pos] != ';' && text[pos] != ':')) {
+        error = {raw.line, "\"" + Excerpt(text) + "\" does not start with a property name"};
+        return false;
+    }
+    while (text[pos] == ';') {
+        ++pos;
+        const size_t nameStart = pos;
+        while (pos < text.size() && IsNameChar(text[pos])) ++pos;
+        Parameter param;
+        param.name = text.substr(nameStart, pos - nameStart);
+        if (param.name.empty() || pos >= text.size() || text[pos] != '=') {
+            error = {raw.line, "bad parameter in property " + parsed.name};
+            return false;
+        }
+        do {
+            ++pos;
+            std::string value;
+            if (!ParseParamValue(text, pos, value)) {
+                error = {raw.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+                return false;
+            }
+            param.values.push_back(value);
+        } while (pos < text.size() && text[pos] == ',');
+        if (pos >= text.size()) {
+            error = {raw.line, "property " + parsed.name + " without a colon"};
+            return false;
+        }
+        if (text[pos] != ';' && text[pos] != ':') {
+            error = {raw.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+            return false;
+        }
+        param.text = text.substr(nameStart, pos - nameStart);
+        parsed.params.push_back(param);
+    }
+    parsed.value = text.substr(pos + 1);
+    return true;
+}
+
+std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,
+                              const std::string& value) {
+    std::string text = name;
+    for (const Parameter& p : params) {
+        text += ';';
+        if (!p.text.empty()) {
+            text += p.text;
+            continue;
+        }
+        text += p.name;
+        text += '=';
+        for (size_t i = 0; i < p.values.size(); ++i) {
+            if (i > 0) text += ',';
+            if (NeedsQuotes(p.values[i])) text += '"' + p.values[i] + '"';
+            else text += p.values[i];
+        }
+    }
+    text += ':';
+    text += value;
+    return text;
+}
+
+std::string FoldLine(const std::string& line) {
+    std::string out;
+    size_t pos = 0;
+    size_t room = kFoldOctets;
+    while (line.size() - pos > room) {
+        size_t cut = pos + room;
+        while (cut > pos && IsContinuationByte(static_cast<unsigned char>(line[cut]))) --cut;
+        out.append(line, pos, cut - pos);
+        out += "\r\n ";
+        pos = cut;
+        room = kFoldOctets - 1;  // the leading space counts
+    }
+    out.append(line, pos, std::string::npos);
+    out += "\r\n";
+    return out;
+}
+
+}  // namespace ical

@@ -1,0 +1,545 @@
+// The store file, UTF-8 JSON with two-space indentation:
+//
+//   {
+//     "format": "tarvix-pim-store",
+//     "version": 1,
+//     "nextOid": 3,
+//     "appointments": [
+//       {
+//         "oid": 1,
+//         "subject": "Board meeting",
+//         "location": "Room 4",
+//         "start": "2024-03-05 09:00:00",
+//         "end": "2024-03-05 10:30:00",
+//         "allDay": false,
+//         "recurring": false,
+//         "patternStart": "2024-03-05 09:00:00",
+//         "revision": 4
+//       }
+//     ]
+//   }
+//
+// Times are device-local "YYYY-MM-DD HH:MM:SS" (the seconds may be left out by hand).
+// "nextOid" is the identifier the next new appointment gets, so that an identifier is
+// never handed out twice, even after a deletion. Required are "format", "version",
+// "appointments", and "oid", "start" and "end" of each appointment; the others default
+// to an empty text, false, the start and revision 0. Members of other names, at the top and
+// in each appointment, are kept through every save, byte for byte while their value stays.
+// A store of a newer version is refused rather than rewritten without what that version
+// added. The file is text: a NUL byte anywhere makes it damaged.
+#include "pim/store/AppointmentStore.h"
+
+#include "PositionedJson.h"
+#include "StoreLock.h"
+
+#include "win32/Error.h"
+#include "win32/File.h"
+#include "win32/Utf8.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <unordered_map>
+
+namespace pim {
+
+namespace {
+
+using json = nlohmann::json;
+
+const char kFormatName[] = "tarvix-pim-store";
+const long long kVersion = 1;
+const LONG kLastNextOid = 0x7FFFFFFF;
+const LONG kLastOid = kLastNextOid - 1;  // so that the next identifier still fits
+const long long kLastRevision = (1LL << 53) - 1;  // what every JSON reader keeps exact
+const DWORD kDefaultLockTimeout = 5000;
+// Containers around an appointment's members (the file, the list, the appointment), and
+// around the file's own members.
+const int kAppointmentMemberDepth = 3;
+const int kTopMemberDepth = 1;
+
+const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
+const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
+                                           "allDay", "recurring", "patternStart", "revision"};
+
+std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
+
+template <size_t N>
+bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+bool ReadWholeNumber(const json& value, long long lowest, long long highest, long long& number) {
+    if (value.is_number_unsigned()) {
+        json::number_unsigned_t unsignedNumber = value.get<json::number_unsigned_t>();
+        if (unsignedNumber > static_cast<json::number_unsigned_t>(highest)) return false;
+        number = static_cast<long long>(unsignedNumber);
+    } else if (value.is_number_integer()) {
+        number = value.get<json::number_integer_t>();
+    } else {
+        return false;
+    }
+    return number >= lowest && number <= highest;
+}
+
+// Checks the parsed document and turns it into appointments. On a problem, says where
+// (a JSON pointer) and what.
+class DocumentReader {
+public:
+    std::string problemPointer;
+    std::string problem;
+
+    explicit DocumentReader(const detail::PositionedJson& document) : m_document(document) {}
+
+    bool Read(const json& root, std::vector<Appointment>& items, LONG& nextOid, json& extra,
+              MembersAsRead& extraAsRead) {
+        if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
+        auto format = root.find("format");
+        if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
+            return Fail(format == root.end() ? "" : "/format",
+                        std::string("this is not an appointment store (\"format\" must be \"") + kFormatName + "\")");
+        auto version = root.find("version");
+        long long number = 0;
+        if (version == root.end() || !ReadWholeNumber(*version, LLONG_MIN, LLONG_MAX, number))
+            return Fail(version == root.end() ? "" : "/version", "\"version\" must be a whole number");
+        if (number > kVersion)
+            return Fail("/version", "the store was written by a newer version of the program (format version " +
+                                        std::to_string(number) + ")");
+        if (number != kVersion) return Fail("/version", "unknown format version " + std::to_string(number));
+
+        long long storedNextOid = 1;
+        auto next = root.find("nextOid");
+        if (next != root.end() && !ReadWholeNumber(*next, 1, kLastNextOid, storedNextOid))
+            return Fail("/nextOid", "\"nextOid\" must be a whole number from 1 to " + std::to_string(kLastNextOid));
+
+        auto list = root.find("appointments");
+        if (list == root.end() || !list->is_array())
+            return Fail(list == root.end() ? "" : "/appointments", "\"appointments\" must be a list");
+        std::set<LONG> oids;
+        LONG largestOid = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            Appointment appointment;
+            if (!ReadAppointment((*list)[i], "/appointments/" + std::to_string(i), i, appointment)) return false;
+            if (!oids.insert(appointment.oid).second)
+                return Fail("/appointments/" + std::to_string(i) + "/oid",
+                            "the oid " + std::to_string(appointment.oid) + " is used by two appointments");
+            largestOid = std::max(largestOid, appointment.oid);
+            items.push_back(std::move(appointment));
+        }
+        nextOid = std::max(static_cast<LONG>(storedNextOid), largestOid + 1);
+
+        KeepUnmodelled(root, "", kTopMembers, extra, extraAsRead);
+        return true;
+    }
+
+private:
+    template <size_t N>
+    void KeepUnmodelled(const json& object, const std::string& pointer, const char* const (&modelled)[N],
+                        json& extra, MembersAsRead& asRead) const {
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (IsOneOf(member.key(), modelled)) continue;
+            extra[member.key()] = member.value();
+            asRead[member.key()] = {m_document.TextOf(pointer + "/" + detail::PointerToken(member.key())),
+                                    member.value().dump()};
+        }
+    }
+
+    bool Fail(std::string pointer, std::string text) {
+        problemPointer = std::move(pointer);
+        problem = std::move(text);
+        return false;
+    }
+
+    bool ReadAppointment(const json& item, const std::string& pointer, size_t index, Appointment& appointment) {
+        std::string numbered = "appointment number " + std::to_string(index + 1);
+        if (!item.is_object()) return Fail(pointer, numbered + " is not an object");
+        auto oid = item.find("oid");
+        long long number = 0;
+        if (oid == item.end() || !ReadWholeNumber(*oid, 1, kLastOid, number))
+            return Fail(oid == item.end() ? pointer : pointer + "/oid",
+                        "\"oid\" of " + numbered + " must be a whole number from 1 to " + std::to_string(kLastOid));
+        appointment.oid = static_cast<LONG>(number);
+        std::string named = "the appointment with oid " + std::to_string(number);
+
+        for (const char* required : {"start", "end"})
+            if (!item.contains(required)) return Fail(pointer, named + " has no \"" + required + "\"");
+        if (!ReadTime(item, pointer, named, "start", appointment.start) ||
+            !ReadTime(item, pointer, named, "end", appointment.end))
+            return false;
+        appointment.patternStart = appointment.start;
+        if (item.contains("patternStart") && !ReadTime(item, pointer, named, "patternStart", appointment.patternStart))
+            return false;
+        if (!ReadText(item, pointer, named, "subject", appointment.subject) ||
+            !ReadText(item, pointer, named, "location", appointment.location) ||
+            !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
+            !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
+            return false;
+        auto revision = item.find("revision");
+        if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
+            return Fail(pointer + "/revision",
+                        "\"revision\" of " + named + " must be a whole number from 0 to " + std::to_string(kLastRevision));
+
+        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra, appointment.extraAsRead);
+        return true;
+    }
+
+    bool ReadTime(const json& item, const std::string& pointer, const std::string& named, const char* name,
+                  DATE& value) {
+        const json& member = item.at(name);
+        if (member.is_string() && ParseDateText(win32::FromUtf8(member.get<std::string>()), value)) return true;
+        return Fail(pointer + "/" + name,
+                    std::string("\"") + name + "\" of " + named + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
+    }
+
+    bool ReadText(const json& item, const std::string& pointer, const std::string& named, const char* name,
+                  std::wstring& value) {
+        auto member = item.find(name);
+        if (member == item.end()) return true;
+        if (!member->is_string())
+            return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named + " must be a text");
+        value = win32::FromUtf8(member->get<std::string>());
+        return true;
+    }
+
+    bool ReadFlag(const json& item, const std::string& pointer, const std::string& named, const char* name,
+                  bool& value) {
+        auto member = item.find(name);
+        if (member == item.end()) return true;
+        if (!member->is_boolean())
+            return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named + " must be true or false");
+        value = member->get<bool>();
+        return true;
+    }
+
+    const detail::PositionedJson& m_document;
+};
+
+// Containers nested in the value, itself included.
+int Depth(const json& value) {
+    if (!value.is_structured()) return 0;
+    int deepest = 0;
+    for (const json& element : value) deepest = std::max(deepest, Depth(element));
+    return deepest + 1;
+}
+
+// Writes the file as the library's two-space indentation would, but with unmodelled
+// members that kept their value as the file had them. Refuses, as soon as it shows,
+// what would not load again.
+class DocumentWriter {
+public:
+    std::wstring problem;
+
+    bool Write(const std::vector<Appointment>& items, LONG nextOid, const json& extra,
+               const MembersAsRead& extraAsRead, std::string& text) {
+        m_text = &text;
+        text.clear();
+        std::set<LONG> oids;
+        LONG largestOid = 0;
+        for (const Appointment& appointment : items) {
+            std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
+            if (appointment.oid < 1 || appointment.oid > kLastOid) return Fail(named + L" has no valid identifier");
+            if (!oids.insert(appointment.oid).second)
+                return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
+            if (!appointment.extra.is_object()) return Fail(L"the unmodelled members of " + named + L" are not an object");
+            if (appointment.revision < 0 || appointment.revision > kLastRevision)
+                return Fail(named + L" has a revision out of range");
+            largestOid = std::max(largestOid, appointment.oid);
+        }
+        if (!extra.is_object()) return Fail(L"the unmodelled members of the store are not an object");
+
+        Append("{\n");
+        Member(1, "format", json(kFormatName).dump(), false);
+        Member(1, "version", std::to_string(kVersion), false);
+        Member(1, "nextOid", std::to_string(std::max(nextOid, static_cast<LONG>(largestOid + 1))), false);
+        if (!Unmodelled(extra, extraAsRead, kTopMembers, kTopMemberDepth, 1, L"the store")) return false;
+        Append("  \"appointments\": ");
+        if (items.empty()) Append("[]\n");
+        for (size_t i = 0; i < items.size(); ++i) {
+            Append(i == 0 ? "[\n    {\n" : "    {\n");
+            if (!WriteAppointment(items[i])) return false;
+            Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
+            if (!Fits()) return false;
+        }
+        Append("}\n");
+        return Fits();
+    }
+
+private:
+    bool Fail(std::wstring text) {
+        problem = std::move(text);
+        return false;
+    }
+
+    void Append(const std::string& part) { m_text->append(part); }
+
+    // The file may not outgrow what the reader takes; found out before it fills memory.
+    bool Fits() {
+        if (m_text->size() <= kLargestStoreBytes) return true;
+        return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
+    }
+
+    void Member(int level, const std::string& name, const std::string& value, bool last) {
+        Append(std::string(2 * level, ' ') + json(name).dump() + ": " + value + (last ? "\n" : ",\n"));
+    }
+
+    bool WriteAppointment(const Appointment& appointment) {
+        std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
+        std::wstring start = FormatDateText(appointment.start);
+        std::wstring end = FormatDateText(appointment.end);
+        std::wstring patternStart = FormatDateText(appointment.patternStart);
+        if (start.empty() || end.empty() || patternStart.empty())
+            return Fail(named + L" has a time outside the years 100 to 9999");
+        const int level = kAppointmentMemberDepth;
+        Member(level, "oid", std::to_string(appointment.oid), false);
+        Member(level, "subject", json(win32::ToUtf8(appointment.subject)).dump(), false);
+        Member(level, "location", json(win32::ToUtf8(appointment.location)).dump(), false);
+        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
+        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
+        Member(level, "allDay", appointment.allDay ? "true" : "false", false);
+        Member(level, "recurring", appointment.recurring ? "true" : "false", false);
+        Member(level, "patternStart", json(win32::ToUtf8(patternStart)).dump(), false);
+        bool more = false;
+        for (auto member = appointment.extra.begin(); member != appointment.extra.end() && !more; ++member)
+            more = !IsOneOf(member.key(), kAppointmentMembers);
+        Member(level, "revision", std::to_string(appointment.revision), !more);
+        return Unmodelled(appointment.extra, appointment.extraAsRead, kAppointmentMembers, kAppointmentMemberDepth,
+                          level, named);
+    }
+
+    // The members of extra that the host does not model, each as the file had it while
+    // its value stayed, else written anew. Ends with a comma unless in an appointment,
+    // where they come last.
+    template <size_t N>
+    bool Unmodelled(const json& extra, const MembersAsRead& asRead, const char* const (&modelled)[N], int depth,
+                    int level, const std::wstring& named) {
+        std::vector<std::string> names;
+        for (auto member = extra.begin(); member != extra.end(); ++member)
+            if (!IsOneOf(member.key(), modelled)) names.push_back(member.key());
+        const bool inAppointment = depth == kAppointmentMemberDepth;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const json& value = extra.at(names[i]);
+            std::string compact = value.dump();  // throws on a text that is not UTF-8
+            auto read = asRead.find(names[i]);
+            std::string text;
+            if (read != asRead.end() && read->second.value == compact && !read->second.asWritten.empty()) {
+                text = read->second.asWritten;
+            } else {
+                if (depth + Depth(value) > detail::PositionedJson::maxDepth)
+                    return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
+                                L" is nested too deeply");
+                text = value.dump(2);
+                std::string indent = "\n" + std::string(2 * level, ' ');
+                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + indent.size()))
+                    text.replace(at, 1, indent);
+            }
+            Member(level, names[i], text, inAppointment && i + 1 == names.size());
+            if (!Fits()) return false;
+        }
+        return true;
+    }
+
+    std::string* m_text = nullptr;
+};
+
+bool operator==(const Appointment& a, const Appointment& b) {
+    return a.oid == b.oid && a.subject == b.subject && a.location == b.location && a.start == b.start &&
+           a.end == b.end && a.allDay == b.allDay && a.recurring == b.recurring && a.patternStart == b.patternStart &&
+           a.extra == b.extra;
+}
+
+// Each appointment that is new or no longer as it was gets the revision after the one it had.
+void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointment>& after) {
+    std::unordered_map<LONG, const Appointment*> old;
+    for (const Appointment& appointment : before) old[appointment.oid] = &appointment;
+    for (Appointment& appointment : after) {
+        auto found = old.find(appointment.oid);
+        if (found == old.end()) {
+            appointment.revision = 1;
+        } else if (!(appointment == *found->second)) {
+            long long previous = found->second->revision;
+            appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
+        }
+    }
+}
+
+}  // namespace
+
+AppointmentStore::AppointmentStore(std::wstring path)
+    : m_path(std::move(path)), m_lockTimeout(kDefaultLockTimeout) {}
+
+void AppointmentStore::Clear() {
+    m_items.clear();
+    m_nextOid = 1;
+    m_extra = json::object();
+    m_extraAsRead.clear();
+}
+
+bool AppointmentStore::Load(StoreError& error) {
+    Clear();
+    error = StoreError();
+    std::string bytes;
+    DWORD readError = ERROR_SUCCESS;
+    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes)) {
+    case win32::ReadResult::missing:
+        return true;
+    case win32::ReadResult::failed:
+        error.message = L"The appointment store " + m_path +
+                        (readError == ERROR_FILE_TOO_LARGE
+                             ? L" is larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold."
+                             : L" could not be read: " + win32::SystemMessage(readError) + L".");
+        return false;
+    case win32::ReadResult::read:
+        break;
+    }
+
+    std::string problem;
+    size_t offset = bytes.find('\0');
+    bool read = false;
+    if (offset != std::string::npos) {
+        // The parser would take it for the end of the text and never see what follows.
+        problem = "a NUL byte, which no text holds";
+    } else {
+        try {
+            detail::PositionedJson document;
+            if (document.Parse(bytes, problem, offset)) {
+                DocumentReader reader(document);
+                read = reader.Read(document.Root(), m_items, m_nextOid, m_extra, m_extraAsRead);
+                if (!read) {
+                    problem = reader.problem;
+                    offset = document.OffsetOf(reader.problemPointer);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            problem = "there is not enough memory to read it";
+            offset = 0;
+        } catch (const std::exception& failure) {
+            problem = failure.what();
+            offset = 0;
+        }
+    }
+    if (read) return true;
+    Clear();
+    detail::TextPosition position = detail::PositionAt(bytes, offset);
+    error.line = position.line;
+    error.column = position.column;
+    error.message = L"The appointment store " + m_path + L" is damaged at line " + std::to_wstring(position.line) +
+                    L", column " + std::to_wstring(position.column) + L": " + win32::FromUtf8(problem) + L".";
+    return false;
+}
+
+bool AppointmentStore::Save(StoreError& error) const {
+    error = StoreError();
+    std::string text;
+    std::wstring problem;
+    bool saved = false;
+    try {
+        DocumentWriter writer;
+        saved = writer.Write(m_items, m_nextOid, m_extra, m_extraAsRead, text);
+        if (!saved) problem = writer.problem;
+        saved = saved && win32::WriteFileAtomically(m_path, text, problem);
+    } catch (const std::bad_alloc&) {
+        problem = L"there is not enough memory to write it";
+    } catch (const std::exception& failure) {
+        problem = win32::FromUtf8(failure.what());  // a text member that is not UTF-8
+    }
+    if (!saved)
+        error.message = L"The appointment store " + m_path + L" could not be saved: " + problem + L".";
+    return saved;
+}
+
+bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error) {
+    error = StoreError();
+    detail::StoreLock lock;
+    detail::LockFailure failure;
+    const std::wstring lockPath = m_path + L".lock";
+    if (!lock.Acquire(lockPath, m_lockTimeout, failure)) {
+        const std::wstring prefix = L"The appointment store " + m_path;
+        switch (failure.kind) {
+        case detail::LockFailure::busy:
+            error.message = prefix + L" is in use by another program. Try again later.";
+            break;
+        case detail::LockFailure::folder:
+            error.message = prefix + L" cannot be locked for a change: " + lockPath +
+                            L" is a folder where its lock file belongs. Remove or rename that folder.";
+            break;
+        default:
+            error.message = prefix + L" could not be locked for a change: " +
+                            (failure.error == ERROR_ACCESS_DENIED &&
+                                     GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES
+                                 ? lockPath + L" is read-only"
+                                 : win32::SystemMessage(failure.error)) +
+                            L".";
+            break;
+        }
+        return false;
+    }
+    // Nobody else writes the store now: what a writer left behind when it was killed goes.
+    win32::RemoveLeftoverTemporaries(m_path);
+    if (!Load(error)) return false;
+    // On any failure this object goes back to what the file holds.
+    std::vector<Appointment> items = m_items;
+    LONG nextOid = m_nextOid;
+    json extra = m_extra;
+    MembersAsRead extraAsRead = m_extraAsRead;
+    bool changed = false;
+    try {
+        changed = change(*this);
+        if (changed) CountRevisions(items, m_items);
+    } catch (const std::exception& failure) {
+        changed = false;
+        error.message =
+            L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
+    }
+    if (changed && Save(error)) return true;
+    if (!changed && error.message.empty())
+        error.message = L"No change was made to the appointment store " + m_path + L".";
+    m_items = std::move(items);
+    m_nextOid = nextOid;
+    m_extra = std::move(extra);
+    m_extraAsRead = std::move(extraAsRead);
+    return false;
+}
+
+Appointment* AppointmentStore::Find(LONG oid) {
+    for (Appointment& appointment : m_items)
+        if (appointment.oid == oid) return &appointment;
+    return nullptr;
+}
+
+const Appointment* AppointmentStore::Find(LONG oid) const {
+    return const_cast<AppointmentStore*>(this)->Find(oid);
+}
+
+LONG AppointmentStore::Add(Appointment appointment) {
+    if (m_nextOid < 1 || m_nextOid > kLastOid) return 0;
+    // Never reuse an identifier that an appointment already has, however it got there.
+    while (Find(m_nextOid)) {
+        if (m_nextOid == kLastOid) return 0;
+        ++m_nextOid;
+    }
+    appointment.oid = m_nextOid++;
+    m_items.push_back(std::move(appointment));
+    return m_items.back().oid;
+}
+
+bool AppointmentStore::Remove(LONG oid) {
+    auto found = std::find_if(m_items.begin(), m_items.end(),
+                              [oid](const Appointment& appointment) { return appointment.oid == oid; });
+    if (found == m_items.end()) return false;
+    m_items.erase(found);
+    return true;
+}
+
+std::wstring DefaultStorePath() {
+    wchar_t folder[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, folder)))
+        return L"calendar.json";
+    std::wstring path = std::wstring(folder) + L"\\Tarvix PIM Host";
+    // Failing here shows later, as a clear error, when the store is saved.
+    CreateDirectoryW(path.c_str(), NULL);
+    return path + L"\\calendar.json";
+}
+
+}  // namespace pim

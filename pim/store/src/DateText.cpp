@@ -1,0 +1,82 @@
+// Date texts, shared by the store file, the host and the importer.
+#include "pim/store/AppointmentStore.h"
+
+#include <cmath>
+#include <cwchar>
+
+namespace pim {
+
+namespace {
+
+// The range that the automation date conversions accept: 0100-01-01 to 9999-12-31.
+const double kFirstDay = -657434.0;
+const double kLastDay = 2958465.0;
+const long kSecondsPerDay = 86400;
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Reads exactly count decimal digits at text[at]; no sign, no spaces.
+bool ReadDigits(const std::wstring& text, size_t at, size_t count, int& value) {
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        value = value * 10 + (text[i] - L'0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseDateText(const std::wstring& text, DATE& value) {
+    // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", nothing more and nothing less.
+    if (text.size() != 16 && text.size() != 19) return false;
+    if (text[4] != L'-' || text[7] != L'-' || text[10] != L' ' || text[13] != L':') return false;
+    if (text.size() == 19 && text[16] != L':') return false;
+    int year, month, day, hour, minute, second = 0;
+    if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) || !ReadDigits(text, 8, 2, day) ||
+        !ReadDigits(text, 11, 2, hour) || !ReadDigits(text, 14, 2, minute))
+        return false;
+    if (text.size() == 19 && !ReadDigits(text, 17, 2, second)) return false;
+    if (year < 100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (hour > 23 || minute > 59 || second > 59) return false;
+
+    // The calendar day through the platform, the time of day added here so that it is
+    // exact: the conversions disagree about milliseconds and round differently.
+    SYSTEMTIME fields = {};
+    fields.wYear = static_cast<WORD>(year);
+    fields.wMonth = static_cast<WORD>(month);
+    fields.wDay = static_cast<WORD>(day);
+    double midnight;
+    if (!SystemTimeToVariantTime(&fields, &midnight)) return false;
+    double fraction = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
+    // Before 1899-12-30 the day counts down but the time of day still counts up.
+    value = midnight < 0 ? midnight - fraction : midnight + fraction;
+    return true;
+}
+
+std::wstring FormatDateText(DATE value) {
+    if (!std::isfinite(value) || value <= kFirstDay - 1 || value >= kLastDay + 1) return std::wstring();
+    double day = std::trunc(value);
+    // Round to the nearest second: 09:05 stored as 09:04:59.9999 must read 09:05:00.
+    long seconds = std::lround(std::fabs(value - day) * kSecondsPerDay);
+    if (seconds >= kSecondsPerDay) {
+        seconds -= kSecondsPerDay;
+        day += 1;  // the next calendar day, whatever the sign of the day number
+    }
+    if (day < kFirstDay || day > kLastDay) return std::wstring();
+    // The calendar day of a whole day number, through the platform.
+    SYSTEMTIME fields;
+    if (!VariantTimeToSystemTime(day, &fields)) return std::wstring();
+    wchar_t text[32];
+    swprintf(text, sizeof text / sizeof text[0], L"%04u-%02u-%02u %02ld:%02ld:%02ld",
+             static_cast<unsigned>(fields.wYear), static_cast<unsigned>(fields.wMonth),
+             static_cast<unsigned>(fields.wDay), seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+}  // namespace pim

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "IcalTestSupport.h"
+#include "ical/Event.h"
+
+#include <functional>
+#include <limits>
+
+using namespace ical;
+
+namespace {
+
+const double kHour = 1.0 / 24;
+
+std::vector<Event> Import(const std::string& text) {
+    ImportResult result;
+    Error error;
+    EXPECT_TRUE(ImportCalendar(text, result, error)) << "line " << error.line << ": " << error.message;
+    return result.events;
+}
+
+std::string Export(const std::vector<Event>& events, std::vector<std::string>* notesOut = nullptr) {
+    std::vector<std::string> notes;
+    const std::string text = ExportCalendar(events, notes);
+    if (notesOut) {
+        *notesOut = notes;
+    } else {
+        EXPECT_TRUE(notes.empty()) << notes.front();
+    }
+    EXPECT_TRUE(FoldedAt75(text));
+    return text;
+}
+
+// A store keeps its members as JSON text: the source and the DATEs go through it.
+std::vector<Event> ThroughJson(std::vector<Event> events) {
+    for (Event& event : events) {
+        nlohmann::json record = {{"start", event.start}, {"end", event.end}, {"ical", event.source}};
+        record = nlohmann::json::parse(record.dump(2));
+        event.start = record["start"].get<double>();
+        event.end = record["end"].get<double>();
+        event.source = record["ical"];
+    }
+    return events;
+}
+
+// The lines of the index-th VEVENT that start with each prefix replaced, or removed when
+// the replacement is empty; the rest of the file stays.
+void ReplaceInEvent(std::vector<std::string>& lines, size_t index,
+                    const std::vector<std::pair<std::string, std::string>>& replacements) {
+    size_t begin = 0;
+    for (size_t seen = 0; begin < lines.size(); ++begin) {
+        if (lines[begin] == "BEGIN:VEVENT" && seen++ == index) break;
+    }
+    size_t end = begin;
+    while (end < lines.size() && lines[end] != "END:VEVENT") ++end;
+    ASSERT_LT(end, lines.size());
+    std::vector<std::string> event(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    for (const auto& replacement : replacements) ReplaceLine(event, replacement.first, replacement.second);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    for (auto line = event.rbegin(); line != event.rend(); ++line) {
+        if (!line->empty()) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(begin), *line);
+    }
+}
+
+}  // namespace
+
+TEST(IcalExport, WritesImportedFilesBackAsTheyWere) {
+    for (const char* fixture : {"google.ics", "outlook.ics", "apple.ics"}) {
+        const std::string original = ReadFixture(fixture);
+        EXPECT_EQ(original, Export(ThroughJson(Import(original)))) << fixture;
+    }
+}
+
+TEST(IcalExport, WritesOnlyTheCorrectedFieldsAnew) {
+    struct Case {
+        const char* what;
+        const char* fixture;
+        size_t index;  // the event changed
+        std::function<void(Event&)> change;
+        // Logical lines of the original replaced (or removed, when the replacement is
+        // empty), by their start.
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const Case cases[] = {
+        {"UTC start moved, note added to the location", "google.ics", 0,
+         [](Event& e) {
+             e.start += kHour;
+             e.end += kHour;
+             e.location += L" -->Singapore - 17:00 (215)";
+         },
+         {{"DTSTART:", "DTSTART:20240312T100000Z"},
+          {"DTEND:", "DTEND:20240312T110000Z"},
+          {"LOCATION:", "LOCATION:Marina Bay Financial Centre\\, Tower 3\\, 12 Marina Boulevard\\, Singapore "
+                        "018982 -->Singapore - 17:00 (215)"}}},
+        {"start in a named zone moved", "google.ics", 2,
+         [](Event& e) {
+             e.start += 2 * kHour;
+             e.end += 2 * kHour;
+         },
+         {{"DTSTART;", "DTSTART;TZID=Europe/Berlin:20240108T120000"},
+          {"DTEND;", "DTEND;TZID=Europe/Berlin:20240108T123000"}}},
+        {"recurrence turned off", "google.ics", 2, [](Event& e) { e.recurring = false; },
+         {{"RRULE:", ""}, {"EXDATE;", ""}}},
+        {"all-day event given a time", "google.ics", 1,
+         [](Event& e) {
+             e.allDay = false;
+             e.start = OleDate(2024, 4, 1, 9, 0);
+             e.end = OleDate(2024, 4, 1, 10, 0);
+         },
+         {{"DTSTART;", "DTSTART:20240401T090000"}, {"DTEND;", "DTEND:20240401T100000"}}},
+        {"quoted TZID and LANGUAGE kept", "outlook.ics", 0,
+         [](Event& e) {
+             e.subject = L"Projektbesprechung, verschoben";
+             e.start += 0.5 * kHour;
+         },
+         {{"SUMMARY;", "SUMMARY;LANGUAGE=de-ch:Projektbesprechung\\, verschoben"},
+          {"DTSTART;", "DTSTART;TZID=\"W. Europe Standard Time\":20240214T103000"}}},
+        {"all-day event moved a day", "outlook.ics", 1,
+         [](Event& e) {
+             e.start += 1;
+             e.end += 1;
+         },
+         {{"DTSTART;", "DTSTART;VALUE=DATE:20240502"}, {"DTEND;", "DTEND;VALUE=DATE:20240503"}}},
+        {"all-day start moved within its day", "outlook.ics", 1, [](Event& e) { e.start += 10 * kHour; }, {}},
+        {"duration kept when the event moves", "apple.ics", 1,
+         [](Event& e) {
+             e.start += kHour;
+             e.end += kHour;
+         },
+         {{"DTSTART:", "DTSTART:20240704T193000"}}},
+        {"duration rewritten when the end moves", "apple.ics", 1, [](Event& e) { e.end += kHour; },
+         {{"DURATION:", "DURATION:PT3H"}}},
+        {"location emptied, subject given", "apple.ics", 0,
+         [](Event& e) {
+             e.location.clear();
+             e.subject = L"Kickoff";
+         },
+         {{"LOCATION:", ""}, {"SUMMARY:", "SUMMARY:Kickoff"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string original = ReadFixture(c.fixture);
+        std::vector<Event> events = ThroughJson(Import(original));
+        ASSERT_LT(c.index, events.size());
+        c.change(events[c.index]);
+        std::vector<std::string> expected = LogicalLines(original);
+        ReplaceInEvent(expected, c.index, c.lines);
+        EXPECT_EQ(expected, LogicalLines(Export(events))) << c.what;
+    }
+}
+
+TEST(IcalExport, AddsPropertiesTheImportDidNotHave) {
+    std::vector<Event> events = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:a1\r\n"
+        "DTSTART;TZID=Tokyo Standard Time:20240105T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(1u, events.size());
+    events[0].end = events[0].start + kHour;
+    events[0].subject = L"Standup";
+    events[0].location = L"Room 3; east wing";
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Test//EN", "BEGIN:VEVENT",
+                                        "UID:a1", "DTSTART;TZID=Tokyo Standard Time:20240105T090000",
+                                        "DTEND;TZID=Tokyo Standard Time:20240105T100000", "SUMMARY:Standup",
+                                        "LOCATION:Room 3\\; east wing", "END:VEVENT", "END:VCALENDAR"}),
+              LogicalLines(Export(events)));
+}
+
+TEST(IcalExport, MeasuresTimesBefore1900OnTheClock) {
+    // DATEs before day 0 count their days backwards and their hours forwards.
+    std::vector<Event> events = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:18991229T060000\r\nDURATION:PT12H\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(-1.25, events[0].start);
+    EXPECT_EQ(FormatOle(OleDate(1899, 12, 29, 18, 0)), FormatOle(events[0].end));
+    events[0].end = OleDate(1899, 12, 29, 19, 0);
+    const std::vector<std::string> lines = LogicalLines(Export(events));
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "DTSTART:18991229T060000",
+                                        "DURATION:PT13H", "END:VEVENT", "END:VCALENDAR"}),
+              lines);
+}
+
+TEST(IcalExport, WritesEventsOfTheStoreThatCameFromNoFile) {
+    Event meeting;
+    meeting.subject = L"Call with M\u00FCnchen, \u6771\u4EAC";
+    meeting.location = L"Line one\r\nline two";
+    meeting.start = OleDate(2024, 9, 2, 8, 15);
+    meeting.end = OleDate(2024, 9, 2, 9, 0);
+    meeting.uid = "pimhost-7@tarvix";
+    Event holiday;
+    holiday.subject = L"Holiday";
+    holiday.allDay = true;
+    holiday.start = OleDate(2024, 12, 24);
+    holiday.end = OleDate(2024, 12, 24);  // no length: still its whole day
+    holiday.uid = "pimhost-8@tarvix";
+    const std::string text = Export({meeting, holiday});
+
+    std::vector<std::string> lines = LogicalLines(text);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ("BEGIN:VCALENDAR", lines[0]);
+    EXPECT_EQ("PRODID:-//Korvane//Tarvix pimhost//EN", lines[1]);
+    EXPECT_EQ("VERSION:2.0", lines[2]);
+    const std::string body = text.substr(text.find("BEGIN:VEVENT"));
+    EXPECT_NE(std::string::npos, body.find("DTSTART:20240902T081500\r\nDTEND:20240902T090000\r\n"));
+    EXPECT_NE(std::string::npos, body.find("SUMMARY:Call with M\xC3\xBCnchen\\, \xE6\x9D\xB1\xE4\xBA\xAC\r\n"));
+    EXPECT_NE(std::string::npos, body.find("LOCATION:Line one\\nline two\r\n"));
+    EXPECT_NE(std::string::npos, body.find("DTSTART;VALUE=DATE:20241224\r\nDTEND;VALUE=DATE:20241225\r\n"));
+    EXPECT_NE(std::string::npos, body.find("UID:pimhost-7@tarvix\r\nDTSTAMP:"));
+
+    // Read back, they are what they were.
+    const std::vector<Event> back = Import(text);
+    ASSERT_EQ(2u, back.size());
+    EXPECT_EQ(meeting.subject, back[0].subject);
+    EXPECT_EQ(meeting.location, back[0].location);
+    EXPECT_EQ(FormatOle(meeting.start), FormatOle(back[0].start));
+    EXPECT_EQ(FormatOle(meeting.end), FormatOle(back[0].end));
+    EXPECT_TRUE(back[1].allDay);
+    EXPECT_EQ(FormatOle(OleDate(2024, 12, 25)), FormatOle(back[1].end));
+}
+
+TEST(IcalExport, FoldsLongTextsOfManyLanguages) {
+    std::vector<Event> events = Import(ReadFixture("apple.ics"));
+    std::wstring location;
+    for (int i = 0; i < 12; ++i) location += L"\u6E0B\u8C37\u30B9\u30AF\u30E9\u30F3\u30D6\u30EB, Zo\u00EB; ";
+    events[0].location = location;
+    const std::string text = Export(events);  // checks the folding
+    EXPECT_EQ(location, Import(text)[0].location);
+}
+
+TEST(IcalExport, MergesCalendarsAndTheirTimeZones) {
+    std::vector<Event> google = Import(ReadFixture("google.ics"));
+    std::vector<Event> apple = Import(ReadFixture("apple.ics"));
+    std::vector<std::string> notes;
+    const std::string text = Export({google[0], google[2], apple[0]}, &notes);
+    const std::vector<std::string> lines = LogicalLines(text);
+    std::vector<std::string> zones;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] == "BEGIN:VTIMEZONE") zones.push_back(lines[i + 1]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"TZID:Europe/Berlin", "TZID:Asia/Tokyo"}), zones);
+    EXPECT_EQ("PRODID:-//Google Inc//Google Calendar 70.9054//EN", lines[1]);
+    EXPECT_EQ((std::vector<std::string>{"the events come from different calendars: the header of the first is written"}),
+              notes);
+    EXPECT_EQ(3u, Import(text).size());
+}
+
+TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
+    const std::vector<nlohmann::json> damaged = {
+        5,
+        "BEGIN:VEVENT",
+        nlohmann::json::object(),
+        {{"event", "SUMMARY:x"}},
+        {{"event", {1, 2}}},
+        {{"event", {"END:VALARM"}}},
+        {{"event", {"BEGIN:VALARM", "ACTION:DISPLAY"}}},
+        {{"event", {"SUMMARY:x\r\nEND:VEVENT\r\nBEGIN:VEVENT"}}},
+        {{"event", {"no colon here"}}},
+    };
+    for (const nlohmann::json& source : damaged) {
+        Event event;
+        event.subject = L"Kept";
+        event.start = OleDate(2024, 5, 6, 7, 8);
+        event.end = OleDate(2024, 5, 6, 8, 8);
+        event.uid = "pimhost-3@tarvix";
+        event.source = source;
+        std::vector<std::string> notes;
+        const std::string text = Export({event}, &notes);
+        EXPECT_EQ((std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
+                  notes)
+            << source.dump();
+        const std::vector<Event> back = Import(text);
+        ASSERT_EQ(1u, back.size()) << source.dump();
+        EXPECT_EQ(L"Kept", back[0].subject);
+        EXPECT_EQ(FormatOle(event.start), FormatOle(back[0].start));
+    }
+    // Damaged pieces beside a good event list are left out; the event is written as it was.
+    std::vector<Event> events = Import(ReadFixture("apple.ics"));
+    events[1].source["calendar"] = {"VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"};
+    events[1].source["timezones"] = {{"BEGIN:VTIMEZONE", "TZID:x"}, "junk"};
+    events[1].source["imported"]["start"] = "not a number";
+    std::vector<std::string> notes;
+    const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
+                                        "DTSTART:20240704T183000", "DURATION:PT2H", "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
+                                        "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
+                                        "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
+              lines);
+}
+
+TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
+    Event weekly;
+    weekly.subject = L"Weekly";
+    weekly.recurring = true;
+    weekly.start = OleDate(2024, 1, 1, 9, 0);
+    weekly.end = OleDate(2024, 1, 1, 10, 0);
+    Event broken;
+    broken.subject = L"Broken";
+    broken.start = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> notes;
+    const std::string text = Export({weekly, broken}, &notes);
+    EXPECT_EQ((std::vector<std::string>{"\"Weekly\" is recurring, but its rule is not known: it is written as a single event",
+                                        "\"Broken\" is left out: its start or end is not a valid date"}),
+              notes);
+    EXPECT_EQ(1u, Import(text).size());
+
+    // A zone that this system no longer knows: the corrected time is written device-local.
+    std::vector<Event> events = Import(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Moved\r\n"
+        "DTSTART;TZID=Tokyo Standard Time:20240105T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    events[0].source["event"][1] = "DTSTART;TZID=Old Zone:20240105T090000";
+    events[0].start = OleDate(2024, 1, 5, 9, 30);
+    events[0].end = events[0].start;
+    const std::vector<std::string> lines = LogicalLines(Export(events, &notes));
+    EXPECT_EQ((std::vector<std::string>{"DTSTART of \"Moved\" is written as device-local time: the time zone "
+                                        "\"Old Zone\" is not known here",
+                                        "DTEND of \"Moved\" is written as device-local time: the time zone "
+                                        "\"Old Zone\" is not known here"}),
+              notes);
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VEVENT", "SUMMARY:Moved",
+                                        "DTSTART:20240105T093000", "DTEND:20240105T093000", "END:VEVENT",
+                                        "END:VCALENDAR"}),
+              lines);
+}

@@ -1,0 +1,391 @@
+#include "PimTestSupport.h"
+
+#include "pim/store/AppointmentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "win32/Utf8.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char kSample[] =
+    "{\n"
+    "  \"format\": \"tarvix-pim-store\",\n"
+    "  \"version\": 1,\n"
+    "  \"nextOid\": 8,\n"
+    "  \"owner\": {\"name\": \"Ana\", \"devices\": [1, 2.5, null, true]},\n"
+    "  \"appointments\": [\n"
+    "    {\"oid\": 3, \"subject\": \"Board meeting\", \"location\": \"Z\xC3\xBCrich\",\n"
+    "     \"start\": \"2024-03-05 09:05:00\", \"end\": \"2024-03-05 10:30\", \"allDay\": false,\n"
+    "     \"recurring\": true, \"patternStart\": \"2024-03-05 08:00:00\",\n"
+    "     \"ical\": \"BEGIN:VEVENT\\r\\nEND:VEVENT\", \"color\": [255, 0, 0]},\n"
+    "    {\"oid\": 5, \"start\": \"2024-03-06 00:00\", \"end\": \"2024-03-07 00:00\", \"allDay\": true}\n"
+    "  ]\n"
+    "}\n";
+
+std::string Wide8(const std::wstring& text) { return win32::ToUtf8(text); }
+
+DATE Date(const wchar_t* text) {
+    DATE value = 0;
+    EXPECT_TRUE(pim::ParseDateText(text, value)) << text;
+    return value;
+}
+
+class StoreTest : public testing::Test {
+protected:
+    ScratchFolder folder;
+    std::wstring path = folder.File(L"calendar.json");
+    pim::StoreError error;
+
+    // Nothing but the store itself may be left in the folder: no temporary, no lock.
+    void ExpectOnlyTheStore() {
+        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"calendar.json"});
+    }
+};
+
+TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(store.Items().size(), 2u);
+    const pim::Appointment& first = store.Items()[0];
+    EXPECT_EQ(first.oid, 3);
+    EXPECT_EQ(first.subject, L"Board meeting");
+    EXPECT_EQ(first.location, L"Z\x00FCrich");
+    EXPECT_EQ(first.start, Date(L"2024-03-05 09:05:00"));
+    EXPECT_EQ(first.end, Date(L"2024-03-05 10:30"));
+    EXPECT_FALSE(first.allDay);
+    EXPECT_TRUE(first.recurring);
+    EXPECT_EQ(first.patternStart, Date(L"2024-03-05 08:00"));
+    EXPECT_EQ(first.extra, json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
+    // Left out: empty texts, false, and the pattern starting with the appointment.
+    const pim::Appointment& second = store.Items()[1];
+    EXPECT_EQ(second.subject, L"");
+    EXPECT_EQ(second.location, L"");
+    EXPECT_TRUE(second.allDay);
+    EXPECT_FALSE(second.recurring);
+    EXPECT_EQ(second.patternStart, second.start);
+    EXPECT_EQ(store.Extra(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
+
+    store.Items()[0].subject = L"Board meeting, moved";
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    ExpectOnlyTheStore();
+
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(again.Items().size(), 2u);
+    EXPECT_EQ(again.Items()[0].subject, L"Board meeting, moved");
+    EXPECT_EQ(again.Items()[0].location, first.location);
+    EXPECT_EQ(again.Items()[0].patternStart, first.patternStart);
+    EXPECT_EQ(again.Items()[0].extra, first.extra);
+    EXPECT_EQ(again.Items()[1].extra, json::object());
+    EXPECT_EQ(again.Extra(), store.Extra());
+    EXPECT_EQ(again.Add(pim::Appointment()), 8);  // nextOid survives the save
+}
+
+TEST_F(StoreTest, AByteOrderMarkAsEditorsWriteItIsAccepted) {
+    WriteBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(store.Items().size(), 2u);
+    ASSERT_TRUE(store.Save(error));
+    EXPECT_EQ(ReadBytes(path)[0], '{');
+}
+
+TEST_F(StoreTest, WritesTextThatPeopleCanRead) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    ASSERT_TRUE(store.Save(error));
+    std::string text = ReadBytes(path);
+    EXPECT_EQ(text.rfind("{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"nextOid\": 8,\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("      \"oid\": 3,\n      \"subject\": \"Board meeting\",\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"start\": \"2024-03-05 09:05:00\""), std::string::npos);
+    EXPECT_NE(text.find("\"end\": \"2024-03-05 10:30:00\""), std::string::npos);
+    EXPECT_NE(text.find("\"location\": \"Z\xC3\xBCrich\""), std::string::npos);  // not escaped
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(StoreTest, AMissingFileIsAnEmptyStoreAndTheFirstSaveMakesIt) {
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_TRUE(store.Items().empty());
+    pim::Appointment appointment;
+    appointment.subject = L"First";
+    appointment.start = Date(L"2024-05-01 09:00");
+    appointment.end = Date(L"2024-05-01 10:00");
+    EXPECT_EQ(store.Add(appointment), 1);
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error));
+    ASSERT_EQ(again.Items().size(), 1u);
+    EXPECT_EQ(again.Items()[0].subject, L"First");
+}
+
+TEST_F(StoreTest, IdentifiersAreNeverHandedOutTwice) {
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    for (int i = 0; i < 3; ++i) store.Add(pim::Appointment());
+    EXPECT_TRUE(store.Remove(3));
+    EXPECT_FALSE(store.Remove(3));
+    ASSERT_TRUE(store.Save(error));
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error));
+    EXPECT_EQ(again.Add(pim::Appointment()), 4);
+    EXPECT_EQ(again.Find(4)->oid, 4);
+    EXPECT_EQ(again.Find(3), nullptr);
+}
+
+struct DamagedStore {
+    const char* name;
+    std::string text;
+    int line;
+    int column;
+    const char* says;
+};
+
+std::string Appointment(const std::string& members) { return "\n    {" + members + "}\n  "; }
+const std::string kTimes = "\"start\": \"2024-01-01 10:00\", \"end\": \"2024-01-01 11:00\"";
+
+TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
+    std::string deep = std::string(100, '[') + std::string(100, ']');
+    const std::string sample = kSample;
+    // Syntax errors are reported where the parser stopped: at the end of the token that
+    // did not fit, or at the end of the input. Other problems at the member's name, or
+    // at the start of the appointment that lacks something.
+    const DamagedStore cases[] = {
+        {"empty file", "", 1, 1, "unexpected end of input"},
+        {"byte-order mark only", "\xEF\xBB\xBF{", 1, 2, "unexpected end of input"},
+        {"truncated after a line", sample.substr(0, 50), 4, 1, "unexpected end of input"},
+        {"truncated in a line", sample.substr(0, 48), 3, 15, "unexpected end of input"},
+        {"truncated in a text", sample.substr(0, sample.find("Board") + 3), 7, 31, "missing closing quote"},
+        {"missing comma", "{\n  \"format\": \"tarvix-pim-store\"\n  \"version\": 1\n}\n", 3, 11,
+         "unexpected string literal; expected '}'"},
+        {"trailing garbage", StoreText("") + "x", 6, 1, "expected end of input"},
+        {"invalid UTF-8", StoreText(Appointment("\"oid\": 1, \"subject\": \"a\xFF\", " + kTimes)), 5, 29,
+         "ill-formed UTF-8"},
+        {"number overflow", StoreText("", "  \"huge\": 1e999,\n"), 4, 15, "number overflow parsing '1e999'"},
+        {"duplicate member", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"version\": 1,\n}", 4, 11,
+         "the member \"version\" appears twice"},
+        {"nested too deeply", StoreText("", "  \"deep\": " + deep + ",\n"), 4, 74, "nested more than 64 levels"},
+        {"not an object", "[]", 1, 1, "does not hold a JSON object"},
+        {"another format", "{\n  \"format\": \"other\",\n  \"version\": 1,\n  \"appointments\": []\n}", 2, 3,
+         "not an appointment store"},
+        {"newer version", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 2,\n  \"appointments\": []\n}", 3,
+         3, "newer version of the program (format version 2)"},
+        {"no appointments", "{\"format\": \"tarvix-pim-store\", \"version\": 1}", 1, 1, "\"appointments\" must be a list"},
+        {"bad nextOid", StoreText("", "  \"nextOid\": 0,\n"), 4, 3, "\"nextOid\" must be a whole number"},
+        {"appointment not an object", StoreText("\n    5\n  "), 5, 5, "appointment number 1 is not an object"},
+        {"oid zero", StoreText(Appointment("\"oid\": 0, " + kTimes)), 5, 6, "\"oid\" of appointment number 1"},
+        {"oid a text", StoreText(Appointment("\"oid\": \"1\", " + kTimes)), 5, 6, "must be a whole number"},
+        {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)),
+         7, 6, "the oid 1 is used by two appointments"},
+        {"impossible day", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-02-30 10:00\", \"end\": \"x\"")), 5, 16,
+         "\"start\" of the appointment with oid 1 must be a time"},
+        {"no end", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-01-01 10:00\"")), 5, 5,
+         "the appointment with oid 1 has no \"end\""},
+        {"subject a number", StoreText(Appointment("\"oid\": 1, \"subject\": 5, " + kTimes)), 5, 16,
+         "\"subject\" of the appointment with oid 1 must be a text"},
+        {"flag a text", StoreText(Appointment("\"oid\": 1, \"allDay\": \"yes\", " + kTimes)), 5, 16,
+         "must be true or false"},
+    };
+    for (const DamagedStore& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, kSample);
+        pim::AppointmentStore store(path);
+        ASSERT_TRUE(store.Load(error));
+        WriteBytes(path, c.text);
+
+        EXPECT_FALSE(store.Load(error));
+        EXPECT_TRUE(store.Items().empty());
+        EXPECT_TRUE(store.Extra().empty());
+        EXPECT_EQ(ReadBytes(path), c.text);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        std::string message = Wide8(error.message);
+        EXPECT_NE(message.find(Wide8(path)), std::string::npos) << message;
+        std::string at = "line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ";
+        EXPECT_NE(message.find(at), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {
+    WriteBytes(path, kSample);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(store.Items().size(), 2u);
+    store.Items()[0].subject = L"Changed";
+
+    EXPECT_FALSE(store.Save(error));
+    std::string message = Wide8(error.message);
+    EXPECT_NE(message.find(Wide8(path)), std::string::npos) << message;
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+
+    EXPECT_FALSE(store.Update([](pim::AppointmentStore& s) { return s.Remove(3); }, error));
+    EXPECT_NE(Wide8(error.message).find("read-only"), std::string::npos);
+    EXPECT_EQ(store.Items().size(), 2u);  // back to what the file holds
+    EXPECT_EQ(ReadBytes(path), kSample);
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, ASaveThatCannotReplaceTheFileLeavesTheOldOne) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    store.Items().clear();
+    // Another program holds the store open without letting it be replaced.
+    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    bool saved = store.Save(error);
+    CloseHandle(holder);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(Wide8(error.message).find("could not be saved"), std::string::npos) << Wide8(error.message);
+    EXPECT_EQ(ReadBytes(path), kSample);
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, ASaveIntoAMissingFolderFails) {
+    std::wstring nowhere = folder.File(L"missing\\calendar.json");
+    pim::AppointmentStore store(nowhere);
+    ASSERT_TRUE(store.Load(error));
+    store.Add(pim::Appointment());
+    EXPECT_FALSE(store.Save(error));
+    EXPECT_NE(error.message.find(nowhere), std::wstring::npos);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
+    WriteBytes(path, kSample);
+    struct Breakage {
+        const char* name;
+        void (*apply)(pim::AppointmentStore&);
+        const char* says;
+    };
+    const Breakage cases[] = {
+        {"no identifier", [](pim::AppointmentStore& s) { s.Items()[0].oid = 0; }, "no valid identifier"},
+        {"twice the same", [](pim::AppointmentStore& s) { s.Items()[1].oid = 3; }, "two appointments have the oid 3"},
+        {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
+        {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
+        {"extra not an object", [](pim::AppointmentStore& s) { s.Items()[0].extra = json(5); }, "not an object"},
+        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra()["bad"] = "\xFF"; }, "UTF-8"},
+    };
+    for (const Breakage& c : cases) {
+        SCOPED_TRACE(c.name);
+        pim::AppointmentStore store(path);
+        ASSERT_TRUE(store.Load(error));
+        c.apply(store);
+        EXPECT_FALSE(store.Save(error));
+        EXPECT_NE(Wide8(error.message).find(c.says), std::string::npos) << Wide8(error.message);
+        EXPECT_EQ(ReadBytes(path), kSample);
+        ExpectOnlyTheStore();
+    }
+}
+
+TEST_F(StoreTest, UpdateAppliesTheChangeToWhatTheFileHoldsNow) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore stale(path);
+    ASSERT_TRUE(stale.Load(error));
+    pim::AppointmentStore other(path);
+    ASSERT_TRUE(other.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error));
+
+    ASSERT_TRUE(stale.Update(
+        [](pim::AppointmentStore& s) {
+            s.Find(3)->location = L"Bern";
+            return true;
+        },
+        error))
+        << Wide8(error.message);
+    EXPECT_EQ(stale.Items().size(), 1u);  // the other program's removal is kept
+    pim::AppointmentStore check(path);
+    ASSERT_TRUE(check.Load(error));
+    ASSERT_EQ(check.Items().size(), 1u);
+    EXPECT_EQ(check.Items()[0].location, L"Bern");
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    EXPECT_FALSE(store.Update(
+        [](pim::AppointmentStore& s) {
+            s.Items().clear();
+            return false;
+        },
+        error));
+    EXPECT_NE(Wide8(error.message).find("No change was made"), std::string::npos);
+    EXPECT_EQ(store.Items().size(), 2u);
+    EXPECT_EQ(ReadBytes(path), kSample);
+
+    // A change may say why itself.
+    EXPECT_FALSE(store.Update(
+        [&](pim::AppointmentStore&) {
+            error.message = L"no such appointment";
+            return false;
+        },
+        error));
+    EXPECT_EQ(error.message, L"no such appointment");
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
+    WriteBytes(path, "{\"format\": ");
+    pim::AppointmentStore store(path);
+    bool called = false;
+    EXPECT_FALSE(store.Update(
+        [&](pim::AppointmentStore&) {
+            called = true;
+            return true;
+        },
+        error));
+    EXPECT_FALSE(called);
+    EXPECT_NE(Wide8(error.message).find("is damaged at line 1"), std::string::npos);
+    EXPECT_EQ(ReadBytes(path), "{\"format\": ");
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
+    WriteBytes(path, kSample);
+    std::wstring lockPath = path + L".lock";
+    HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    pim::AppointmentStore store(path);
+    store.SetLockTimeout(100);
+    bool called = false;
+    auto change = [&](pim::AppointmentStore& s) {
+        called = true;
+        return s.Remove(3);
+    };
+    EXPECT_FALSE(store.Update(change, error));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(error.message, L"The appointment store " + path + L" is in use by another program. Try again later.");
+    EXPECT_EQ(ReadBytes(path), kSample);
+
+    CloseHandle(lock);
+    EXPECT_TRUE(store.Update(change, error)) << Wide8(error.message);
+    EXPECT_TRUE(called);
+    DeleteFileW(lockPath.c_str());
+    ExpectOnlyTheStore();
+}
+
+TEST_F(StoreTest, TheDefaultStoreLiesInTheHostsDataFolder) {
+    std::wstring defaultPath = pim::DefaultStorePath();
+    const std::wstring tail = L"\\Tarvix PIM Host\\calendar.json";
+    ASSERT_GT(defaultPath.size(), tail.size());
+    EXPECT_EQ(defaultPath.substr(defaultPath.size() - tail.size()), tail);
+    std::wstring folderPath = defaultPath.substr(0, defaultPath.size() - std::wstring(L"\\calendar.json").size());
+    DWORD attributes = GetFileAttributesW(folderPath.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
