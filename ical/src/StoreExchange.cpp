@@ -22,7 +22,7 @@ pim::Appointment ToAppointment(const Event& event) {
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
-    appointment.extra["ical"] = event.source;
+    appointment.extra.Set("ical", event.source);
     return appointment;
 }
 
@@ -35,10 +35,7 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.allDay = appointment.allDay;
     event.recurring = appointment.recurring;
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
-    if (appointment.extra.is_object()) {
-        const auto source = appointment.extra.find("ical");
-        if (source != appointment.extra.end()) event.source = *source;
-    }
+    if (appointment.extra.Has("ical")) event.source = appointment.extra.Get("ical");
     return event;
 }
 

@@ -76,7 +76,7 @@ TEST_F(StoreExchange, ImportsEventsIntoTheStoreWithNewIdentifiers) {
     const ical::DateTime local = PlatformUtcToDevice(2024, 3, 12, 9, 0);
     EXPECT_EQ(FormatOle(OleDate(local.year, local.month, local.day, local.hour, local.minute)),
               FormatOle(planning->start));
-    EXPECT_TRUE(planning->extra.contains("ical"));
+    EXPECT_TRUE(planning->extra.Has("ical"));
     EXPECT_TRUE(store.Find(2)->allDay);
     EXPECT_TRUE(store.Find(3)->recurring);
     EXPECT_EQ(L"Kickoff \u6771\u4EAC\u30AA\u30D5\u30A3\u30B9", store.Find(4)->subject);

@@ -62,7 +62,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_FALSE(first.allDay);
     EXPECT_TRUE(first.recurring);
     EXPECT_EQ(first.patternStart, Date(L"2024-03-05 08:00"));
-    EXPECT_EQ(first.extra, json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
+    EXPECT_EQ(first.extra.ToJson(), json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
     // Left out: empty texts, false, and the pattern starting with the appointment.
     const pim::Appointment& second = store.Items()[1];
     EXPECT_EQ(second.subject, L"");
@@ -70,7 +70,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_TRUE(second.allDay);
     EXPECT_FALSE(second.recurring);
     EXPECT_EQ(second.patternStart, second.start);
-    EXPECT_EQ(store.Extra(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
+    EXPECT_EQ(store.Extra().ToJson(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
 
     store.Items()[0].subject = L"Board meeting, moved";
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
@@ -83,7 +83,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_EQ(again.Items()[0].location, first.location);
     EXPECT_EQ(again.Items()[0].patternStart, first.patternStart);
     EXPECT_EQ(again.Items()[0].extra, first.extra);
-    EXPECT_EQ(again.Items()[1].extra, json::object());
+    EXPECT_TRUE(again.Items()[1].extra.Empty());
     EXPECT_EQ(again.Extra(), store.Extra());
     EXPECT_EQ(again.Add(pim::Appointment()), 8);  // nextOid survives the save
 }
@@ -204,7 +204,7 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
 
         EXPECT_FALSE(store.Load(error));
         EXPECT_TRUE(store.Items().empty());
-        EXPECT_TRUE(store.Extra().empty());
+        EXPECT_TRUE(store.Extra().Empty());
         EXPECT_EQ(ReadBytes(path), c.text);
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
@@ -275,8 +275,7 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         {"twice the same", [](pim::AppointmentStore& s) { s.Items()[1].oid = 3; }, "two appointments have the oid 3"},
         {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
         {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
-        {"extra not an object", [](pim::AppointmentStore& s) { s.Items()[0].extra = json(5); }, "not an object"},
-        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra()["bad"] = "\xFF"; }, "UTF-8"},
+        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\xFF"); }, "UTF-8"},
     };
     for (const Breakage& c : cases) {
         SCOPED_TRACE(c.name);

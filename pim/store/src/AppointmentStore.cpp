@@ -91,10 +91,15 @@ public:
     std::string problemPointer;
     std::string problem;
 
-    explicit DocumentReader(const detail::PositionedJson& document) : m_document(document) {}
+    // Reads the appointments as the document parses them.
+    DocumentReader(detail::PositionedJson& document, std::vector<Appointment>& items)
+        : m_document(document), m_items(items) {
+        document.ReadElementsOf("/appointments",
+                                [this](const std::string& pointer, const json& element) { ReadElement(pointer, element); });
+    }
 
-    bool Read(const json& root, std::vector<Appointment>& items, LONG& nextOid, json& extra,
-              MembersAsRead& extraAsRead) {
+    // The rest, once the whole document is parsed.
+    bool Read(const json& root, LONG& nextOid, UnmodelledMembers& extra) {
         if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
         auto format = root.find("format");
         if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
@@ -117,33 +122,37 @@ public:
         auto list = root.find("appointments");
         if (list == root.end() || !list->is_array())
             return Fail(list == root.end() ? "" : "/appointments", "\"appointments\" must be a list");
-        std::set<LONG> oids;
-        LONG largestOid = 0;
-        for (size_t i = 0; i < list->size(); ++i) {
-            Appointment appointment;
-            if (!ReadAppointment((*list)[i], "/appointments/" + std::to_string(i), i, appointment)) return false;
-            if (!oids.insert(appointment.oid).second)
-                return Fail("/appointments/" + std::to_string(i) + "/oid",
-                            "the oid " + std::to_string(appointment.oid) + " is used by two appointments");
-            largestOid = std::max(largestOid, appointment.oid);
-            items.push_back(std::move(appointment));
-        }
-        nextOid = std::max(static_cast<LONG>(storedNextOid), largestOid + 1);
+        if (!m_elementProblem.empty()) return Fail(m_elementPointer, m_elementProblem);
+        nextOid = std::max(static_cast<LONG>(storedNextOid), m_largestOid + 1);
 
-        KeepUnmodelled(root, "", kTopMembers, extra, extraAsRead);
+        KeepUnmodelled(root, "", kTopMembers, extra);
         return true;
     }
 
 private:
+    // Until the first problem; the problems of the file as a whole come first, in Read.
+    void ReadElement(const std::string& pointer, const json& element) {
+        if (!m_elementProblem.empty()) return;
+        Appointment appointment;
+        if (ReadAppointment(element, pointer, m_items.size(), appointment)) {
+            if (m_oids.insert(appointment.oid).second) {
+                m_largestOid = std::max(m_largestOid, appointment.oid);
+                m_items.push_back(std::move(appointment));
+                return;
+            }
+            Fail(pointer + "/oid", "the oid " + std::to_string(appointment.oid) + " is used by two appointments");
+        }
+        m_elementProblem = problem.empty() ? std::string("an appointment cannot be read") : problem;
+        m_elementPointer = problemPointer;
+    }
+
+    // The members the document kept as text (see PickUnmodelled).
     template <size_t N>
     void KeepUnmodelled(const json& object, const std::string& pointer, const char* const (&modelled)[N],
-                        json& extra, MembersAsRead& asRead) const {
-        for (auto member = object.begin(); member != object.end(); ++member) {
-            if (IsOneOf(member.key(), modelled)) continue;
-            extra[member.key()] = member.value();
-            asRead[member.key()] = {m_document.TextOf(pointer + "/" + detail::PointerToken(member.key())),
-                                    member.value().dump()};
-        }
+                        UnmodelledMembers& extra) {
+        for (auto member = object.begin(); member != object.end(); ++member)
+            if (!IsOneOf(member.key(), modelled))
+                extra.SetAsWritten(member.key(), m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
     }
 
     bool Fail(std::string pointer, std::string text) {
@@ -181,7 +190,7 @@ private:
             return Fail(pointer + "/revision",
                         "\"revision\" of " + named + " must be a whole number from 0 to " + std::to_string(kLastRevision));
 
-        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra, appointment.extraAsRead);
+        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
     }
 
@@ -213,8 +222,22 @@ private:
         return true;
     }
 
-    const detail::PositionedJson& m_document;
+    detail::PositionedJson& m_document;
+    std::vector<Appointment>& m_items;
+    std::set<LONG> m_oids;
+    LONG m_largestOid = 0;
+    std::string m_elementProblem, m_elementPointer;
 };
+
+// The store's own members are read; the others, at the top and in each appointment, are
+// kept as text. A JSON pointer's tokens of the modelled names need no escapes.
+bool PickUnmodelled(const std::string& pointer, int depth) {
+    std::string name = pointer.substr(pointer.rfind('/') + 1);
+    if (depth == kTopMemberDepth) return !IsOneOf(name, kTopMembers);
+    const char list[] = "/appointments/";
+    return depth == kAppointmentMemberDepth && pointer.compare(0, sizeof list - 1, list) == 0 &&
+           !IsOneOf(name, kAppointmentMembers);
+}
 
 // Containers nested in the value, itself included.
 int Depth(const json& value) {
@@ -224,6 +247,19 @@ int Depth(const json& value) {
     return deepest + 1;
 }
 
+// A value written at the top as the library writes it, moved to this depth: JSON texts
+// hold no line breaks, so every line break is the layout's.
+std::string Indented(const std::string& text, int depth) {
+    const std::string indent(2 * depth, ' ');
+    std::string moved;
+    moved.reserve(text.size());
+    for (char c : text) {
+        moved += c;
+        if (c == '\n') moved += indent;
+    }
+    return moved;
+}
+
 // Writes the file as the library's two-space indentation would, but with unmodelled
 // members that kept their value as the file had them. Refuses, as soon as it shows,
 // what would not load again.
@@ -231,8 +267,7 @@ class DocumentWriter {
 public:
     std::wstring problem;
 
-    bool Write(const std::vector<Appointment>& items, LONG nextOid, const json& extra,
-               const MembersAsRead& extraAsRead, std::string& text) {
+    bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra, std::string& text) {
         m_text = &text;
         text.clear();
         std::set<LONG> oids;
@@ -242,18 +277,16 @@ public:
             if (appointment.oid < 1 || appointment.oid > kLastOid) return Fail(named + L" has no valid identifier");
             if (!oids.insert(appointment.oid).second)
                 return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
-            if (!appointment.extra.is_object()) return Fail(L"the unmodelled members of " + named + L" are not an object");
             if (appointment.revision < 0 || appointment.revision > kLastRevision)
                 return Fail(named + L" has a revision out of range");
             largestOid = std::max(largestOid, appointment.oid);
         }
-        if (!extra.is_object()) return Fail(L"the unmodelled members of the store are not an object");
 
         Append("{\n");
         Member(1, "format", json(kFormatName).dump(), false);
         Member(1, "version", std::to_string(kVersion), false);
         Member(1, "nextOid", std::to_string(std::max(nextOid, static_cast<LONG>(largestOid + 1))), false);
-        if (!Unmodelled(extra, extraAsRead, kTopMembers, kTopMemberDepth, 1, L"the store")) return false;
+        if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store")) return false;
         Append("  \"appointments\": ");
         if (items.empty()) Append("[]\n");
         for (size_t i = 0; i < items.size(); ++i) {
@@ -301,40 +334,32 @@ private:
         Member(level, "recurring", appointment.recurring ? "true" : "false", false);
         Member(level, "patternStart", json(win32::ToUtf8(patternStart)).dump(), false);
         bool more = false;
-        for (auto member = appointment.extra.begin(); member != appointment.extra.end() && !more; ++member)
-            more = !IsOneOf(member.key(), kAppointmentMembers);
+        for (const std::string& name : appointment.extra.Names()) more = more || !IsOneOf(name, kAppointmentMembers);
         Member(level, "revision", std::to_string(appointment.revision), !more);
-        return Unmodelled(appointment.extra, appointment.extraAsRead, kAppointmentMembers, kAppointmentMemberDepth,
-                          level, named);
+        return Unmodelled(appointment.extra, kAppointmentMembers, kAppointmentMemberDepth, named);
     }
 
-    // The members of extra that the host does not model, each as the file had it while
-    // its value stayed, else written anew. Ends with a comma unless in an appointment,
-    // where they come last.
+    // The unmodelled members: as the file had them, or as a program set them, written as
+    // the library would at this depth. Followed by a comma at the top, where the list of
+    // appointments comes after them; the last of an appointment's members without.
     template <size_t N>
-    bool Unmodelled(const json& extra, const MembersAsRead& asRead, const char* const (&modelled)[N], int depth,
-                    int level, const std::wstring& named) {
+    bool Unmodelled(const UnmodelledMembers& extra, const char* const (&modelled)[N], int depth,
+                    const std::wstring& named) {
         std::vector<std::string> names;
-        for (auto member = extra.begin(); member != extra.end(); ++member)
-            if (!IsOneOf(member.key(), modelled)) names.push_back(member.key());
-        const bool inAppointment = depth == kAppointmentMemberDepth;
+        for (const std::string& name : extra.Names())
+            if (!IsOneOf(name, modelled)) names.push_back(name);
         for (size_t i = 0; i < names.size(); ++i) {
-            const json& value = extra.at(names[i]);
-            std::string compact = value.dump();  // throws on a text that is not UTF-8
-            auto read = asRead.find(names[i]);
             std::string text;
-            if (read != asRead.end() && read->second.value == compact && !read->second.asWritten.empty()) {
-                text = read->second.asWritten;
+            if (const std::string* asWritten = extra.AsWritten(names[i])) {
+                text = *asWritten;
             } else {
+                const json& value = *extra.Value(names[i]);
                 if (depth + Depth(value) > detail::PositionedJson::maxDepth)
                     return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
                                 L" is nested too deeply");
-                text = value.dump(2);
-                std::string indent = "\n" + std::string(2 * level, ' ');
-                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + indent.size()))
-                    text.replace(at, 1, indent);
+                text = Indented(value.dump(2), depth);  // dump throws on a text that is not UTF-8
             }
-            Member(level, names[i], text, inAppointment && i + 1 == names.size());
+            Member(depth, names[i], text, depth == kAppointmentMemberDepth && i + 1 == names.size());
             if (!Fits()) return false;
         }
         return true;
@@ -372,8 +397,7 @@ AppointmentStore::AppointmentStore(std::wstring path)
 void AppointmentStore::Clear() {
     m_items.clear();
     m_nextOid = 1;
-    m_extra = json::object();
-    m_extraAsRead.clear();
+    m_extra = UnmodelledMembers();
 }
 
 bool AppointmentStore::Load(StoreError& error) {
@@ -403,12 +427,18 @@ bool AppointmentStore::Load(StoreError& error) {
     } else {
         try {
             detail::PositionedJson document;
+            document.KeepAsText(PickUnmodelled);
+            DocumentReader reader(document, m_items);
             if (document.Parse(bytes, problem, offset)) {
-                DocumentReader reader(document);
-                read = reader.Read(document.Root(), m_items, m_nextOid, m_extra, m_extraAsRead);
+                read = reader.Read(document.Root(), m_nextOid, m_extra);
                 if (!read) {
+                    // Found after parsing: a second reading, of the whole document, tells where.
                     problem = reader.problem;
-                    offset = document.OffsetOf(reader.problemPointer);
+                    std::string ignored;
+                    detail::PositionedJson placed;
+                    placed.KeepAsText(PickUnmodelled);
+                    placed.NotePlaces(true);
+                    offset = placed.Parse(bytes, ignored, offset) ? placed.OffsetOf(reader.problemPointer) : 0;
                 }
             }
         } catch (const std::bad_alloc&) {
@@ -436,7 +466,7 @@ bool AppointmentStore::Save(StoreError& error) const {
     bool saved = false;
     try {
         DocumentWriter writer;
-        saved = writer.Write(m_items, m_nextOid, m_extra, m_extraAsRead, text);
+        saved = writer.Write(m_items, m_nextOid, m_extra, text);
         if (!saved) problem = writer.problem;
         saved = saved && win32::WriteFileAtomically(m_path, text, problem);
     } catch (const std::bad_alloc&) {
@@ -481,8 +511,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     // On any failure this object goes back to what the file holds.
     std::vector<Appointment> items = m_items;
     LONG nextOid = m_nextOid;
-    json extra = m_extra;
-    MembersAsRead extraAsRead = m_extraAsRead;
+    UnmodelledMembers extra = m_extra;
     bool changed = false;
     try {
         changed = change(*this);
@@ -498,7 +527,6 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     m_items = std::move(items);
     m_nextOid = nextOid;
     m_extra = std::move(extra);
-    m_extraAsRead = std::move(extraAsRead);
     return false;
 }
 

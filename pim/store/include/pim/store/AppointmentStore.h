@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,37 @@ namespace pim {
 // to write one, so that the host never writes a store that it cannot read again.
 const ULONGLONG kLargestStoreBytes = 256ULL * 1024 * 1024;
 
-// An unmodelled member as the file had it. It is written back as it stands as long as the
-// member keeps the value it was read with, so that 1e5 stays 1e5 and long integers exact.
-struct MemberText {
-    std::string asWritten;  // the value's text in the file
-    std::string value;      // the value as read, in the library's compact form
+// The members of a stored object that the host does not model. Those read from the file
+// are kept as the file has them, unparsed, and written back byte for byte (1e5 stays 1e5,
+// long integers stay exact) until a program sets them anew. Copies share the texts.
+class UnmodelledMembers {
+public:
+    bool Empty() const { return m_members.empty(); }
+    bool Has(const std::string& name) const { return m_members.count(name) != 0; }
+    std::vector<std::string> Names() const;
+    // The member's value, parsed from the file's text at each call; null when there is none.
+    nlohmann::json Get(const std::string& name) const;
+    void Set(const std::string& name, nlohmann::json value);
+    bool Remove(const std::string& name) { return m_members.erase(name) != 0; }
+    // All of them as one object.
+    nlohmann::json ToJson() const;
+
+    // For the store's reader and writer: the member as the file has it (JSON text), and
+    // what a program set (null for members as read).
+    void SetAsWritten(const std::string& name, std::string text);
+    const std::string* AsWritten(const std::string& name) const;
+    const nlohmann::json* Value(const std::string& name) const;
+
+    friend bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b);
+    friend bool operator!=(const UnmodelledMembers& a, const UnmodelledMembers& b) { return !(a == b); }
+
+private:
+    struct Member {
+        std::shared_ptr<const std::string> asWritten;
+        std::shared_ptr<const nlohmann::json> value;
+    };
+    std::map<std::string, Member> m_members;
 };
-using MembersAsRead = std::map<std::string, MemberText>;
 
 struct Appointment {
     LONG oid = 0;
@@ -40,8 +65,7 @@ struct Appointment {
     // sets it; 0 in stores written before it was kept.
     long long revision = 0;
     // Members of the stored record that the host does not model, kept through every save.
-    nlohmann::json extra = nlohmann::json::object();
-    MembersAsRead extraAsRead;
+    UnmodelledMembers extra;
 };
 
 // What went wrong, for the user: the message names the file and, for a malformed
@@ -65,7 +89,8 @@ public:
     // Writes the whole store: a temporary file beside it, flushed, then moved over the
     // old one in one step. On failure the old file is as it was. Writes nothing that
     // would not load again (an oid outside 1 to 2147483646 or used twice, a time outside
-    // the years 100 to 9999, a file over kLargestStoreBytes, members nested too deeply),
+    // the years 100 to 9999, a text that is not UTF-8, members nested too deeply, a file
+    // over kLargestStoreBytes),
     // and nothing over a read-only file.
     bool Save(StoreError& error) const;
 
@@ -93,8 +118,8 @@ public:
     bool Remove(LONG oid);
 
     // Members of the top-level object that the host does not model.
-    nlohmann::json& Extra() { return m_extra; }
-    const nlohmann::json& Extra() const { return m_extra; }
+    UnmodelledMembers& Extra() { return m_extra; }
+    const UnmodelledMembers& Extra() const { return m_extra; }
 
 private:
     void Clear();
@@ -102,8 +127,7 @@ private:
     std::wstring m_path;
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;
-    nlohmann::json m_extra = nlohmann::json::object();
-    MembersAsRead m_extraAsRead;
+    UnmodelledMembers m_extra;
     DWORD m_lockTimeout;
 };
 
