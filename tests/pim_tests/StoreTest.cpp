@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,15 @@ const char kSample[] =
     "}\n";
 
 std::string Wide8(const std::wstring& text) { return win32::ToUtf8(text); }
+
+// Lists in lists, this many levels deep.
+json Nested(int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({value});
+    return value;
+}
+
+const std::string kLeftoverDigits = "0123456789abcdef0123456789ABCDEF";
 
 DATE Date(const wchar_t* text) {
     DATE value = 0;
@@ -168,6 +178,10 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"missing comma", "{\n  \"format\": \"tarvix-pim-store\"\n  \"version\": 1\n}\n", 3, 11,
          "unexpected string literal; expected '}'"},
         {"trailing garbage", StoreText("") + "x", 6, 1, "expected end of input"},
+        // The parser would stop at a NUL and never see what follows it.
+        {"NUL after the store", StoreText("") + std::string("\0{\"hidden\": 1}", 14), 6, 1, "a NUL byte"},
+        {"NUL in a text", StoreText(Appointment("\"oid\": 1, \"subject\": \"a" + std::string(1, '\0') + "b\", " + kTimes)),
+         5, 29, "a NUL byte"},
         {"invalid UTF-8", StoreText(Appointment("\"oid\": 1, \"subject\": \"a\xFF\", " + kTimes)), 5, 29,
          "ill-formed UTF-8"},
         {"number overflow", StoreText("", "  \"huge\": 1e999,\n"), 4, 15, "number overflow parsing '1e999'"},
@@ -194,6 +208,8 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
          "\"subject\" of the appointment with oid 1 must be a text"},
         {"flag a text", StoreText(Appointment("\"oid\": 1, \"allDay\": \"yes\", " + kTimes)), 5, 16,
          "must be true or false"},
+        {"revision below 0", StoreText(Appointment("\"oid\": 1, \"revision\": -1, " + kTimes)), 5, 16,
+         "\"revision\" of the appointment with oid 1 must be a whole number"},
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +292,11 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
         {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
         {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\xFF"); }, "UTF-8"},
+        // The reader takes 64 levels: the file, the list and the appointment are three.
+        {"nested too deeply", [](pim::AppointmentStore& s) { s.Items()[0].extra.Set("deep", Nested(62)); },
+         "the member \"deep\" of the appointment with oid 3 is nested too deeply"},
+        {"nested too deeply at the top", [](pim::AppointmentStore& s) { s.Extra().Set("deep", Nested(64)); },
+         "the member \"deep\" of the store is nested too deeply"},
     };
     for (const Breakage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +406,140 @@ TEST_F(StoreTest, TheDefaultStoreLiesInTheHostsDataFolder) {
     DWORD attributes = GetFileAttributesW(folderPath.c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
+    const std::string top = "  \"scale\": 1e5,\n  \"serial\": 123456789012345678901234567890,\n"
+                            "  \"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n";
+    const std::string mine = "\"oid\": 3, " + kTimes + ", \"weight\": 2E+3, \"id\": 18446744073709551616, "
+                             "\"tags\": {\"b\": 1, \"a\": [true, null]}";
+    WriteBytes(path, StoreText(Appointment(mine), top));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(store.Extra().Get("scale"), 100000.0);
+    EXPECT_EQ(store.Items()[0].extra.Get("tags"), json::parse(R"({"a": [true, null], "b": 1})"));
+    store.Items()[0].subject = L"Renamed";
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+
+    std::string text = ReadBytes(path);
+    for (const char* asWritten : {"\"scale\": 1e5,\n", "\"serial\": 123456789012345678901234567890,\n",
+                                  "\"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n",
+                                  "\"id\": 18446744073709551616,\n", "\"tags\": {\"b\": 1, \"a\": [true, null]},\n",
+                                  "\"weight\": 2E+3\n"})
+        EXPECT_NE(text.find(asWritten), std::string::npos) << asWritten << "\n" << text;
+    EXPECT_NE(text.find("\"subject\": \"Renamed\""), std::string::npos);
+
+    // Saved again unchanged, the file stays as it is; a member set anew is written anew.
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    ASSERT_TRUE(again.Save(error));
+    EXPECT_EQ(ReadBytes(path), text);
+    again.Extra().Set("scale", 7);
+    ASSERT_TRUE(again.Save(error));
+    EXPECT_NE(ReadBytes(path).find("\"scale\": 7,\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, MembersNestedAsDeeplyAsTheReaderTakesAreSavedAndReadBack) {
+    WriteBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    store.Items()[0].extra.Set("deep", Nested(61));
+    store.Extra().Set("deep", Nested(63));
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(again.Items()[0].extra.Get("deep"), Nested(61));
+    EXPECT_EQ(again.Extra().Get("deep"), Nested(63));
+}
+
+TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
+    WriteBytes(path, kSample);  // written before revisions were kept
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_EQ(store.Find(3)->revision, 0);
+
+    auto revisions = [&] {
+        pim::AppointmentStore check(path);
+        EXPECT_TRUE(check.Load(error)) << Wide8(error.message);
+        std::vector<long long> found;
+        for (const pim::Appointment& appointment : check.Items()) found.push_back(appointment.revision);
+        return found;
+    };
+    ASSERT_TRUE(store.Update([](pim::AppointmentStore& s) {
+        s.Find(3)->subject = L"Moved";
+        return true;
+    }, error));
+    EXPECT_EQ(revisions(), (std::vector<long long>{1, 0}));
+    LONG added = 0;
+    ASSERT_TRUE(store.Update([&](pim::AppointmentStore& s) {
+        s.Find(3)->subject = L"Moved";  // as it is: no change
+        s.Find(5)->extra.Set("color", "red");
+        added = s.Add(pim::Appointment());
+        return true;
+    }, error));
+    EXPECT_EQ(added, 8);
+    EXPECT_EQ(revisions(), (std::vector<long long>{1, 1, 1}));
+    ASSERT_TRUE(store.Update([](pim::AppointmentStore& s) {
+        s.Find(3)->start += 1;
+        s.Find(3)->revision = 40;  // set by hand: the store counts on from what was read
+        return true;
+    }, error));
+    EXPECT_EQ(revisions(), (std::vector<long long>{2, 1, 1}));
+}
+
+TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
+    WriteBytes(path, kSample);
+    const std::vector<std::string> leftovers = {"calendar.json.~" + kLeftoverDigits + ".tmp",
+                                                "calendar.json.~" + std::string(32, 'f') + ".tmp"};
+    // Files of other names, however alike, are someone's own; a temporary still open is
+    // being written by someone.
+    const std::vector<std::string> kept = {"calendar.json.tmp", "calendar.json.~notes.tmp",
+                                           "calendar.json.~" + kLeftoverDigits.substr(1) + ".tmp",
+                                           "calendar.json.~" + kLeftoverDigits + ".tmp.bak",
+                                           "other.json.~" + kLeftoverDigits + ".tmp", "calendar.json.4242-1.tmp"};
+    for (const std::string& name : leftovers) WriteBytes(folder.File(win32::FromUtf8(name)), "half a store");
+    for (const std::string& name : kept) WriteBytes(folder.File(win32::FromUtf8(name)), "someone's own");
+    std::wstring open = folder.File(L"calendar.json.~" + std::wstring(32, L'0') + L".tmp");
+    HANDLE writing = CreateFileW(open.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+
+    pim::AppointmentStore store(path);
+    EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
+    CloseHandle(writing);
+    std::vector<std::wstring> expected = {L"calendar.json", open.substr(folder.Path().size() + 1)};
+    for (const std::string& name : kept) expected.push_back(win32::FromUtf8(name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(folder.File(win32::FromUtf8(name))), "someone's own");
+}
+
+TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
+    WriteBytes(path, kSample);
+    std::wstring lockPath = path + L".lock";
+    ASSERT_TRUE(CreateDirectoryW(lockPath.c_str(), NULL));
+    pim::AppointmentStore store(path);
+    store.SetLockTimeout(20000);  // what a lock that is only taken would be waited for
+    bool called = false;
+    EXPECT_FALSE(store.Update([&](pim::AppointmentStore&) { return called = true; }, error));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(error.message, L"The appointment store " + path + L" cannot be locked for a change: " + lockPath +
+                                 L" is a folder where its lock file belongs. Remove or rename that folder.");
+    EXPECT_EQ(ReadBytes(path), kSample);
+    RemoveDirectoryW(lockPath.c_str());
+}
+
+TEST_F(StoreTest, AStoreOverTheLimitIsRefusedWithTheLimit) {
+    // Sparse: as large as it says, without the disk space.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = static_cast<LONGLONG>(pim::kLargestStoreBytes) + 1;
+    EXPECT_TRUE(SetFilePointerEx(file, size, NULL, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    pim::AppointmentStore store(path);
+    EXPECT_FALSE(store.Load(error));
+    EXPECT_EQ(error.message,
+              L"The appointment store " + path + L" is larger than 256 MB, the most a store may hold.");
 }
 
 }  // namespace
