@@ -31,6 +31,10 @@ TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
     } cases[] = {
         {{}, "Usage: pimhost"},
         {{L"frobnicate"}, "unknown command \"frobnicate\""},
+        // An empty name names no store; the default one is not meant.
+        {{L"--store", L"", L"list"}, "--store needs a FILE; an empty name names no store"},
+        {{L"--store=", L"import", L"x.ics"}, "--store needs a FILE"},
+        {{L"add", L"--store", L"", L"--subject", L"X", L"--start", L"2024-05-01 10:00"}, "--store needs a FILE"},
         {{L"--colour", L"list"}, "unknown option --colour"},
         {{L"list", L"--colour"}, "unknown option --colour"},
         {{L"add", L"--start", L"2024-05-01 10:00"}, "--subject is required"},

@@ -10,6 +10,21 @@
 
 #include <ostream>
 
+namespace {
+
+// The store a command works on: the one named, else the default one. An empty name is no
+// name: taking the default for it would change a store that the user did not mean.
+bool ChooseStore(HostContext& context, bool named, const std::wstring& path) {
+    if (named && path.empty()) {
+        context.err << "pimhost: --store needs a FILE; an empty name names no store\n";
+        return false;
+    }
+    context.storePath = win32::FullPath(named ? path : pim::DefaultStorePath());
+    return true;
+}
+
+}  // namespace
+
 HostTerminal DefaultHostTerminal() {
     HostTerminal terminal;
     WCHAR display[256] = L"";
@@ -26,6 +41,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     HostContext context{std::wstring(), out, err, in, terminal};
     size_t next = 0;
     std::wstring storePath;
+    bool storeNamed = false;
     // Options before the command.
     while (next < args.size() && !args[next].empty() && args[next][0] == L'-') {
         const std::wstring& word = args[next];
@@ -35,9 +51,11 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
         }
         if (word == L"--store" && next + 1 < args.size()) {
             storePath = args[next + 1];
+            storeNamed = true;
             next += 2;
         } else if (word.compare(0, 8, L"--store=") == 0) {
             storePath = word.substr(8);
+            storeNamed = true;
             next += 1;
         } else {
             err << "pimhost: unknown option " << win32::ToUtf8(word) << (word == L"--store" ? " (needs a FILE)" : "")
@@ -60,7 +78,7 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     for (const Command& command : Commands()) {
         if (name != command.name) continue;
         if (command.runWords != nullptr) {
-            context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+            if (!ChooseStore(context, storeNamed, storePath)) return kExitUsage;
             return command.runWords(context, rest);
         }
         ParsedArgs parsed;
@@ -74,8 +92,11 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
             out << command.help << kStoreHelp;
             return kExitOk;
         }
-        if (parsed.Has(L"--store")) storePath = parsed.Value(L"--store");
-        context.storePath = win32::FullPath(storePath.empty() ? pim::DefaultStorePath() : storePath);
+        if (parsed.Has(L"--store")) {
+            storePath = parsed.Value(L"--store");
+            storeNamed = true;
+        }
+        if (!ChooseStore(context, storeNamed, storePath)) return kExitUsage;
         return command.run(context, parsed);
     }
     err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";

@@ -162,7 +162,11 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         }
         if (hasEnd) changed.end = end;
         if (hasPattern) changed.patternStart = patternStart;
-        endBeforeStart = changed.end < changed.start;
+        // Only what this edit changes is checked: an end stored before its start (by
+        // another program) does not keep the subject from being changed, nor the whole
+        // appointment from being moved; a new end must not come before the start.
+        bool wasReversed = appointment->end < appointment->start;
+        endBeforeStart = changed.end < changed.start && (hasEnd || !wasReversed);
         if (endBeforeStart) return false;
         *appointment = changed;
         result = changed;
