@@ -19,6 +19,42 @@ CliResult RunHost(const std::vector<std::wstring>& args) {
 
 namespace {
 
+// Hands out the keys, but only once meanwhile has run, at the first read.
+class KeysAfter : public std::streambuf {
+public:
+    KeysAfter(const std::string& keys, const std::function<void()>& meanwhile) : m_keys(keys), m_meanwhile(meanwhile) {}
+
+protected:
+    int_type underflow() override {
+        if (m_meanwhile) {
+            m_meanwhile();
+            m_meanwhile = nullptr;
+            setg(&m_keys[0], &m_keys[0], &m_keys[0] + m_keys.size());
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::string m_keys;
+    std::function<void()> m_meanwhile;
+};
+
+}  // namespace
+
+CliResult RunHostWithKeys(const std::vector<std::wstring>& args, const std::string& keys,
+                          const std::function<void()>& meanwhile) {
+    std::ostringstream out, err;
+    KeysAfter keySource(keys.empty() ? std::string(1, '\0') : keys, meanwhile);
+    std::istream in(&keySource);
+    CliResult result;
+    result.status = HostMain(args, out, err, in, HostTerminal());
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+namespace {
+
 std::wstring Quote(const std::wstring& word) {
     // Enough for the words the tests pass: no quotes or trailing backslashes inside.
     return L"\"" + word + L"\"";

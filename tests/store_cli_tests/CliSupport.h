@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct CliResult {
 
 // HostMain in this process, with no display and no terminal.
 CliResult RunHost(const std::vector<std::wstring>& args);
+
+// The same with keys on standard input, as a terminal sends them; the first time the host
+// waits for a key, meanwhile runs first (while a dialog is open, for run --ui console).
+CliResult RunHostWithKeys(const std::vector<std::wstring>& args, const std::string& keys,
+                          const std::function<void()>& meanwhile);
 
 // pimhost.exe (beside this test) in a child process of its own, with no standard input;
 // its output goes through files in scratch, a folder that outlives every child started.
