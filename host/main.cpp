@@ -1,6 +1,7 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
 #include "host/cli/HostMain.h"
 
+#include "win32/File.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
@@ -98,6 +99,19 @@ HostTerminal DetectTerminal() {
     return terminal;
 }
 
+// Wine can end a program (when the prefix's wineserver dies) so that its caller sees
+// status 0. scripts/pimhost therefore names a file in PIMHOST_STATUS_FILE, and only a
+// status written there tells it that the host finished.
+void ReportStatus(int status, std::ostream& err) {
+    std::wstring path(32768, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(L"PIMHOST_STATUS_FILE", &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return;
+    path.resize(length);
+    std::wstring why;
+    if (!win32::WriteFileAtomically(path, std::to_string(status) + "\n", why))
+        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": " << win32::ToUtf8(why) << "\n";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -108,6 +122,7 @@ int wmain(int argc, wchar_t** argv) {
     std::istream in(&inBuf);
     int status = HostMain(args, out, err, in, DetectTerminal());
     out.flush();
+    ReportStatus(status, err);
     err.flush();
     return status;
 }
