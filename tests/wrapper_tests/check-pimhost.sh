@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIX_TEST_BUILD:?}
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix-test}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
 
 # expect STATUS STDERR-PART -- COMMAND...: the exit status and a part of standard error.
@@ -38,4 +38,22 @@ expect 1 "pimhost: the host did not finish: Wine ended it (status 0) before it r
     env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/cal.json" add 0
 expect 5 "Wine ended it (status 5)" -- env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" 5
 ls "$work" | grep -q '^pimhost-status' && { echo "FAILED: a status file was left" >&2; failed=1; }
+
+# export onto a full disk names the cause, leaves the old file and no temporary. Only
+# where a small file system can be mounted (as root, outside most containers).
+disk="$work/disk"
+mkdir -p "$disk"
+if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
+    # An event larger than the whole disk.
+    printf '{"format": "tarvix-pim-store", "version": 1, "appointments": [{"oid": 1, "subject": "%s",
+      "start": "2024-03-05 09:00", "end": "2024-03-05 10:00"}]}' "$(head -c 100000 /dev/zero | tr '\0' x)" \
+        >"$work/large.json"
+    printf 'old' >"$disk/out.ics"
+    expect 1 "pimhost: cannot write $disk/out.ics: Disk full" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
+        "$root/scripts/pimhost" --store "$work/large.json" export "$disk/out.ics"
+    grep -q Success "$work/err" && { echo "FAILED: a full disk reported as success" >&2; failed=1; }
+    [ "$(cat "$disk/out.ics")" = old ] || { echo "FAILED: the old file was changed" >&2; failed=1; }
+    [ "$(ls "$disk")" = out.ics ] || { echo "FAILED: left behind: $(ls "$disk")" >&2; failed=1; }
+    umount "$disk"
+fi
 exit $failed
