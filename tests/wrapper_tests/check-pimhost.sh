@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/pimhost exits with the host's own status when the host finished, and non-zero
-# with a message when it did not, even where Wine reports 0.
+# with a message when it did not, even where Wine reports 0. And what only the Unix side
+# can set up: export through a symbolic link to the store, and onto a full disk.
 #   check-pimhost.sh FAKE_HOST_EXE      (run by CTest; TARVIX_TEST_BUILD is the build folder)
 set -u
 fake=$1
@@ -38,6 +39,14 @@ expect 1 "pimhost: the host did not finish: Wine ended it (status 0) before it r
     env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/cal.json" add 0
 expect 5 "Wine ended it (status 5)" -- env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" 5
 ls "$work" | grep -q '^pimhost-status' && { echo "FAILED: a status file was left" >&2; failed=1; }
+
+# export refuses to write over the store through a symbolic link to it.
+ln -s "$work/cal.json" "$work/link.ics"
+before=$(cat "$work/cal.json")
+expect 2 "is the store itself; choose another file" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
+    "$root/scripts/pimhost" --store "$work/cal.json" export "$work/link.ics"
+[ "$(cat "$work/cal.json")" = "$before" ] && [ -L "$work/link.ics" ] ||
+    { echo "FAILED: export through a link changed the store" >&2; failed=1; }
 
 # export onto a full disk names the cause, leaves the old file and no temporary. Only
 # where a small file system can be mounted (as root, outside most containers).
