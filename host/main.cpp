@@ -2,12 +2,14 @@
 #include "host/cli/HostMain.h"
 
 #include "win32/File.h"
+#include "win32/Guard.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
 
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -115,14 +117,26 @@ void ReportStatus(int status, std::ostream& err) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    HandleOutBuf outBuf(STD_OUTPUT_HANDLE), errBuf(STD_ERROR_HANDLE);
-    HandleInBuf inBuf;
-    std::ostream out(&outBuf), err(&errBuf);
-    std::istream in(&inBuf);
-    int status = HostMain(args, out, err, in, DetectTerminal());
-    out.flush();
-    ReportStatus(status, err);
-    err.flush();
+    int status = 1;
+    bool ran = win32::Guarded("the program", [&] {
+        std::vector<std::wstring> args(argv + 1, argv + argc);
+        HandleOutBuf outBuf(STD_OUTPUT_HANDLE), errBuf(STD_ERROR_HANDLE);
+        HandleInBuf inBuf;
+        std::ostream out(&outBuf), err(&errBuf);
+        std::istream in(&inBuf);
+        status = HostMain(args, out, err, in, DetectTerminal());
+        out.flush();
+        ReportStatus(status, err);
+        err.flush();
+    });
+    if (!ran) {
+        // Not even the streams could be set up: the bare handle is all there is.
+        std::ostringstream reported;
+        ReportStatus(1, reported);
+        std::string text = "pimhost: internal error " + win32::TakeEscaped() + "\n" + reported.str();
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, NULL);
+        status = 1;
+    }
     return status;
 }

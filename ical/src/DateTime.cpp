@@ -70,17 +70,6 @@ SYSTEMTIME ToSystemTime(const DateTime& t) {
     return st;
 }
 
-DateTime FromSystemTime(const SYSTEMTIME& st) {
-    DateTime t;
-    t.year = st.wYear;
-    t.month = st.wMonth;
-    t.day = st.wDay;
-    t.hour = st.wHour;
-    t.minute = st.wMinute;
-    t.second = st.wSecond;
-    return t;
-}
-
 bool InConversionRange(const DateTime& t) { return t.year >= kMinYear && t.year <= kMaxYear; }
 
 bool ReadTableZone(const std::string& keyName, TIME_ZONE_INFORMATION& info) {
@@ -132,6 +121,17 @@ bool DeviceToUtc(const DateTime& device, DateTime& utc) {
 }
 
 }  // namespace
+
+DateTime FromSystemTime(const SYSTEMTIME& st) {
+    DateTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    return t;
+}
 
 bool ParseDateTimeValue(const std::string& value, DateTime& time, std::string& whatWrong) {
     time = DateTime();

@@ -211,13 +211,7 @@ bool IsRecurrenceProperty(const ContentLine& line) {
 std::string UtcStamp() {
     SYSTEMTIME now;
     GetSystemTime(&now);
-    DateTime stamp;
-    stamp.year = now.wYear;
-    stamp.month = now.wMonth;
-    stamp.day = now.wDay;
-    stamp.hour = now.wHour;
-    stamp.minute = now.wMinute;
-    stamp.second = now.wSecond;
+    DateTime stamp = FromSystemTime(now);
     stamp.utc = true;
     return FormatDateTimeValue(stamp);
 }

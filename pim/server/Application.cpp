@@ -7,9 +7,9 @@
 #include <new>
 
 HRESULT Application::Logon(HWND) {
-    HRESULT planned = standin::Enter(L"Logon");
-    if (FAILED(planned)) return planned;
-    try {
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"Logon");
+        if (FAILED(planned)) return planned;
         // A store that cannot be read would fail every later call; say so now.
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
@@ -17,40 +17,42 @@ HRESULT Application::Logon(HWND) {
             standin::SetLastError(error.message);
             return E_FAIL;
         }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    m_loggedOn = true;
-    return planned;
+        m_loggedOn = true;
+        return planned;
+    });
 }
 
 HRESULT Application::Logoff() {
-    HRESULT planned = standin::Enter(L"Logoff");
-    if (FAILED(planned)) return planned;
-    m_loggedOn = false;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"Logoff");
+        if (FAILED(planned)) return planned;
+        m_loggedOn = false;
+        return planned;
+    });
 }
 
 HRESULT Application::get_Version(BSTR* pVersion) {
-    HRESULT planned = standin::Enter(L"get_Version");
-    if (FAILED(planned)) return HandOutNothing(planned, pVersion);
-    if (!pVersion) return E_POINTER;
-    std::wstring version;
-    if (!standin::Version(version)) {
-        *pVersion = NULL;
-        return planned;
-    }
-    *pVersion = SysAllocStringLen(version.data(), static_cast<UINT>(version.size()));
-    return *pVersion ? planned : E_OUTOFMEMORY;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_Version");
+        if (FAILED(planned)) return HandOutNothing(planned, pVersion);
+        if (!pVersion) return E_POINTER;
+        std::wstring version;
+        if (!standin::Version(version)) {
+            *pVersion = NULL;
+            return planned;
+        }
+        *pVersion = SysAllocStringLen(version.data(), static_cast<UINT>(version.size()));
+        return *pVersion ? planned : E_OUTOFMEMORY;
+    });
 }
 
 HRESULT Application::GetItemFromOid(CEOID oid, IDispatch** ppItem) {
-    HRESULT planned = standin::Enter(L"GetItemFromOid");
-    if (FAILED(planned)) return HandOutNothing(planned, ppItem);
-    if (!ppItem) return E_POINTER;
-    *ppItem = NULL;
-    if (!m_loggedOn) return E_UNEXPECTED;
-    try {
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"GetItemFromOid");
+        if (FAILED(planned)) return HandOutNothing(planned, ppItem);
+        if (!ppItem) return E_POINTER;
+        *ppItem = NULL;
+        if (!m_loggedOn) return E_UNEXPECTED;
         // The item is a snapshot of the store as it is now, not as it was at Logon.
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
@@ -64,16 +66,16 @@ HRESULT Application::GetItemFromOid(CEOID oid, IDispatch** ppItem) {
         AppointmentItem* item = new (std::nothrow) AppointmentItem(*record);
         if (!item) return E_OUTOFMEMORY;
         *ppItem = item;  // the creator's reference goes to the caller
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return planned;
+        return planned;
+    });
 }
 
 HRESULT Application::GetTimeZoneInformationFromIndex(int nIndex, TIME_ZONE_INFORMATION* pTzi) {
-    HRESULT planned = standin::Enter(L"GetTimeZoneInformationFromIndex");
-    if (FAILED(planned)) return planned;
-    if (!pTzi) return E_POINTER;
-    HRESULT hr = win32::ReadTimeZoneByIndex(nIndex, *pTzi);
-    return FAILED(hr) ? hr : planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"GetTimeZoneInformationFromIndex");
+        if (FAILED(planned)) return planned;
+        if (!pTzi) return E_POINTER;
+        HRESULT hr = win32::ReadTimeZoneByIndex(nIndex, *pTzi);
+        return FAILED(hr) ? hr : planned;
+    });
 }

@@ -20,112 +20,138 @@ VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 }  // namespace
 
 HRESULT AppointmentItem::get_Oid(LONG* pOid) {
-    HRESULT planned = standin::Enter(L"get_Oid");
-    if (FAILED(planned)) return planned;
-    if (!pOid) return E_POINTER;
-    *pOid = m_record.oid;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_Oid");
+        if (FAILED(planned)) return planned;
+        if (!pOid) return E_POINTER;
+        *pOid = m_record.oid;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_Subject(BSTR* pSubject) {
-    HRESULT planned = standin::Enter(L"get_Subject");
-    if (FAILED(planned)) return HandOutNothing(planned, pSubject);
-    if (!pSubject) return E_POINTER;
-    HRESULT hr = HandOutText(m_record.subject, pSubject);
-    return FAILED(hr) ? hr : planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_Subject");
+        if (FAILED(planned)) return HandOutNothing(planned, pSubject);
+        if (!pSubject) return E_POINTER;
+        HRESULT hr = HandOutText(m_record.subject, pSubject);
+        return FAILED(hr) ? hr : planned;
+    });
 }
 
 HRESULT AppointmentItem::put_Subject(BSTR subject) {
-    HRESULT planned = standin::Enter(L"put_Subject");
-    if (FAILED(planned)) return planned;
-    m_record.subject = TextOf(subject);
-    m_changed |= kSubject;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_Subject");
+        if (FAILED(planned)) return planned;
+        m_record.subject = TextOf(subject);
+        m_changed |= kSubject;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_Location(BSTR* pLocation) {
-    HRESULT planned = standin::Enter(L"get_Location");
-    if (FAILED(planned)) return HandOutNothing(planned, pLocation);
-    if (!pLocation) return E_POINTER;
-    HRESULT hr = HandOutText(m_record.location, pLocation);
-    return FAILED(hr) ? hr : planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_Location");
+        if (FAILED(planned)) return HandOutNothing(planned, pLocation);
+        if (!pLocation) return E_POINTER;
+        HRESULT hr = HandOutText(m_record.location, pLocation);
+        return FAILED(hr) ? hr : planned;
+    });
 }
 
 HRESULT AppointmentItem::put_Location(BSTR location) {
-    HRESULT planned = standin::Enter(L"put_Location");
-    if (FAILED(planned)) return planned;
-    m_record.location = TextOf(location);
-    m_changed |= kLocation;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_Location");
+        if (FAILED(planned)) return planned;
+        m_record.location = TextOf(location);
+        m_changed |= kLocation;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_Start(DATE* pStart) {
-    HRESULT planned = standin::Enter(L"get_Start");
-    if (FAILED(planned)) return planned;
-    if (!pStart) return E_POINTER;
-    *pStart = m_record.start;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_Start");
+        if (FAILED(planned)) return planned;
+        if (!pStart) return E_POINTER;
+        *pStart = m_record.start;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::put_Start(DATE start) {
-    HRESULT planned = standin::Enter(L"put_Start");
-    if (FAILED(planned)) return planned;
-    // As in the Calendar, a new start keeps the appointment's length: the end moves along.
-    DATE end = start + (m_record.end - m_record.start);
-    if (!IsStorableTime(start) || !IsStorableTime(end)) return E_INVALIDARG;
-    m_record.start = start;
-    m_record.end = end;
-    m_changed |= kStart | kEnd;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_Start");
+        if (FAILED(planned)) return planned;
+        // As in the Calendar, a new start keeps the appointment's length: the end moves along.
+        DATE end = start + (m_record.end - m_record.start);
+        if (!IsStorableTime(start) || !IsStorableTime(end)) return E_INVALIDARG;
+        m_record.start = start;
+        m_record.end = end;
+        m_changed |= kStart | kEnd;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_End(DATE* pEnd) {
-    HRESULT planned = standin::Enter(L"get_End");
-    if (FAILED(planned)) return planned;
-    if (!pEnd) return E_POINTER;
-    *pEnd = m_record.end;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_End");
+        if (FAILED(planned)) return planned;
+        if (!pEnd) return E_POINTER;
+        *pEnd = m_record.end;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::put_End(DATE end) {
-    HRESULT planned = standin::Enter(L"put_End");
-    if (FAILED(planned)) return planned;
-    if (!IsStorableTime(end)) return E_INVALIDARG;
-    m_record.end = end;
-    m_changed |= kEnd;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_End");
+        if (FAILED(planned)) return planned;
+        if (!IsStorableTime(end)) return E_INVALIDARG;
+        m_record.end = end;
+        m_changed |= kEnd;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_AllDayEvent(VARIANT_BOOL* pAllDay) {
-    HRESULT planned = standin::Enter(L"get_AllDayEvent");
-    if (FAILED(planned)) return planned;
-    if (!pAllDay) return E_POINTER;
-    *pAllDay = Flag(m_record.allDay);
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_AllDayEvent");
+        if (FAILED(planned)) return planned;
+        if (!pAllDay) return E_POINTER;
+        *pAllDay = Flag(m_record.allDay);
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::put_AllDayEvent(VARIANT_BOOL allDay) {
-    HRESULT planned = standin::Enter(L"put_AllDayEvent");
-    if (FAILED(planned)) return planned;
-    m_record.allDay = allDay != VARIANT_FALSE;
-    m_changed |= kAllDay;
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_AllDayEvent");
+        if (FAILED(planned)) return planned;
+        m_record.allDay = allDay != VARIANT_FALSE;
+        m_changed |= kAllDay;
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::get_IsRecurring(VARIANT_BOOL* pRecurring) {
-    HRESULT planned = standin::Enter(L"get_IsRecurring");
-    if (FAILED(planned)) return planned;
-    if (!pRecurring) return E_POINTER;
-    *pRecurring = Flag(m_record.recurring);
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_IsRecurring");
+        if (FAILED(planned)) return planned;
+        if (!pRecurring) return E_POINTER;
+        *pRecurring = Flag(m_record.recurring);
+        return planned;
+    });
 }
 
 HRESULT AppointmentItem::GetRecurrencePattern(IRecurrencePattern** ppPattern) {
-    HRESULT planned = standin::Enter(L"GetRecurrencePattern");
-    if (FAILED(planned)) return HandOutNothing(planned, ppPattern);
-    if (!ppPattern) return E_POINTER;
-    *ppPattern = new (std::nothrow) RecurrencePattern(this);
-    return *ppPattern ? planned : E_OUTOFMEMORY;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"GetRecurrencePattern");
+        if (FAILED(planned)) return HandOutNothing(planned, ppPattern);
+        if (!ppPattern) return E_POINTER;
+        *ppPattern = new (std::nothrow) RecurrencePattern(this);
+        return *ppPattern ? planned : E_OUTOFMEMORY;
+    });
 }
 
 void AppointmentItem::SetPatternStart(DATE start) {
@@ -134,10 +160,10 @@ void AppointmentItem::SetPatternStart(DATE start) {
 }
 
 HRESULT AppointmentItem::Save() {
-    HRESULT planned = standin::Enter(L"Save");
-    // Any planned status, even a success other than S_OK, stores nothing.
-    if (planned != S_OK) return planned;
-    try {
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"Save");
+        // Any planned status, even a success other than S_OK, stores nothing.
+        if (planned != S_OK) return planned;
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
         bool missing = false, changedMeanwhile = false;
@@ -178,11 +204,7 @@ HRESULT AppointmentItem::Save() {
         m_record = stored;
         m_changed = 0;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {  // nothing may escape into the caller
-        return E_FAIL;
-    }
+    });
 }
 
 RecurrencePattern::RecurrencePattern(AppointmentItem* appointment) : m_appointment(appointment) {
@@ -192,17 +214,21 @@ RecurrencePattern::RecurrencePattern(AppointmentItem* appointment) : m_appointme
 RecurrencePattern::~RecurrencePattern() { m_appointment->Release(); }
 
 HRESULT RecurrencePattern::get_StartTime(DATE* pStart) {
-    HRESULT planned = standin::Enter(L"get_StartTime");
-    if (FAILED(planned)) return planned;
-    if (!pStart) return E_POINTER;
-    *pStart = m_appointment->PatternStart();
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"get_StartTime");
+        if (FAILED(planned)) return planned;
+        if (!pStart) return E_POINTER;
+        *pStart = m_appointment->PatternStart();
+        return planned;
+    });
 }
 
 HRESULT RecurrencePattern::put_StartTime(DATE start) {
-    HRESULT planned = standin::Enter(L"put_StartTime");
-    if (FAILED(planned)) return planned;
-    if (!IsStorableTime(start)) return E_INVALIDARG;
-    m_appointment->SetPatternStart(start);
-    return planned;
+    return ComBoundary([&]() -> HRESULT {
+        HRESULT planned = standin::Enter(L"put_StartTime");
+        if (FAILED(planned)) return planned;
+        if (!IsStorableTime(start)) return E_INVALIDARG;
+        m_appointment->SetPatternStart(start);
+        return planned;
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <pimstore.h>
 
+
 template <class Interface>
 class DispatchObject : public Interface {
 public:
@@ -46,6 +47,14 @@ protected:
 private:
     LONG m_references = 1;
 };
+
+// The boundary of every COM method: nothing thrown reaches the caller. The call fails
+// instead, E_OUTOFMEMORY for a lack of memory and E_FAIL with the reason kept for
+// PimStandinLastError for anything else.
+template <class Body>
+HRESULT ComBoundary(Body&& body) noexcept {
+    return standin::Boundary(E_FAIL, body, E_OUTOFMEMORY);
+}
 
 // A refused call hands out no object or text.
 template <class T>

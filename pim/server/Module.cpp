@@ -36,14 +36,16 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        HRESULT planned = standin::Enter(L"CoCreateInstance");
-        if (FAILED(planned)) return planned;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        Application* application = new (std::nothrow) Application();
-        if (!application) return E_OUTOFMEMORY;
-        HRESULT hr = application->QueryInterface(riid, ppv);
-        application->Release();  // the caller's reference, if any, keeps it alive
-        return FAILED(hr) ? hr : planned;
+        return ComBoundary([&]() -> HRESULT {
+            HRESULT planned = standin::Enter(L"CoCreateInstance");
+            if (FAILED(planned)) return planned;
+            if (outer) return CLASS_E_NOAGGREGATION;
+            Application* application = new (std::nothrow) Application();
+            if (!application) return E_OUTOFMEMORY;
+            HRESULT hr = application->QueryInterface(riid, ppv);
+            application->Release();  // the caller's reference, if any, keeps it alive
+            return FAILED(hr) ? hr : planned;
+        });
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         if (lock)
@@ -85,13 +87,16 @@ STDAPI DllCanUnloadNow() {
 }
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinRegisterServer() {
-    HMODULE module = win32::ModuleAt(&g_factory);
-    std::wstring path = module != NULL ? win32::ModulePath(module) : std::wstring();
-    if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
-    LONG status = WriteKey(kClassKey, NULL, L"Pocket Outlook application (stand-in)");
-    if (status == ERROR_SUCCESS)
-        status = WriteKey(std::wstring(kClassKey) + L"\\InprocServer32", NULL, path, L"ThreadingModel", L"Apartment");
-    return HRESULT_FROM_WIN32(status);
+    return ComBoundary([]() -> HRESULT {
+        HMODULE module = win32::ModuleAt(&g_factory);
+        std::wstring path = module != NULL ? win32::ModulePath(module) : std::wstring();
+        if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+        LONG status = WriteKey(kClassKey, NULL, L"Pocket Outlook application (stand-in)");
+        if (status == ERROR_SUCCESS)
+            status =
+                WriteKey(std::wstring(kClassKey) + L"\\InprocServer32", NULL, path, L"ThreadingModel", L"Apartment");
+        return HRESULT_FROM_WIN32(status);
+    });
 }
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinUnregisterServer() {

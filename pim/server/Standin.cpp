@@ -3,6 +3,8 @@
 #include "pim/store/AppointmentStore.h"
 #include <pimstandin.h>
 
+#include "win32/Utf8.h"
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -77,6 +79,13 @@ void SetLastError(const std::wstring& message) {
     state.lastError = message;
 }
 
+void NoteFailure(const char* what) noexcept {
+    try {
+        SetLastError(L"The object model failed: " + win32::FromUtf8(what ? what : "an unknown exception") + L".");
+    } catch (...) {  // no memory even for the reason: the failed call says enough
+    }
+}
+
 void ObjectCreated() { InterlockedIncrement(&g_liveObjects); }
 void ObjectDestroyed() { InterlockedDecrement(&g_liveObjects); }
 LONG LiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
@@ -88,63 +97,80 @@ LONG ModuleReferences() { return InterlockedCompareExchange(&g_moduleReferences,
 }  // namespace standin
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinSetStore(LPCWSTR pszStorePath) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.storePath = pszStorePath ? pszStorePath : L"";
-    return S_OK;
+    return standin::Boundary(E_FAIL, [&]() -> HRESULT {
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.storePath = pszStorePath ? pszStorePath : L"";
+        return S_OK;
+    });
 }
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinSetFault(LPCWSTR pszOperation, HRESULT hrStatus) {
-    // A misspelt name would otherwise plan nothing, silently.
-    if (!IsOperation(pszOperation)) return E_INVALIDARG;
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (hrStatus == S_OK)
-        state.faults.erase(pszOperation);
-    else
-        state.faults[pszOperation] = hrStatus;
-    return S_OK;
+    return standin::Boundary(E_FAIL, [&]() -> HRESULT {
+        // A misspelt name would otherwise plan nothing, silently.
+        if (!IsOperation(pszOperation)) return E_INVALIDARG;
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (hrStatus == S_OK)
+            state.faults.erase(pszOperation);
+        else
+            state.faults[pszOperation] = hrStatus;
+        return S_OK;
+    });
 }
 
 PIMSTANDINAPI void WINAPI PimStandinClearFaults() {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.faults.clear();
-    // A run starts afresh: a failure of an earlier one is no failure of this one.
-    state.lastError.clear();
+    standin::Boundary(false, [&] {
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.faults.clear();
+        // A run starts afresh: a failure of an earlier one is no failure of this one.
+        state.lastError.clear();
+        return true;
+    });
 }
 
 PIMSTANDINAPI void WINAPI PimStandinSetVersion(LPCWSTR pszVersion) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.hasVersion = pszVersion != NULL;
-    state.version = pszVersion ? pszVersion : L"";
+    standin::Boundary(false, [&] {
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.hasVersion = pszVersion != NULL;
+        state.version = pszVersion ? pszVersion : L"";
+        return true;
+    });
 }
 
 PIMSTANDINAPI LONG WINAPI PimStandinLiveObjects() { return standin::LiveObjects(); }
 
 PIMSTANDINAPI LONG WINAPI PimStandinCallCount(LPCWSTR pszOperation) {
-    if (!pszOperation) return 0;
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    auto count = state.calls.find(pszOperation);
-    return count == state.calls.end() ? 0 : count->second;
+    return standin::Boundary<LONG>(0, [&]() -> LONG {
+        if (!pszOperation) return 0;
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        auto count = state.calls.find(pszOperation);
+        return count == state.calls.end() ? 0 : count->second;
+    });
 }
 
 PIMSTANDINAPI void WINAPI PimStandinResetCounts() {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.calls.clear();
+    standin::Boundary(false, [&] {
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.calls.clear();
+        return true;
+    });
 }
 
 PIMSTANDINAPI UINT WINAPI PimStandinLastError(LPWSTR pszBuffer, UINT cchBuffer) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    UINT length = static_cast<UINT>(state.lastError.size());
-    if (pszBuffer && cchBuffer > 0) {
-        UINT copied = std::min(length, cchBuffer - 1);
-        std::copy(state.lastError.begin(), state.lastError.begin() + copied, pszBuffer);
-        pszBuffer[copied] = L'\0';
-    }
-    return length;
+    return standin::Boundary<UINT>(0, [&]() -> UINT {
+        State& state = TheState();
+        std::lock_guard<std::mutex> hold(state.lock);
+        UINT length = static_cast<UINT>(state.lastError.size());
+        if (pszBuffer && cchBuffer > 0) {
+            UINT copied = std::min(length, cchBuffer - 1);
+            std::copy(state.lastError.begin(), state.lastError.begin() + copied, pszBuffer);
+            pszBuffer[copied] = L'\0';
+        }
+        return length;
+    });
 }

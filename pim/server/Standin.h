@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <new>
 #include <string>
 
 namespace standin {
@@ -22,6 +24,28 @@ bool Version(std::wstring& text);
 
 // Why the last operation that failed on its own failed, for PimStandinLastError.
 void SetLastError(const std::wstring& message);
+// An operation failed on something it threw (what, when known): kept as its reason.
+void NoteFailure(const char* what) noexcept;
+
+// The boundary of an export: what body throws ends here, the call returns failed (or
+// outOfMemory, for a lack of memory) and the reason is kept (NoteFailure).
+template <class Result, class Body>
+Result Boundary(Result failed, Body&& body, Result outOfMemory) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory;
+    } catch (const std::exception& failure) {
+        NoteFailure(failure.what());
+    } catch (...) {
+        NoteFailure(nullptr);
+    }
+    return failed;
+}
+template <class Result, class Body>
+Result Boundary(Result failed, Body&& body) noexcept {
+    return Boundary(failed, body, failed);
+}
 
 void ObjectCreated();
 void ObjectDestroyed();

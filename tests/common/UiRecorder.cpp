@@ -1,6 +1,10 @@
 #include "UiRecorder.h"
 
-#include "host/ui/DialogControls.h"
+#include "win32/Guard.h"
+#include "win32/MessageBox.h"
+#include "win32/Utf8.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -9,22 +13,25 @@ namespace {
 UiRecorder* g_pRecorder = NULL;
 const UINT_PTR kActTimer = 0x7A11;
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
 
 }  // namespace
 
-UiRecorder::UiRecorder() {
-    g_pRecorder = this;
-    m_hHook = ::SetWindowsHookExW(WH_CBT, CbtProc, NULL, ::GetCurrentThreadId());
-    // A window that never becomes active sends the hook nothing: look the thread's windows
-    // over now and then as well (every modal loop dispatches a thread timer).
-    m_watch = ::SetTimer(NULL, 0, 250, WatchTimer);
+int ThreadWindows() {
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
 }
 
+UiRecorder::UiRecorder() : m_watch(*this) { g_pRecorder = this; }
+
 UiRecorder::~UiRecorder() {
-    ::KillTimer(NULL, m_watch);
-    ::UnhookWindowsHookEx(m_hHook);
     g_pRecorder = NULL;
+    std::string escaped = win32::TakeEscaped();
+    EXPECT_TRUE(escaped.empty()) << "thrown " << escaped;
 }
 
 std::vector<std::wstring> UiRecorder::Texts() const {
@@ -33,22 +40,8 @@ std::vector<std::wstring> UiRecorder::Texts() const {
     return texts;
 }
 
-LRESULT CALLBACK UiRecorder::CbtProc(int nCode, WPARAM wParam, LPARAM lParam) {
-    if (nCode == HCBT_ACTIVATE && g_pRecorder != NULL) g_pRecorder->Activated(reinterpret_cast<HWND>(wParam));
-    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
-}
-
-VOID CALLBACK UiRecorder::WatchTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_pRecorder != NULL) ::EnumThreadWindows(::GetCurrentThreadId(), WatchWindow, 0);
-}
-
-BOOL CALLBACK UiRecorder::WatchWindow(HWND hwnd, LPARAM) {
-    if (::IsWindowVisible(hwnd)) g_pRecorder->Activated(hwnd);  // it ignores what it has seen
-    return TRUE;
-}
-
 void UiRecorder::Activated(HWND hwnd) {
-    if (!IsDialogClassWindow(hwnd)) return;
+    if (!win32::IsDialogClassWindow(hwnd)) return;
     if (std::find(m_seen.begin(), m_seen.end(), hwnd) != m_seen.end()) return;
     m_seen.push_back(hwnd);
     // Act once the window has finished setting itself up and its modal loop runs.
@@ -59,24 +52,31 @@ VOID CALLBACK UiRecorder::ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD) 
     ::KillTimer(hwnd, idEvent);
     UiRecorder* self = g_pRecorder;
     if (self == NULL || !::IsWindow(hwnd)) return;
-    if (!IsMessageBoxWindow(hwnd)) {
-        self->m_nDialogs++;
-        if (self->m_onDialog) self->m_onDialog(hwnd);
+    // What a handler throws stops here: the window ends, and the recorder's end fails the test.
+    if (!win32::Guarded("the test's window handler", [&] { self->Act(hwnd); }))
+        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void UiRecorder::Act(HWND hwnd) {
+    if (!win32::IsMessageBoxWindow(hwnd)) {
+        m_nDialogs++;
+        if (m_onDialog) m_onDialog(hwnd);
         return;
     }
-    MessageBoxInfo info = ReadMessageBox(hwnd, NULL);
+    win32::MessageBoxInfo info = win32::ReadMessageBox(hwnd, NULL);
     RecordedMessage m;
     m.hwndOwner = ::GetWindow(hwnd, GW_OWNER);
     m.caption = info.caption;
     m.text = info.text;
-    m.icon = Wide(info.icon);
-    m.buttons = Wide(info.buttons);
+    m.icon = win32::FromUtf8(info.icon);
+    m.buttons = win32::FromUtf8(info.buttons);
     int answer = info.defaultId;
-    if (!self->m_answers.empty()) {
-        answer = self->m_answers.front();
-        self->m_answers.pop_front();
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
     }
     m.answer = answer;
-    self->m_messages.push_back(m);
-    ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
+    m_messages.push_back(m);
+    ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
 }

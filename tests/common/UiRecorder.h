@@ -1,6 +1,9 @@
-// Sees every message box and dialog that activates on this thread (a WH_CBT hook),
-// records it and answers message boxes from a queue, so tests never hang on a window.
+// Sees every message box and dialog that activates on this thread (the window watch the
+// host's driver uses too), records it and answers message boxes from a queue, so tests
+// never hang on a window.
 #pragma once
+
+#include "win32/WindowWatch.h"
 
 #include <windows.h>
 
@@ -18,10 +21,10 @@ struct RecordedMessage {
     int answer = 0;        // the button id pressed
 };
 
-class UiRecorder {
+class UiRecorder : private win32::WindowWatch::Listener {
 public:
     UiRecorder();
-    ~UiRecorder();
+    ~UiRecorder() override;
 
     // Answers for the next message boxes, in order (IDOK, IDYES, IDNO...). A box with no
     // answer left gets its default button.
@@ -34,17 +37,17 @@ public:
     int DialogsSeen() const { return m_nDialogs; }
 
 private:
-    static LRESULT CALLBACK CbtProc(int nCode, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD);
-    static VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD);
-    static BOOL CALLBACK WatchWindow(HWND hwnd, LPARAM);
-    void Activated(HWND hwnd);
+    void Activated(HWND hwnd) override;
+    void Act(HWND hwnd);
 
-    HHOOK m_hHook;
-    UINT_PTR m_watch = 0;
     std::deque<int> m_answers;
     std::vector<RecordedMessage> m_messages;
     std::function<void(HWND)> m_onDialog;
     std::vector<HWND> m_seen;
     int m_nDialogs = 0;
+    win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
+
+// How many windows this thread has now: a run must leave as many as it found.
+int ThreadWindows();

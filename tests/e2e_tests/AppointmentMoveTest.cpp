@@ -2,6 +2,8 @@
 // Location note is written and read back by the next correction, and the choices are kept.
 #include "EndToEnd.h"
 
+#include "resources/resource.h"
+
 namespace e2e {
 namespace {
 
@@ -161,7 +163,7 @@ TEST_P(MoveRefused, KeepsTheDialogOpen) {
     EXPECT_EQ(afterOk["action"], "press OK") << "the dialog closed";
     EXPECT_EQ(afterOk["sip"], c.sip);
     if (c.listFocused) {
-        EXPECT_EQ(afterOk["focus"], 1000);
+        EXPECT_EQ(afterOk["focus"], IDC_CITY_LIST);
     }
     EXPECT_EQ(run.Calls(L"Save"), 0);
     EXPECT_EQ(calendar.Show(oid), before);

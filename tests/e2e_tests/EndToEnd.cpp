@@ -1,6 +1,12 @@
 #include "EndToEnd.h"
 
-#include "host/cli/HostMain.h"
+#include "HostRun.h"
+#include "UiRecorder.h"
+
+#include "resources/resource.h"
+#include "win32/MessageBox.h"
+#include "win32/Utf8.h"
+#include "win32/WindowWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -58,39 +64,6 @@ const wchar_t kSettingsKey[] = L"SOFTWARE\\Korvane\\Tarvix";
 const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
 const wchar_t* const kSettingNames[] = {L"SelCityInd", L"DSTsrc", L"DSTdest"};
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), NULL, 0);
-    std::wstring text(length, L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], length);
-    return text;
-}
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string utf8(length, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, NULL, NULL);
-    return utf8;
-}
-
-struct HostOutput {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// No display and no terminal: the script answers everything.
-HostOutput Host(const std::vector<std::wstring>& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    HostOutput result;
-    result.status = HostMain(args, out, err, in, HostTerminal());
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
 // The operations of the object model that a run may call.
 const wchar_t* const kOperations[] = {
     L"CoCreateInstance", L"Logon", L"Logoff", L"get_Version", L"GetItemFromOid", L"GetTimeZoneInformationFromIndex",
@@ -130,36 +103,12 @@ private:
     HMODULE m_module;
 };
 
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
-std::wstring ClassOf(HWND hwnd) {
-    WCHAR name[64] = L"";
-    ::GetClassNameW(hwnd, name, 64);
-    return name;
-}
-
 // Reads the target-city dialog's font and zone-text brush as its window goes, and tells
-// afterwards whether the dialog deleted them. The host's own hook runs first; this one
-// is next in the chain.
-class DialogGdiWatch {
+// afterwards whether the dialog deleted them. The host's driver, made later, hears of the
+// window first.
+class DialogGdiWatch : private win32::WindowWatch::Listener {
 public:
-    DialogGdiWatch() {
-        s_current = this;
-        m_hook = ::SetWindowsHookExW(WH_CBT, Proc, NULL, ::GetCurrentThreadId());
-    }
-    ~DialogGdiWatch() {
-        if (m_hook != NULL) ::UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
-    }
+    DialogGdiWatch() : m_watch(*this) {}
 
     DialogGdi Result() const {
         DialogGdi gdi = m_gdi;
@@ -169,15 +118,10 @@ public:
     }
 
 private:
-    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_DESTROYWND && s_current != nullptr) s_current->Destroying(reinterpret_cast<HWND>(wParam));
-        return ::CallNextHookEx(NULL, code, wParam, lParam);
-    }
-
-    void Destroying(HWND hwnd) {
-        HWND list = ::GetDlgItem(hwnd, 1000);
-        HWND zone = ::GetDlgItem(hwnd, 1001);
-        if (ClassOf(hwnd) != L"#32770" || list == NULL || zone == NULL) return;
+    void Destroying(HWND hwnd) override {
+        HWND list = ::GetDlgItem(hwnd, IDC_CITY_LIST);
+        HWND zone = ::GetDlgItem(hwnd, IDC_ZONE_TEXT);
+        if (!win32::IsDialogClassWindow(hwnd) || list == NULL || zone == NULL) return;
         m_gdi.seen = true;
 
         HFONT font = reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0));
@@ -202,14 +146,11 @@ private:
         }
     }
 
-    static DialogGdiWatch* s_current;
-    HHOOK m_hook = NULL;
     DialogGdi m_gdi;
     HFONT m_font = NULL;
     HBRUSH m_brush = NULL;
+    win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
-
-DialogGdiWatch* DialogGdiWatch::s_current = nullptr;
 
 std::wstring UniqueTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -217,7 +158,7 @@ std::wstring UniqueTestName() {
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
     static int s_count = 0;
-    return Wide(name) + L"-" + std::to_wstring(++s_count);
+    return win32::FromUtf8(name) + L"-" + std::to_wstring(++s_count);
 }
 
 }  // namespace
@@ -280,7 +221,7 @@ json AllSettings() {
                 hex += two;
             }
         }
-        settings[Narrow(name)] = hex;
+        settings[win32::ToUtf8(name)] = hex;
     }
     return settings;
 }
@@ -316,19 +257,19 @@ Calendar::Calendar(const char* cities, const char* zones) : m_addin(UniqueTestNa
 }
 
 LONG Calendar::Add(const NewAppointment& a) {
-    std::vector<std::wstring> args = {L"--store", m_store, L"add", L"--subject", Wide(a.subject), L"--start",
-                                      Wide(a.start)};
-    if (!a.location.empty()) args.insert(args.end(), {L"--location", Wide(a.location)});
+    std::vector<std::wstring> args = {L"--store", m_store, L"add", L"--subject", win32::FromUtf8(a.subject), L"--start",
+                                      win32::FromUtf8(a.start)};
+    if (!a.location.empty()) args.insert(args.end(), {L"--location", win32::FromUtf8(a.location)});
     if (a.allDay) args.push_back(L"--all-day");
     if (a.recurring) args.push_back(L"--recurring");
-    if (!a.patternStart.empty()) args.insert(args.end(), {L"--pattern-start", Wide(a.patternStart)});
-    HostOutput added = Host(args);
+    if (!a.patternStart.empty()) args.insert(args.end(), {L"--pattern-start", win32::FromUtf8(a.patternStart)});
+    HostResult added = RunHost(args);
     EXPECT_EQ(added.status, 0) << added.err;
     return std::atol(added.out.c_str());
 }
 
 json Calendar::Show(LONG oid) {
-    HostOutput shown = Host({L"--store", m_store, L"show", std::to_wstring(oid)});
+    HostResult shown = RunHost({L"--store", m_store, L"show", std::to_wstring(oid)});
     EXPECT_EQ(shown.status, 0) << shown.err;
     return shown.status == 0 ? json::parse(shown.out) : json();
 }
@@ -346,12 +287,12 @@ RunResult Calendar::Run(const std::string& script, const std::vector<LONG>& oids
 
     int windowsBefore = ThreadWindows();
     RunResult result;
-    HostOutput run;
+    HostResult run;
     StandinHold standin;
     EXPECT_TRUE(standin.Loaded());
     {
         DialogGdiWatch watch;
-        run = Host(args);
+        run = RunHost(args);
         result.gdi = watch.Result();
     }
     for (const wchar_t* operation : kOperations) result.calls[operation] = standin.Calls(operation);

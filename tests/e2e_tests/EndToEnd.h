@@ -3,7 +3,7 @@
 // the test prefix and the device zone that TZ gave the process.
 #pragma once
 
-#include <AddinCopy.h>
+#include "AddinCopy.h"
 
 #include <windows.h>
 

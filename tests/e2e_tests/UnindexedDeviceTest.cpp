@@ -2,6 +2,8 @@
 // "Eastern Standard Time (Mexico)"): no correction can start from the device's clock.
 #include "EndToEnd.h"
 
+#include "resources/resource.h"
+
 namespace e2e {
 namespace {
 
@@ -39,7 +41,7 @@ TEST_F(UnindexedDevice, OkShowsTheZoneMessageAndKeepsTheDialogOpen) {
     // The input panel is up again and the list has the focus.
     EXPECT_EQ(run.events[3]["action"], "press OK");
     EXPECT_EQ(run.events[3]["sip"], "up");
-    EXPECT_EQ(run.events[3]["focus"], 1000);
+    EXPECT_EQ(run.events[3]["focus"], IDC_CITY_LIST);
     EXPECT_EQ(run.Calls(L"GetTimeZoneInformationFromIndex"), kHeldKeys);
     EXPECT_EQ(calendar.Show(oid), before);
     EXPECT_EQ(AllSettings(), NothingStored());

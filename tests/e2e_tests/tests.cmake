@@ -5,7 +5,7 @@
 #   UTC               Greenwich (90, +00:00): the daylight-saving shifts
 #   Asia/Riyadh, America/New_York, Pacific/Honolulu, Pacific/Pago_Pago: the all-day move
 #   America/Lima      a zone Pocket Outlook has no index for
-target_link_libraries(${TEST_NAME} PRIVATE pimhost_cli gtest_main)
+target_link_libraries(${TEST_NAME} PRIVATE testhost gtest_main)
 add_dependencies(${TEST_NAME} Tarvix pimstore aygshell pimhost)
 
 set(E2E_ALL_DAY AllDayDeviceZone.*)

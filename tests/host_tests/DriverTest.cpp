@@ -2,6 +2,7 @@
 // actions on the real controls, the fallbacks that keep a run from hanging.
 #include "HostHarness.h"
 
+#include "resources/resource.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
@@ -136,14 +137,14 @@ TEST(Driver, ShowsTheDialogAndWorksItsControls) {
     EXPECT_EQ(target["action"], "check \"DST Target\" on");
     EXPECT_EQ(target["dstTarget"], true);
     EXPECT_EQ(target["sip"], "up");
-    EXPECT_EQ(target["focus"], 1006);
+    EXPECT_EQ(target["focus"], IDC_DST_TARGET);
     EXPECT_EQ(target["rows"], kRows);
 
     const json& berlin = run.events[2];  // a tap lowers the input panel
     EXPECT_EQ(berlin["selected"], json({1}));
     EXPECT_EQ(berlin["zone"], "Zone of Berlin");
     EXPECT_EQ(berlin["sip"], "down");
-    EXPECT_EQ(berlin["focus"], 1000);
+    EXPECT_EQ(berlin["focus"], IDC_CITY_LIST);
 
     EXPECT_EQ(run.events[3], Message("dialog", "Please select a target city", "none", "ok", "ok"));
     EXPECT_EQ(run.events[4]["selected"], json::array());
@@ -242,21 +243,6 @@ TEST(Driver, ObjectModelIsRegisteredWithTheVersionAndFaultsGiven) {
         EXPECT_EQ(run.events[0]["icon"], "information");
     }
 }
-
-namespace {
-
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
-}  // namespace
 
 TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
     // Held here so the stand-in's counters can still be read once the run has let go of it.

@@ -47,6 +47,19 @@ TEST_F(IcalCommands, ImportPrintsTheNewIdentifiersAndExportCountsWhatItWrote) {
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"out.ics", "store.json", "two.ics"}));
 }
 
+// export replaces its file through a temporary that no file is named like: a user's own
+// out.ics.tmp, the name a plain temporary would have, keeps its bytes.
+TEST_F(IcalCommands, ExportKeepsAFileNamedLikeATemporary) {
+    ASSERT_EQ(Host({L"import", m_folder.Write(L"two.ics", kTwoEvents)}).status, 0);
+    m_folder.Write(L"out.ics", "old export");
+    m_folder.Write(L"out.ics.tmp", "my own notes");
+    HostResult exported = Host({L"export", m_folder.File(L"out.ics")});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(m_folder.Read(L"out.ics").find("BEGIN:VCALENDAR\r\n"), 0u);
+    EXPECT_EQ(m_folder.Read(L"out.ics.tmp"), "my own notes");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"out.ics", "out.ics.tmp", "store.json", "two.ics"}));
+}
+
 TEST_F(IcalCommands, ARefusedFileNamesItsLineAndImportsNothing) {
     std::string text = kTwoEvents;
     text.replace(text.find("DTSTART:20240305T090000Z"), 24, "DTSTART;TZID=Europe/Gondor:20240305T090000");
@@ -69,7 +82,8 @@ TEST_F(IcalCommands, ARefusedFileNamesItsLineAndImportsNothing) {
 
 TEST_F(IcalCommands, AFileWithoutEventsSaysWhatItLeftOut) {
     const std::wstring file = m_folder.Write(
-        L"tasks.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        L"tasks.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     HostResult result = Host({L"import", file});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");

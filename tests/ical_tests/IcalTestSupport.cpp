@@ -2,20 +2,19 @@
 
 #include "IcalTestSupport.h"
 
+#include "TempFolder.h"
+
 #include "ical/ContentLine.h"
+#include "win32/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 std::string ReadFixture(const std::string& name) {
     const std::string path = std::string(TARVIX_SOURCE_DIR) + "/tests/ical_tests/data/" + name;
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << path;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    std::string bytes = ReadFileBytes(win32::FromUtf8(path));
+    EXPECT_FALSE(bytes.empty()) << path;
+    return bytes;
 }
 
 std::vector<std::string> LogicalLines(const std::string& text) {

@@ -155,7 +155,8 @@ TEST_F(StoreExchange, RefusesABadFileWithItsLine) {
 
 TEST_F(StoreExchange, TellsWhatItLeftOut) {
     const std::wstring file = m_folder.Write(
-        L"tasks.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        L"tasks.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     std::vector<pim::Appointment> appointments;
     std::vector<std::string> notes;
     ical::FileError error;

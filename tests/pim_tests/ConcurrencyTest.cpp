@@ -1,13 +1,12 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ int RunLockHolder(const std::wstring& path, const std::wstring& holding) {
 namespace {
 
 TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     std::wstring start = L"pim_tests writers " + std::to_wstring(GetCurrentProcessId());
     HANDLE ready = CreateSemaphoreW(NULL, 0, 3, (start + L" ready").c_str());
@@ -107,13 +106,13 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
         for (int i = 0; i < kWritesPerWriter; ++i)
             EXPECT_EQ(subjects.count(std::wstring(tag) + L" " + std::to_wstring(i)), 1u) << tag << i;
     EXPECT_EQ(store.Items().size(), static_cast<size_t>(3 * kWritesPerWriter));
-    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"calendar.json"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
 }
 
 // Ten programs queue for the lock at once, each holding it for almost half the wait: the
 // last one waits far longer than the wait, yet gives up only when the queue stops moving.
 TEST(StoreConcurrency, AQueueLongerThanTheWaitIsWaitedOutWhileItMoves) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     const int kQueued = 10;
     const DWORD kWait = 1000, kHold = 400;
@@ -144,7 +143,7 @@ TEST(StoreConcurrency, AQueueLongerThanTheWaitIsWaitedOutWhileItMoves) {
 }
 
 TEST(StoreConcurrency, ALockWhoseHolderWasKilledIsFreeAtOnce) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     std::wstring holding = L"pim_tests holder " + std::to_wstring(GetCurrentProcessId());
     HANDLE held = CreateEventW(NULL, TRUE, FALSE, holding.c_str());

@@ -1,12 +1,11 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ std::string Damage(std::string text, std::mt19937& random) {
 // Whatever the damage: no crash, and either a clear refusal with a position, or a store
 // that saves and reads back as it was.
 TEST(CorruptStore, DamagedFilesNeverCrashAndAreEitherRefusedOrKeptWhole) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     std::wstring copy = folder.File(L"copy.json");
     std::mt19937 random(1987);
@@ -67,7 +66,7 @@ TEST(CorruptStore, DamagedFilesNeverCrashAndAreEitherRefusedOrKeptWhole) {
     int refused = 0, accepted = 0;
     for (int i = 0; i < 1500; ++i) {
         std::string text = Damage(valid, random);
-        WriteBytes(path, text);
+        WriteFileBytes(path, text);
         pim::AppointmentStore store(path);
         pim::StoreError error;
         if (!store.Load(error)) {
@@ -76,7 +75,7 @@ TEST(CorruptStore, DamagedFilesNeverCrashAndAreEitherRefusedOrKeptWhole) {
             ASSERT_GE(error.line, 1);
             ASSERT_GE(error.column, 1);
             ASSERT_NE(error.message.find(L"line " + std::to_wstring(error.line)), std::wstring::npos);
-            ASSERT_EQ(ReadBytes(path), text);
+            ASSERT_EQ(ReadFileBytes(path), text);
             continue;
         }
         ++accepted;

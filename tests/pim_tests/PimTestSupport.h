@@ -1,30 +1,11 @@
-// Helpers of the store and stand-in tests: scratch folders and whole-file access.
+// Helpers of the store and stand-in tests: store texts and child processes.
 #pragma once
+
+#include "TempFolder.h"
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
-
-// A folder of its own for one test, removed with everything in it afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
-    // The names in the folder, sorted.
-    std::vector<std::wstring> Names() const;
-
-private:
-    std::wstring m_path;
-};
-
-void WriteBytes(const std::wstring& path, const std::string& bytes);
-std::string ReadBytes(const std::wstring& path);
 
 // A store text in the file format, with the given appointment objects.
 std::string StoreText(const std::string& appointments, const std::string& topMembers = "");

@@ -1,16 +1,17 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Module.h"
+#include "win32/RegistryKey.h"
+#include "win32/Utf8.h"
+
 #include <pimstandin.h>
 #include <pimstore.h>
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -73,16 +74,13 @@ HRESULT CanUnloadNow() {
     return can ? can() : E_FAIL;
 }
 
-std::wstring ServerPath() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(GetModuleHandleW(L"pimstore.dll"), path, MAX_PATH);
-    return path;
-}
+std::wstring ServerPath() { return win32::ModulePath(GetModuleHandleW(L"pimstore.dll")); }
 
 std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
-    wchar_t value[MAX_PATH] = L"";
-    DWORD size = sizeof value;
-    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, NULL, value, &size) != ERROR_SUCCESS) return L"(none)";
+    win32::RegistryKey opened;
+    std::wstring value;
+    if (opened.Open(root, key, KEY_READ) != ERROR_SUCCESS || opened.ReadText(name, value) != ERROR_SUCCESS)
+        return L"(none)";
     return value;
 }
 
@@ -110,12 +108,12 @@ private:
 
 class ServerTest : public testing::Test {
 protected:
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(NULL)));
-        WriteBytes(path, ServedStore());
+        WriteFileBytes(path, ServedStore());
         PimStandinSetStore(path.c_str());
         PimStandinClearFaults();
         PimStandinResetCounts();
@@ -320,7 +318,7 @@ TEST_F(ServerTest, VersionTextIsConfigurable) {
 }
 
 TEST_F(ServerTest, LogonNeedsAStoreThatCanBeRead) {
-    WriteBytes(path, "{\"format\": \"tarvix-pim-store\",\n \"version\": 1,\n}");
+    WriteFileBytes(path, "{\"format\": \"tarvix-pim-store\",\n \"version\": 1,\n}");
     IPOutlookApp* application = NewApplication();
     ASSERT_NE(application, nullptr);
     EXPECT_TRUE(FAILED(application->Logon(NULL)));
@@ -400,7 +398,7 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
     SysFreeString(location);
     DATE moved = Date(L"2024-03-05 17:05");
     EXPECT_EQ(flight->put_Start(moved), S_OK);
-    EXPECT_EQ(ReadBytes(path), ServedStore());
+    EXPECT_EQ(ReadFileBytes(path), ServedStore());
 
     BSTR text = nullptr;
     EXPECT_EQ(flight->get_Location(&text), S_OK);
@@ -436,7 +434,7 @@ TEST_F(ServerTest, SaveFailsWhenAnotherProgramChangedTheAppointmentSinceItWasRea
             return true;
         },
         error));
-    std::string edited = ReadBytes(path);
+    std::string edited = ReadFileBytes(path);
     BSTR location = SysAllocString(L"Gate 12");
     EXPECT_EQ(flight->put_Location(location), S_OK);
     EXPECT_EQ(holiday->put_Location(location), S_OK);
@@ -445,7 +443,7 @@ TEST_F(ServerTest, SaveFailsWhenAnotherProgramChangedTheAppointmentSinceItWasRea
     EXPECT_EQ(LastError(), L"The appointment 1 in " + path +
                                L" was changed by another program after it was read; its change is kept and this one"
                                L" was not saved.");
-    EXPECT_EQ(ReadBytes(path), edited);
+    EXPECT_EQ(ReadFileBytes(path), edited);
     EXPECT_EQ(Stored(1).location, L"Room 5 (moved)");
 
     // Another appointment of the store was not changed: its save goes through.
@@ -479,16 +477,16 @@ TEST_F(ServerTest, SaveFailsWhenTheRecordOrTheStoreCannotTakeIt) {
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(FAILED(flight->Save()));
     EXPECT_NE(LastError().find(L"read-only"), std::wstring::npos) << LastError();
-    EXPECT_EQ(ReadBytes(path), ServedStore());
+    EXPECT_EQ(ReadFileBytes(path), ServedStore());
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
 
     pim::AppointmentStore other(path);
     pim::StoreError error;
     ASSERT_TRUE(other.Update([](pim::AppointmentStore& s) { return s.Remove(2); }, error));
-    std::string withoutHoliday = ReadBytes(path);
+    std::string withoutHoliday = ReadFileBytes(path);
     EXPECT_TRUE(FAILED(holiday->Save()));
     EXPECT_NE(LastError().find(L"no longer in"), std::wstring::npos) << LastError();
-    EXPECT_EQ(ReadBytes(path), withoutHoliday);
+    EXPECT_EQ(ReadFileBytes(path), withoutHoliday);
 
     EXPECT_EQ(flight->Save(), S_OK);  // the pending change was kept
     EXPECT_EQ(Stored(1).location, L"elsewhere");
@@ -828,7 +826,7 @@ TEST_F(ServerTest, APlannedFaultMakesTheOperationFailOrReportWithoutStoring) {
     for (const FaultCase& c : kFaultCases) {
         for (HRESULT status : statuses) {
             SCOPED_TRACE(testing::Message() << win32::ToUtf8(c.operation) << " " << std::hex << status);
-            WriteBytes(path, ServedStore());
+            WriteFileBytes(path, ServedStore());
             Objects objects = {Factory(), LoggedOn(), nullptr, path};
             ASSERT_TRUE(objects.factory && objects.application);
             objects.appointment = Item(objects.application, 1);

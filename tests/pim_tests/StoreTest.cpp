@@ -1,14 +1,13 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "win32/Utf8.h"
 
 namespace {
 
@@ -48,18 +47,18 @@ DATE Date(const wchar_t* text) {
 
 class StoreTest : public testing::Test {
 protected:
-    ScratchFolder folder;
+    TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     pim::StoreError error;
 
     // Nothing but the store itself may be left in the folder: no temporary, no lock.
     void ExpectOnlyTheStore() {
-        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"calendar.json"});
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
     }
 };
 
 TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
     ASSERT_EQ(store.Items().size(), 2u);
@@ -99,20 +98,20 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
 }
 
 TEST_F(StoreTest, AByteOrderMarkAsEditorsWriteItIsAccepted) {
-    WriteBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
+    WriteFileBytes(path, "\xEF\xBB\xBF" + std::string(kSample));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
     EXPECT_EQ(store.Items().size(), 2u);
     ASSERT_TRUE(store.Save(error));
-    EXPECT_EQ(ReadBytes(path)[0], '{');
+    EXPECT_EQ(ReadFileBytes(path)[0], '{');
 }
 
 TEST_F(StoreTest, WritesTextThatPeopleCanRead) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     ASSERT_TRUE(store.Save(error));
-    std::string text = ReadBytes(path);
+    std::string text = ReadFileBytes(path);
     EXPECT_EQ(text.rfind("{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"nextOid\": 8,\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("      \"oid\": 3,\n      \"subject\": \"Board meeting\",\n"), std::string::npos) << text;
@@ -213,15 +212,15 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(path, kSample);
+        WriteFileBytes(path, kSample);
         pim::AppointmentStore store(path);
         ASSERT_TRUE(store.Load(error));
-        WriteBytes(path, c.text);
+        WriteFileBytes(path, c.text);
 
         EXPECT_FALSE(store.Load(error));
         EXPECT_TRUE(store.Items().empty());
         EXPECT_TRUE(store.Extra().Empty());
-        EXPECT_EQ(ReadBytes(path), c.text);
+        EXPECT_EQ(ReadFileBytes(path), c.text);
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
         std::string message = Wide8(error.message);
@@ -233,7 +232,7 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
 }
 
 TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
@@ -248,12 +247,12 @@ TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {
     EXPECT_FALSE(store.Update([](pim::AppointmentStore& s) { return s.Remove(3); }, error));
     EXPECT_NE(Wide8(error.message).find("read-only"), std::string::npos);
     EXPECT_EQ(store.Items().size(), 2u);  // back to what the file holds
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
     ExpectOnlyTheStore();
 }
 
 TEST_F(StoreTest, ASaveThatCannotReplaceTheFileLeavesTheOldOne) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     store.Items().clear();
@@ -265,7 +264,7 @@ TEST_F(StoreTest, ASaveThatCannotReplaceTheFileLeavesTheOldOne) {
     CloseHandle(holder);
     EXPECT_FALSE(saved);
     EXPECT_NE(Wide8(error.message).find("could not be saved"), std::string::npos) << Wide8(error.message);
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
     ExpectOnlyTheStore();
 }
 
@@ -280,7 +279,7 @@ TEST_F(StoreTest, ASaveIntoAMissingFolderFails) {
 }
 
 TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     struct Breakage {
         const char* name;
         void (*apply)(pim::AppointmentStore&);
@@ -305,13 +304,13 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         c.apply(store);
         EXPECT_FALSE(store.Save(error));
         EXPECT_NE(Wide8(error.message).find(c.says), std::string::npos) << Wide8(error.message);
-        EXPECT_EQ(ReadBytes(path), kSample);
+        EXPECT_EQ(ReadFileBytes(path), kSample);
         ExpectOnlyTheStore();
     }
 }
 
 TEST_F(StoreTest, UpdateAppliesTheChangeToWhatTheFileHoldsNow) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore stale(path);
     ASSERT_TRUE(stale.Load(error));
     pim::AppointmentStore other(path);
@@ -333,7 +332,7 @@ TEST_F(StoreTest, UpdateAppliesTheChangeToWhatTheFileHoldsNow) {
 }
 
 TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     EXPECT_FALSE(store.Update(
         [](pim::AppointmentStore& s) {
@@ -343,7 +342,7 @@ TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
         error));
     EXPECT_NE(Wide8(error.message).find("No change was made"), std::string::npos);
     EXPECT_EQ(store.Items().size(), 2u);
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
 
     // A change may say why itself.
     EXPECT_FALSE(store.Update(
@@ -357,7 +356,7 @@ TEST_F(StoreTest, ADeclinedChangeSavesNothing) {
 }
 
 TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
-    WriteBytes(path, "{\"format\": ");
+    WriteFileBytes(path, "{\"format\": ");
     pim::AppointmentStore store(path);
     bool called = false;
     EXPECT_FALSE(store.Update(
@@ -368,12 +367,12 @@ TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
         error));
     EXPECT_FALSE(called);
     EXPECT_NE(Wide8(error.message).find("is damaged at line 1"), std::string::npos);
-    EXPECT_EQ(ReadBytes(path), "{\"format\": ");
+    EXPECT_EQ(ReadFileBytes(path), "{\"format\": ");
     ExpectOnlyTheStore();
 }
 
 TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     std::wstring lockPath = path + L".lock";
     HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -388,7 +387,7 @@ TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
     EXPECT_FALSE(store.Update(change, error));
     EXPECT_FALSE(called);
     EXPECT_EQ(error.message, L"The appointment store " + path + L" is in use by another program. Try again later.");
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
 
     CloseHandle(lock);
     EXPECT_TRUE(store.Update(change, error)) << Wide8(error.message);
@@ -413,7 +412,7 @@ TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
                             "  \"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n";
     const std::string mine = "\"oid\": 3, " + kTimes + ", \"weight\": 2E+3, \"id\": 18446744073709551616, "
                              "\"tags\": {\"b\": 1, \"a\": [true, null]}";
-    WriteBytes(path, StoreText(Appointment(mine), top));
+    WriteFileBytes(path, StoreText(Appointment(mine), top));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
     EXPECT_EQ(store.Extra().Get("scale"), 100000.0);
@@ -421,7 +420,7 @@ TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
     store.Items()[0].subject = L"Renamed";
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
 
-    std::string text = ReadBytes(path);
+    std::string text = ReadFileBytes(path);
     for (const char* asWritten : {"\"scale\": 1e5,\n", "\"serial\": 123456789012345678901234567890,\n",
                                   "\"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n",
                                   "\"id\": 18446744073709551616,\n", "\"tags\": {\"b\": 1, \"a\": [true, null]},\n",
@@ -433,14 +432,14 @@ TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
     pim::AppointmentStore again(path);
     ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
     ASSERT_TRUE(again.Save(error));
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadFileBytes(path), text);
     again.Extra().Set("scale", 7);
     ASSERT_TRUE(again.Save(error));
-    EXPECT_NE(ReadBytes(path).find("\"scale\": 7,\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find("\"scale\": 7,\n"), std::string::npos);
 }
 
 TEST_F(StoreTest, MembersNestedAsDeeplyAsTheReaderTakesAreSavedAndReadBack) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     store.Items()[0].extra.Set("deep", Nested(61));
@@ -453,7 +452,7 @@ TEST_F(StoreTest, MembersNestedAsDeeplyAsTheReaderTakesAreSavedAndReadBack) {
 }
 
 TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
-    WriteBytes(path, kSample);  // written before revisions were kept
+    WriteFileBytes(path, kSample);  // written before revisions were kept
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
     EXPECT_EQ(store.Find(3)->revision, 0);
@@ -488,7 +487,7 @@ TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
 }
 
 TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     const std::vector<std::string> leftovers = {"calendar.json.~" + kLeftoverDigits + ".tmp",
                                                 "calendar.json.~" + std::string(32, 'f') + ".tmp"};
     // Files of other names, however alike, are someone's own; a temporary still open is
@@ -497,8 +496,8 @@ TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
                                            "calendar.json.~" + kLeftoverDigits.substr(1) + ".tmp",
                                            "calendar.json.~" + kLeftoverDigits + ".tmp.bak",
                                            "other.json.~" + kLeftoverDigits + ".tmp", "calendar.json.4242-1.tmp"};
-    for (const std::string& name : leftovers) WriteBytes(folder.File(win32::FromUtf8(name)), "half a store");
-    for (const std::string& name : kept) WriteBytes(folder.File(win32::FromUtf8(name)), "someone's own");
+    for (const std::string& name : leftovers) WriteFileBytes(folder.File(win32::FromUtf8(name)), "half a store");
+    for (const std::string& name : kept) WriteFileBytes(folder.File(win32::FromUtf8(name)), "someone's own");
     std::wstring open = folder.File(L"calendar.json.~" + std::wstring(32, L'0') + L".tmp");
     HANDLE writing = CreateFileW(open.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(writing, INVALID_HANDLE_VALUE);
@@ -506,15 +505,15 @@ TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
     pim::AppointmentStore store(path);
     EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
     CloseHandle(writing);
-    std::vector<std::wstring> expected = {L"calendar.json", open.substr(folder.Path().size() + 1)};
-    for (const std::string& name : kept) expected.push_back(win32::FromUtf8(name));
+    std::vector<std::string> expected = {"calendar.json", win32::ToUtf8(open.substr(folder.Path().size() + 1))};
+    expected.insert(expected.end(), kept.begin(), kept.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Names(), expected);
-    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(folder.File(win32::FromUtf8(name))), "someone's own");
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(folder.File(win32::FromUtf8(name))), "someone's own");
 }
 
 TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
-    WriteBytes(path, kSample);
+    WriteFileBytes(path, kSample);
     std::wstring lockPath = path + L".lock";
     ASSERT_TRUE(CreateDirectoryW(lockPath.c_str(), NULL));
     pim::AppointmentStore store(path);
@@ -524,7 +523,7 @@ TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
     EXPECT_FALSE(called);
     EXPECT_EQ(error.message, L"The appointment store " + path + L" cannot be locked for a change: " + lockPath +
                                  L" is a folder where its lock file belongs. Remove or rename that folder.");
-    EXPECT_EQ(ReadBytes(path), kSample);
+    EXPECT_EQ(ReadFileBytes(path), kSample);
     RemoveDirectoryW(lockPath.c_str());
 }
 

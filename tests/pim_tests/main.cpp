@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
-
 #include <cstdlib>
+#include <shellapi.h>
 
 int main(int argc, char** argv) {
     int count = 0;

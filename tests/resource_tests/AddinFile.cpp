@@ -1,6 +1,7 @@
 #include "AddinFile.h"
 
-#include <AddinCopy.h>
+#include "AddinCopy.h"
+#include "TempFolder.h"
 
 #include <cstdio>
 
@@ -30,12 +31,6 @@ std::vector<std::wstring> AddinFile::ResourceIds(LPCWSTR type) const {
 }
 
 std::vector<BYTE> AddinFile::Bytes() const {
-    std::vector<BYTE> bytes;
-    FILE* file = _wfopen(m_widePath.c_str(), L"rb");
-    if (file == nullptr) return bytes;
-    BYTE buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
+    std::string bytes = ReadFileBytes(m_widePath);
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
 }

@@ -20,11 +20,10 @@ const int kCorrections = 3;
 // What one child process did, kept for the main thread: assertions stay on one thread.
 struct Step {
     std::string what;
-    CliResult result;
+    HostResult result;
 };
 
 std::string Text(int number) { return std::to_string(number); }
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Each round: a new appointment, an edit of that one, and an edit of the writer's own
@@ -34,17 +33,18 @@ std::vector<Step> Writer(const std::wstring& store, const TempFolder& scratch, i
     std::string tag = "writer " + Text(writer);
     for (int round = 0; round < kRoundsPerWriter; ++round) {
         std::string day = "2024-04-" + std::string(round < 9 ? "0" : "") + Text(round + 1);
-        CliResult added = RunExe({L"--store", store, L"add", L"--subject", Wide(tag + " round " + Text(round)),
-                                  L"--start", Wide(day + " 1" + Text(writer) + ":00")},
-                                 scratch.Path());
+        HostResult added =
+            RunExe({L"--store", store, L"add", L"--subject", win32::FromUtf8(tag + " round " + Text(round)), L"--start",
+                    win32::FromUtf8(day + " 1" + Text(writer) + ":00")},
+                   scratch.Path());
         steps.push_back({tag + " add " + Text(round), added});
         std::string oid = FirstLine(added.out);
-        steps.push_back({tag + " edit new " + Text(round),
-                         RunExe({L"--store", store, L"edit", Wide(oid), L"--location", Wide("edited by " + tag)},
-                                scratch.Path())});
+        steps.push_back({tag + " edit new " + Text(round), RunExe({L"--store", store, L"edit", win32::FromUtf8(oid),
+                                                                   L"--location", win32::FromUtf8("edited by " + tag)},
+                                                                  scratch.Path())});
         steps.push_back({tag + " edit own " + Text(round),
                          RunExe({L"--store", store, L"edit", std::to_wstring(ownOid), L"--subject",
-                                 Wide(tag + " own after round " + Text(round))},
+                                 win32::FromUtf8(tag + " own after round " + Text(round))},
                                 scratch.Path())});
     }
     return steps;
@@ -54,8 +54,9 @@ std::vector<Step> Corrector(const std::wstring& store, const TempFolder& scratch
                             const std::wstring& script) {
     std::vector<Step> steps;
     for (int i = 0; i < kCorrections; ++i)
-        steps.push_back({"correction " + Text(i),
-                         RunExe({L"--store", store, L"run", L"--script", script, std::to_wstring(oid)}, scratch.Path())});
+        steps.push_back(
+            {"correction " + Text(i),
+             RunExe({L"--store", store, L"run", L"--script", script, std::to_wstring(oid)}, scratch.Path())});
     return steps;
 }
 
@@ -65,8 +66,9 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
     TempFolder folder;
     std::wstring store = folder.File(L"calendar.json");
     for (int writer = 0; writer < kWriters; ++writer)
-        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", Wide("writer " + Text(writer) + " own"), L"--start",
-                           L"2024-03-01 08:00"}).out,
+        ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", win32::FromUtf8("writer " + Text(writer) + " own"),
+                           L"--start", L"2024-03-01 08:00"})
+                      .out,
                   Text(writer + 1) + "\n");
     LONG corrected = kWriters + 1;
     ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", L"Call with Tokyo", L"--start", L"2024-03-05 09:00",
@@ -92,7 +94,7 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
         }
     }
 
-    CliResult listed = RunHost({L"--store", store, L"list", L"--json"});
+    HostResult listed = RunHost({L"--store", store, L"list", L"--json"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::map<std::string, json> bySubject;
     std::set<long long> oids;

@@ -90,10 +90,10 @@ TEST(DamagedStore, EveryCommandNamesTheFileLineAndColumnAndTouchesNothing) {
         for (const auto& command : commands) {
             std::vector<std::wstring> args = {L"--store", store};
             args.insert(args.end(), command.begin(), command.end());
-            CliResult result = RunExe(args, scratch.Path());
-            std::string what = std::string(damage.name) + ": " + Narrow(command[0]);
+            HostResult result = RunExe(args, scratch.Path());
+            std::string what = std::string(damage.name) + ": " + win32::ToUtf8(command[0]);
             EXPECT_EQ(result.status, 2) << what << "\n" << result.err;
-            EXPECT_TRUE(Contains(result.err, "The appointment store " + Narrow(store) + " is damaged at line "))
+            EXPECT_TRUE(Contains(result.err, "The appointment store " + win32::ToUtf8(store) + " is damaged at line "))
                 << what << "\n" << result.err;
             size_t named = NamedOffset(result.err, damage.text);
             EXPECT_TRUE(named != std::string::npos && named >= damage.first && named <= damage.last)

@@ -22,14 +22,14 @@ protected:
     }
 
     // The store's own prefix of every refusal; what follows says why.
-    std::string StorePrefix() const { return "The appointment store " + Narrow(store) + " "; }
+    std::string StorePrefix() const { return "The appointment store " + win32::ToUtf8(store) + " "; }
 
     void ExpectUntouched(const std::string& what) {
         EXPECT_EQ(folder.Read(L"calendar.json"), before) << what;
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"}) << what;  // no temporary left
     }
 
-    void ExpectFailedCorrection(const CliResult& run, const std::string& why) {
+    void ExpectFailedCorrection(const HostResult& run, const std::string& why) {
         std::vector<json> events = JsonLines(run.out);
         ASSERT_GE(events.size(), 3u) << run.out;
         EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
@@ -58,8 +58,8 @@ TEST_F(FailedSave, AStoreThatCannotBeReplacedKeepsItsOldContent) {
     for (const auto& command : commands) {
         std::vector<std::wstring> args = {L"--store", store};
         args.insert(args.end(), command.begin(), command.end());
-        CliResult result = RunHost(args);
-        std::string what = Narrow(command[0]);
+        HostResult result = RunHost(args);
+        std::string what = win32::ToUtf8(command[0]);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_TRUE(Contains(result.err, "pimhost: " + StorePrefix() + "could not be saved: ")) << what << result.err;
         EXPECT_EQ(result.out, "") << what;
@@ -70,7 +70,7 @@ TEST_F(FailedSave, AStoreThatCannotBeReplacedKeepsItsOldContent) {
     ::CloseHandle(holder);
 
     // Let go of, the store takes the same change: nothing was left half done.
-    CliResult edited = RunHost({L"--store", store, L"edit", L"1", L"--start", L"2024-03-05 11:00"});
+    HostResult edited = RunHost({L"--store", store, L"edit", L"1", L"--start", L"2024-03-05 11:00"});
     EXPECT_EQ(edited.status, 0) << edited.err;
     EXPECT_EQ(json::parse(edited.out)["end"], "2024-03-05 12:00:00");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
@@ -83,7 +83,7 @@ TEST_F(FailedSave, AStoreLockedByAnotherProgramIsRefusedOnceTheWaitIsOver) {
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     // Both wait out the lock at once, each in a pimhost.exe of its own.
-    CliResult edited, run;
+    HostResult edited, run;
     std::thread editor([&] {
         edited = RunExe({L"--store", store, L"edit", L"1", L"--subject", L"Renamed"}, inputs.Path());
     });
@@ -104,9 +104,9 @@ TEST_F(FailedSave, AStoreLockedByAnotherProgramIsRefusedOnceTheWaitIsOver) {
 // Another program moves the appointment while the dialog is open: the correction read it
 // before, so its save fails, and the other program's edit stays.
 TEST_F(FailedSave, AnEditMadeWhileTheDialogIsOpenIsNotOverwritten) {
-    CliResult edited;
+    HostResult edited;
     // Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog.
-    CliResult run = RunHostWithKeys({L"--store", store, L"run", L"--ui", L"console", L"1"}, "tokyo\r\t\r\r\x1b", [&] {
+    HostResult run = RunHostWithKeys({L"--store", store, L"run", L"--ui", L"console", L"1"}, "tokyo\r\t\r\r\x1b", [&] {
         edited = RunExe({L"--store", store, L"edit", L"1", L"--location", L"Room 5 (moved)", L"--start",
                          L"2024-03-05 11:30"},
                         inputs.Path());
@@ -115,7 +115,7 @@ TEST_F(FailedSave, AnEditMadeWhileTheDialogIsOpenIsNotOverwritten) {
     EXPECT_TRUE(Contains(run.out, "Failed to change appointment")) << run.out;
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(Contains(run.err, "was changed by another program after it was read")) << run.err;
-    CliResult shown = RunHost({L"--store", store, L"show", L"1"});
+    HostResult shown = RunHost({L"--store", store, L"show", L"1"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     json appointment = json::parse(shown.out);
     EXPECT_EQ(appointment["location"], "Room 5 (moved)");

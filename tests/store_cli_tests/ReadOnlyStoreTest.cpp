@@ -27,7 +27,7 @@ protected:
     }
 
     std::string Refusal() const {
-        return "The appointment store " + Narrow(store) + " could not be saved: the file is read-only.";
+        return "The appointment store " + win32::ToUtf8(store) + " could not be saved: the file is read-only.";
     }
 
     TempFolder folder;
@@ -47,15 +47,15 @@ TEST_F(ReadOnlyStore, AddEditAndDeleteAreRefusedWithStatusTwo) {
     for (const auto& command : commands) {
         std::vector<std::wstring> args = {L"--store", store};
         args.insert(args.end(), command.begin(), command.end());
-        CliResult result = RunHost(args);
-        std::string what = Narrow(command[0]) + " " + Narrow(command[1]);
+        HostResult result = RunHost(args);
+        std::string what = win32::ToUtf8(command[0]) + " " + win32::ToUtf8(command[1]);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_EQ(result.err, "pimhost: " + Refusal() + "\n") << what;
         EXPECT_EQ(result.out, "") << what;
         ExpectUntouched(what);
     }
     // Reading still works.
-    CliResult shown = RunHost({L"--store", store, L"show", L"1"});
+    HostResult shown = RunHost({L"--store", store, L"show", L"1"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(json::parse(shown.out)["subject"], "Call with Tokyo");
     EXPECT_EQ(JsonLines(RunHost({L"--store", store, L"list", L"--json"}).out).size(), 2u);
@@ -64,7 +64,7 @@ TEST_F(ReadOnlyStore, AddEditAndDeleteAreRefusedWithStatusTwo) {
 TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     TempFolder scripts;  // beside the store the script would be one more file left behind
     std::wstring script = scripts.Write(L"tokyo.txt", CorrectToTokyoScript(true));
-    CliResult run = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
+    HostResult run = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     std::vector<json> events = JsonLines(run.out);
     ASSERT_GE(events.size(), 3u) << run.out;
     EXPECT_EQ(events[events.size() - 3], FailedToChangeMessage());
@@ -77,7 +77,7 @@ TEST_F(ReadOnlyStore, ACorrectionSaysFailedToChangeAndMovesNothing) {
     // Writable again, the same correction starts from the appointment as it was.
     ASSERT_TRUE(::SetFileAttributesW(store.c_str(), FILE_ATTRIBUTE_NORMAL));
     script = scripts.Write(L"tokyo.txt", CorrectToTokyoScript(false));
-    CliResult again = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
+    HostResult again = RunHost({L"--store", store, L"run", L"--script", script, L"1"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "");
     json shown = json::parse(RunHost({L"--store", store, L"show", L"1"}).out);

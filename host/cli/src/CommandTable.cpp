@@ -71,12 +71,23 @@ const std::vector<Command>& Commands() {
          {{L"--addin", true}, {L"--script", true}, {L"--fail", true}, {L"--version", true}, {L"--ui", true},
           {L"--store", true}},
          RunRunCommand, nullptr},
-        {L"import", "import the appointments of an iCalendar file (import FILE.ics)", nullptr, {}, nullptr,
-         RunImportCommand},
-        {L"export", "write appointments to an iCalendar file (export FILE.ics [OID...])", nullptr, {}, nullptr,
-         RunExportCommand},
+        {L"import", "import the appointments of an iCalendar file (import FILE.ics)",
+         "Usage: pimhost [--store FILE] import FILE.ics\n"
+         "Adds the events of an iCalendar file to the store and prints their new identifiers.\n",
+         {}, nullptr, RunImportCommand},
+        {L"export", "write appointments to an iCalendar file (export FILE.ics [OID...])",
+         "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
+         "Writes the appointments with these identifiers (all of them when none is given)\n"
+         "to an iCalendar file, with what was imported kept as it was.\n",
+         {}, nullptr, RunExportCommand},
     };
     return commands;
+}
+
+const char* CommandHelp(const wchar_t* name) {
+    for (const Command& command : Commands())
+        if (wcscmp(command.name, name) == 0) return command.help;
+    return "";
 }
 
 void WriteUsage(std::ostream& stream) {

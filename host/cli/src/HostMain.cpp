@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/Guard.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
@@ -36,8 +37,10 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     return HostMain(args, out, err, in, DefaultHostTerminal());
 }
 
-int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
-             const HostTerminal& terminal) {
+namespace {
+
+int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+                   const HostTerminal& terminal) {
     HostContext context{std::wstring(), out, err, in, terminal};
     size_t next = 0;
     std::wstring storePath;
@@ -78,6 +81,12 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     for (const Command& command : Commands()) {
         if (name != command.name) continue;
         if (command.runWords != nullptr) {
+            for (const std::wstring& word : rest) {
+                if (word == L"--help" || word == L"-h") {
+                    out << command.help;
+                    return kExitOk;
+                }
+            }
             if (!ChooseStore(context, storeNamed, storePath)) return kExitUsage;
             return command.runWords(context, rest);
         }
@@ -102,4 +111,16 @@ int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostr
     err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
     WriteUsage(err);
     return kExitUsage;
+}
+
+}  // namespace
+
+int HostMain(const std::vector<std::wstring>& args, std::ostream& out, std::ostream& err, std::istream& in,
+             const HostTerminal& terminal) {
+    int status = kExitFailed;
+    if (!win32::Guarded("the command line", [&] { status = RunCommandLine(args, out, err, in, terminal); })) {
+        err << "pimhost: internal error " << win32::TakeEscaped() << "\n";
+        status = kExitFailed;
+    }
+    return status;
 }

@@ -1,5 +1,5 @@
 // import and export: iCalendar files in and out of the store, from the command line.
-#include "Commands.h"
+#include "CommandTable.h"
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
@@ -11,21 +11,6 @@
 #include <ostream>
 
 namespace {
-
-const char kImportUsage[] =
-    "Usage: pimhost [--store FILE] import FILE.ics\n"
-    "Adds the events of an iCalendar file to the store and prints their new identifiers.\n";
-const char kExportUsage[] =
-    "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
-    "Writes the appointments with these identifiers (all of them when none is given)\n"
-    "to an iCalendar file, with what was imported kept as it was.\n";
-
-bool WantsHelp(const std::vector<std::wstring>& args) {
-    for (const std::wstring& arg : args) {
-        if (arg == L"--help" || arg == L"-h") return true;
-    }
-    return false;
-}
 
 bool IsOption(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
 
@@ -43,15 +28,11 @@ std::string StoreMessage(const pim::StoreError& error) {
 int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kImportUsage;
-        return kExitOk;
-    }
     if (args.size() != 1 || IsOption(args[0])) {
         err << "pimhost: "
             << (args.empty() ? "import: the iCalendar file is missing\n"
                              : "import: expected one iCalendar file, got \"" + Utf8(args.back()) + "\"\n")
-            << kImportUsage;
+            << CommandHelp(L"import");
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -84,13 +65,9 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
 int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    if (WantsHelp(args)) {
-        out << kExportUsage;
-        return kExitOk;
-    }
     if (args.empty() || IsOption(args[0])) {
         err << "pimhost: export: the iCalendar file to write is missing\n";
-        err << kExportUsage;
+        err << CommandHelp(L"export");
         return kExitUsage;
     }
     const std::wstring& path = args[0];
@@ -100,7 +77,7 @@ int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args
         DWORD oid = 0;
         if (!ParseOid(args[i], oid)) {
             err << "pimhost: export: \"" + Utf8(args[i]) + "\" is not an appointment identifier\n";
-            err << kExportUsage;
+            err << CommandHelp(L"export");
             return kExitUsage;
         }
         wanted.push_back(oid);

@@ -12,6 +12,7 @@
 #include "pim/store/AppointmentStore.h"
 #include "win32/ComScope.h"
 #include "win32/File.h"
+#include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
@@ -60,7 +61,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     std::vector<DWORD> oids;
     for (const std::wstring& word : args.positionals) {
         DWORD oid;
-        if (!ParseOid(word, oid)) return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
+        if (!ParseOid(word, oid))
+            return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
         oids.push_back(oid);
     }
     std::vector<Fault> faults;
@@ -70,7 +72,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             size_t equals = text.find(L'=');
             Fault fault;
             if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status))
-                return Usage(context, "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
+                return Usage(context,
+                             "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
             fault.operation = text.substr(0, equals);
             faults.push_back(fault);
         }
@@ -102,7 +105,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (!ParseScript(text, actions, error)) return Usage(context, win32::ToUtf8(scriptPath) + ": " + error);
     }
 
-    std::wstring addinPath = args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
+    std::wstring addinPath =
+        args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
     if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Usage(context, "no add-in at " + win32::ToUtf8(addinPath));
 
@@ -127,7 +131,8 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     standin.SetVersion(args.Has(L"--version") ? args.Value(L"--version").c_str() : L"3.0");
     for (const Fault& fault : faults)
         if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
-            return Usage(context, "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
+            return Usage(context,
+                         "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
     // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
     HRESULT registered = standin.RegisterServer();
     if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
@@ -159,12 +164,13 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     }
     int status = kExitOk;
     {
+        win32::TakeEscaped();  // an earlier run's is no failure of this one
         UiDriver driver(calendar, *responder, ui == L"console" ? nullptr : &context.out);
         HMODULE addin = ::LoadLibraryW(addinPath.c_str());
         PFN_CePimCommand command = nullptr;
         if (addin == NULL) {
-            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error " << ::GetLastError()
-                        << ")\n";
+            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error "
+                        << ::GetLastError() << ")\n";
             status = kExitUsage;
         } else {
             command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
@@ -190,6 +196,12 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
         if (!standinError.empty()) {
             context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
             status = kExitUsage;
+        }
+        // What a responder or a window of the host threw was stopped where it was thrown.
+        std::string escaped = win32::TakeEscaped();
+        if (!escaped.empty()) {
+            context.err << "pimhost: internal error " << escaped << "\n";
+            status = kExitFailed;
         }
         driver.WriteDone();
         if (ui == L"console") context.out << "\n(done)\n";

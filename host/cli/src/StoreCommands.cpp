@@ -23,7 +23,8 @@ int Usage(HostContext& context, const std::string& command, const std::string& m
 }
 
 int UnknownOid(HostContext& context, DWORD oid) {
-    context.err << "pimhost: no appointment with identifier " << oid << " in " << win32::ToUtf8(context.storePath) << "\n";
+    context.err << "pimhost: no appointment with identifier " << oid << " in " << win32::ToUtf8(context.storePath)
+                << "\n";
     return kExitUsage;
 }
 
@@ -34,7 +35,8 @@ bool DateOption(HostContext& context, const std::string& command, const ParsedAr
     if (!given) return true;
     std::wstring text = args.Value(name);
     if (ParseUserDate(text, value)) return true;
-    Usage(context, command, "bad date \"" + win32::ToUtf8(text) + "\" for " + win32::ToUtf8(name) + " (expected \"YYYY-MM-DD HH:MM\")");
+    Usage(context, command,
+          "bad date \"" + win32::ToUtf8(text) + "\" for " + win32::ToUtf8(name) + " (expected \"YYYY-MM-DD HH:MM\")");
     return false;
 }
 
@@ -64,7 +66,8 @@ bool FlagOption(HostContext& context, const std::string& command, const ParsedAr
 }  // namespace
 
 int RunAddCommand(HostContext& context, const ParsedArgs& args) {
-    if (!args.positionals.empty()) return Usage(context, "add", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    if (!args.positionals.empty())
+        return Usage(context, "add", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     if (!args.Has(L"--subject")) return Usage(context, "add", "--subject is required");
     if (!args.Has(L"--start")) return Usage(context, "add", "--start is required");
     pim::Appointment appointment;
@@ -106,7 +109,8 @@ int RunShowCommand(HostContext& context, const ParsedArgs& args) {
 }
 
 int RunListCommand(HostContext& context, const ParsedArgs& args) {
-    if (!args.positionals.empty()) return Usage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    if (!args.positionals.empty())
+        return Usage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
     if (!store.Load(error)) return StoreFailed(context, error);

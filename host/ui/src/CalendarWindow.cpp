@@ -1,5 +1,7 @@
 #include "host/ui/CalendarWindow.h"
 
+#include "win32/Guard.h"
+
 namespace {
 
 const wchar_t kClassName[] = L"PimhostCalendar";
@@ -37,13 +39,15 @@ LRESULT CALLBACK CalendarWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(hwnd, &paint);
         HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-        TEXTMETRICW metrics;
-        ::GetTextMetricsW(dc, &metrics);
-        int y = 4;
-        for (const std::wstring& line : self->m_lines) {
-            ::TextOutW(dc, 4, y, line.c_str(), static_cast<int>(line.size()));
-            y += metrics.tmHeight + 2;
-        }
+        win32::Guarded("the Calendar window", [&] {
+            TEXTMETRICW metrics;
+            ::GetTextMetricsW(dc, &metrics);
+            int y = 4;
+            for (const std::wstring& line : self->m_lines) {
+                ::TextOutW(dc, 4, y, line.c_str(), static_cast<int>(line.size()));
+                y += metrics.tmHeight + 2;
+            }
+        });
         ::SelectObject(dc, oldFont);
         ::EndPaint(hwnd, &paint);
         return 0;

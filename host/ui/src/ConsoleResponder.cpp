@@ -2,6 +2,7 @@
 
 #include "resources/resource.h"  // the add-in's control ids
 #include "win32/Utf8.h"
+#include "win32/Window.h"
 
 #include <commctrl.h>
 
@@ -24,13 +25,6 @@ const ButtonKey kButtonKeys[] = {{IDOK, L'o', "(O)K"},          {IDCANCEL, L'c',
                                  {IDIGNORE, L'i', "(I)gnore"},  {IDTRYAGAIN, L't', "(T)ry again"},
                                  {IDCONTINUE, L'u', "Contin(u)e"}};
 
-std::wstring Text(HWND hwnd) {
-    int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(length + 1, L'\0');
-    text.resize(std::max(0, ::GetWindowTextW(hwnd, &text[0], length + 1)));
-    return text;
-}
-
 std::string OneLine(const std::wstring& text) {
     std::string line = win32::ToUtf8(text);
     std::string result;
@@ -50,11 +44,7 @@ std::string Pad(const std::string& text, size_t width) {
     return w >= width ? text : text + std::string(width - w, ' ');
 }
 
-bool IsButtonClass(HWND hwnd) {
-    WCHAR name[32] = L"";
-    ::GetClassNameW(hwnd, name, 32);
-    return lstrcmpiW(name, L"Button") == 0;
-}
+bool IsButtonClass(HWND hwnd) { return lstrcmpiW(win32::ClassName(hwnd).c_str(), L"Button") == 0; }
 
 bool IsCheckBox(HWND button) {
     LONG type = ::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
@@ -65,7 +55,7 @@ bool IsCheckBox(HWND button) {
 
 ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out) : m_keys(keys), m_out(out) {}
 
-int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     m_out << "\n--- " << win32::ToUtf8(box.caption) << " [" << box.icon << "] ---\n" << win32::ToUtf8(box.text) << "\n";
     for (int id : box.buttonIds)
         for (const ButtonKey& b : kButtonKeys)
@@ -74,7 +64,7 @@ int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted)
     for (;;) {
         Key key;
         if (!m_keys.Next(key)) {
-            m_out << "(end of input: " << AnswerName(box.defaultId) << ")\n";
+            m_out << "(end of input: " << win32::AnswerName(box.defaultId) << ")\n";
             unscripted = true;
             return box.defaultId;
         }
@@ -89,7 +79,7 @@ int ConsoleResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted)
         }
         if (key.code == Key::kEscape && answer == 0 && box.buttonIds.size() == 1) answer = box.buttonIds[0];
         if (answer != 0) {
-            m_out << AnswerName(answer) << "\n" << std::flush;
+            m_out << win32::AnswerName(answer) << "\n" << std::flush;
             return answer;
         }
     }
@@ -118,9 +108,10 @@ void ConsoleResponder::Draw(HWND dialog) {
     int first = std::max(0, std::min(anchor - kVisibleRows / 2, count - kVisibleRows));
     int last = std::min(count, first + kVisibleRows);
     size_t cityWidth = 4;
-    for (int row = first; row < last; ++row) cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
+    for (int row = first; row < last; ++row)
+        cityWidth = std::max(cityWidth, Width(win32::ToUtf8(state.rows[row].city)));
 
-    m_out << "\n=== " << win32::ToUtf8(Text(dialog)) << " ===\n";
+    m_out << "\n=== " << win32::ToUtf8(win32::WindowText(dialog)) << " ===\n";
     if (m_drawnFor != dialog) {
         m_drawnFor = dialog;
         m_out << "Keys: Up/Down/PgUp/PgDn/Home/End move in the list, letters jump to a city, Enter taps the\n"
@@ -140,7 +131,7 @@ void ConsoleResponder::Draw(HWND dialog) {
     std::string controls;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
-        std::string label = OneLine(Text(child));
+        std::string label = OneLine(win32::WindowText(child));
         if (IsCheckBox(child))
             label = (::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "[x] " : "[ ] ") + label;
         else

@@ -91,7 +91,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
 ScriptResponder::ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err)
     : m_actions(actions.begin(), actions.end()), m_err(err) {}
 
-int ScriptResponder::AnswerMessage(const MessageBoxInfo& box, bool& unscripted) {
+int ScriptResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) {
     unscripted = true;
     if (m_abandoned || m_actions.empty() || m_actions.front().kind != ScriptAction::kAnswer) return box.defaultId;
     ScriptAction action = m_actions.front();
@@ -148,7 +148,8 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
     case ScriptAction::kCheck: {
         HWND box = FindButtonByText(dialog, action.argument);
         if (box == NULL) return fail("no check box \"" + win32::ToUtf8(action.argument) + "\"");
-        if (!SetCheckBox(box, action.on)) return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
+        if (!SetCheckBox(box, action.on))
+            return fail("the check box \"" + win32::ToUtf8(action.argument) + "\" did not change");
         return true;
     }
     case ScriptAction::kPressOk:

@@ -38,6 +38,9 @@ DateTime FromCivilSeconds(long long seconds);
 // The same wall-clock time so many calendar days later (earlier when negative).
 DateTime AddDays(const DateTime& time, long long days);
 
+// The wall clock of a platform time (its milliseconds dropped).
+DateTime FromSystemTime(const SYSTEMTIME& time);
+
 DATE ToOleDate(const DateTime& time);
 // False for a DATE outside the years 100 to 9999 (or not a number).
 bool FromOleDate(DATE value, DateTime& time);

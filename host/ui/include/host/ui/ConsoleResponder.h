@@ -11,7 +11,7 @@
 class ConsoleResponder : public UiResponder {
 public:
     ConsoleResponder(KeySource& keys, std::ostream& out);
-    int AnswerMessage(const MessageBoxInfo& box, bool& unscripted) override;
+    int AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) override;
     bool DriveDialog(HWND dialog, UiDriver& driver) override;
 
 private:

@@ -1,6 +1,8 @@
-// Reading and working the add-in's windows through their controls' own messages, as a
-// person's taps would: the message boxes and the target-city dialog.
+// Reading and working the target-city dialog through its controls' own messages, as a
+// person's taps would.
 #pragma once
+
+#include "win32/MessageBox.h"
 
 #include <windows.h>
 
@@ -8,16 +10,6 @@
 
 #include <string>
 #include <vector>
-
-struct MessageBoxInfo {
-    std::string owner;  // "calendar", "dialog", "none" or "other"
-    std::wstring caption;
-    std::wstring text;
-    std::string icon;     // "error", "warning", "question", "information", "none" or "other"
-    std::string buttons;  // "ok", "okcancel", "yesno", "yesnocancel", ...
-    std::vector<int> buttonIds;  // in the box's order
-    int defaultId = IDOK;
-};
 
 struct DialogRow {
     std::wstring city;
@@ -32,14 +24,6 @@ struct DialogState {
     bool dstSource = false;
     bool dstTarget = false;
 };
-
-// Any dialog-class window (message boxes included).
-bool IsDialogClassWindow(HWND hwnd);
-// A message box, as opposed to a dialog built from a template.
-bool IsMessageBoxWindow(HWND hwnd);
-MessageBoxInfo ReadMessageBox(HWND box, HWND calendar);
-// "ok", "yes", … for a button id; "none" for 0.
-std::string AnswerName(int id);
 
 DialogState ReadDialogState(HWND dialog);
 // The fields of dialog-shown and state events, after "event".

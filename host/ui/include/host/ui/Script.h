@@ -27,7 +27,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
 class ScriptResponder : public UiResponder {
 public:
     ScriptResponder(std::vector<ScriptAction> actions, std::ostream& err);
-    int AnswerMessage(const MessageBoxInfo& box, bool& unscripted) override;
+    int AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) override;
     bool DriveDialog(HWND dialog, UiDriver& driver) override;
     // Reports the actions that nothing asked for; true when there were any.
     bool ReportUnused();

@@ -1,9 +1,14 @@
-// Watches the windows that the add-in opens on this thread (a WH_CBT hook) and hands
-// each message box and dialog to a responder: a script, a person at a console, or a
-// person at the display. Writes the transcript of what showed and how it was answered.
+// Watches the windows that the add-in opens on this thread and hands each message box and
+// dialog to a responder: a script, a person at a console, or a person at the display.
+// Writes the transcript of what showed and how it was answered. What a responder throws
+// stops at the driver: the box gets its default button, the dialog is cancelled, and
+// win32::TakeEscaped tells of it afterwards.
 #pragma once
 
 #include "host/ui/DialogControls.h"
+
+#include "win32/MessageBox.h"
+#include "win32/WindowWatch.h"
 
 #include <windows.h>
 
@@ -19,18 +24,18 @@ public:
     virtual ~UiResponder() = default;
     // The button to press for the box, or 0 to leave it to the person at the display.
     // Sets unscripted when no answer was given for it and a default had to do.
-    virtual int AnswerMessage(const MessageBoxInfo& box, bool& unscripted) = 0;
+    virtual int AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) = 0;
     // The dialog shows and its modal loop runs. Returns whether to be called again.
     virtual bool DriveDialog(HWND dialog, UiDriver& driver) = 0;
     // Whether the responder works on dialogs at all (nothing is driven on the display).
     virtual bool Drives() const { return true; }
 };
 
-class UiDriver {
+class UiDriver : private win32::WindowWatch::Listener {
 public:
     // transcript may be NULL: then no JSON Lines are written.
     UiDriver(HWND calendar, UiResponder& responder, std::ostream* transcript);
-    ~UiDriver();
+    ~UiDriver() override;
 
     // A dialog event with its state, written to the transcript: "state" after an action.
     void WriteState(HWND dialog, const std::string& action);
@@ -42,35 +47,31 @@ public:
 
 private:
     struct PendingBox {
-        MessageBoxInfo info;
+        win32::MessageBoxInfo info;
         WNDPROC previousProc = nullptr;
         int answer = 0;  // the first button command the box got
         bool unscripted = false;
     };
 
-    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
-    static VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD);
-    static BOOL CALLBACK WatchWindow(HWND hwnd, LPARAM);
 
-    void Activated(HWND hwnd);
-    void Destroyed(HWND hwnd);
+    void Activated(HWND hwnd) override;
+    void Destroying(HWND hwnd) override;
     void Write(const nlohmann::ordered_json& event);
 
     HWND m_calendar;
     UiResponder& m_responder;
     std::ostream* m_transcript;
-    HHOOK m_hook = NULL;
-    UINT_PTR m_watch = 0;
     std::map<HWND, PendingBox> m_boxes;
     std::set<HWND> m_seenDialogs;
     std::set<HWND> m_shownDialogs;
     std::set<HWND> m_unscriptedDialogs;
     bool m_unscripted = false;
     UiDriver* m_previous;
+    win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
 
 // The input panel as the shell stand-in last left it: "up" or "down".

@@ -6,7 +6,7 @@
 // A person at the display answers everything; the driver only records.
 class WindowResponder : public UiResponder {
 public:
-    int AnswerMessage(const MessageBoxInfo&, bool&) override { return 0; }
+    int AnswerMessage(const win32::MessageBoxInfo&, bool&) override { return 0; }
     bool DriveDialog(HWND, UiDriver&) override { return false; }
     bool Drives() const override { return false; }
 };

@@ -1,0 +1,87 @@
+#include "HostRun.h"
+
+#include "TempFolder.h"
+
+#include "win32/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sstream>
+
+HostResult RunHost(const std::vector<std::wstring>& args, const std::string& input, const HostTerminal& terminal) {
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    HostResult result;
+    result.status = HostMain(args, out, err, in, terminal);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+namespace {
+
+std::wstring Quote(const std::wstring& word) {
+    // Enough for the words the tests pass: no quotes or trailing backslashes inside.
+    return L"\"" + word + L"\"";
+}
+
+HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+}  // namespace
+
+HostResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scratch) {
+    std::wstring command = Quote(win32::ModuleFolder() + L"\\pimhost.exe");
+    for (const std::wstring& a : args) command += L" " + Quote(a);
+    // A child inherits every inheritable handle of this process, also those made for
+    // children that other threads start meanwhile: the names are never reused, and the
+    // files may be deleted while a stray copy of a handle is still open.
+    static LONG s_serial = 0;
+    std::wstring serial = std::to_wstring(::InterlockedIncrement(&s_serial));
+    std::wstring outPath = scratch + L"\\stdout-" + serial + L".txt", errPath = scratch + L"\\stderr-" + serial + L".txt";
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    HostResult result;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = NULL;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    BOOL started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                   ::CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    ::DeleteFileW(outPath.c_str());
+    ::DeleteFileW(errPath.c_str());
+    return result;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(value.is_discarded()) << line;
+        values.push_back(value);
+    }
+    return values;
+}
+

@@ -1,0 +1,15 @@
+// Small readers of any window.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win32 {
+
+// The window's text (a control's caption, an edit's content); empty for NULL.
+std::wstring WindowText(HWND hwnd);
+// The name of its window class ("#32770" for a dialog, "Button" ...).
+std::wstring ClassName(HWND hwnd);
+
+}  // namespace win32
