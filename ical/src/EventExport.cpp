@@ -7,6 +7,10 @@
 
 #include "win32/Utf8.h"
 
+#include <map>
+#include <memory>
+#include <set>
+
 namespace ical {
 
 namespace {
@@ -52,12 +56,45 @@ bool Balanced(const std::vector<std::string>& lines, bool wholeComponent) {
     return open.empty() && !(wholeComponent && lines.empty());
 }
 
+// What a calendar held besides its events, checked: lines edited into something else are
+// left out.
+struct CalendarLines {
+    std::vector<std::string> properties;
+    std::vector<std::vector<std::string>> timezones;
+};
+
+// The "calendar" and "timezones" members of a calendar's blocks, or of an event's source
+// in stores written before calendars were kept apart.
+std::shared_ptr<const CalendarLines> ReadCalendarLines(const json& holder) {
+    auto read = std::make_shared<CalendarLines>();
+    if (const json* calendar = Member(holder, "calendar")) {
+        std::vector<std::string> lines;
+        if (ReadLines(*calendar, lines)) {
+            for (const std::string& text : lines) {
+                ContentLine line;
+                Error ignored;
+                if (ParseContentLine({text, 0}, line, ignored) && !line.Is("BEGIN") && !line.Is("END")) {
+                    read->properties.push_back(text);
+                }
+            }
+        }
+    }
+    if (const json* timezones = Member(holder, "timezones")) {
+        if (timezones->is_array()) {
+            for (const json& block : *timezones) {
+                std::vector<std::string> lines;
+                if (ReadLines(block, lines) && Balanced(lines, true)) read->timezones.push_back(lines);
+            }
+        }
+    }
+    return read;
+}
+
 // What import kept of one event, checked: a source that was edited into something
 // else is not used.
 struct Source {
     std::vector<std::string> event;
-    std::vector<std::string> calendar;
-    std::vector<std::vector<std::string>> timezones;
+    std::shared_ptr<const CalendarLines> calendar;  // shared by the events of one calendar
     bool haveImported = false;
     std::string subject, location;
     DATE start = 0, end = 0;
@@ -67,26 +104,7 @@ struct Source {
 bool ReadSource(const json& value, Source& source) {
     const json* event = Member(value, "event");
     if (!event || !ReadLines(*event, source.event) || !Balanced(source.event, false)) return false;
-    if (const json* calendar = Member(value, "calendar")) {
-        std::vector<std::string> lines;
-        if (ReadLines(*calendar, lines)) {
-            for (const std::string& text : lines) {
-                ContentLine line;
-                Error ignored;
-                if (ParseContentLine({text, 0}, line, ignored) && !line.Is("BEGIN") && !line.Is("END")) {
-                    source.calendar.push_back(text);
-                }
-            }
-        }
-    }
-    if (const json* timezones = Member(value, "timezones")) {
-        if (timezones->is_array()) {
-            for (const json& block : *timezones) {
-                std::vector<std::string> lines;
-                if (ReadLines(block, lines) && Balanced(lines, true)) source.timezones.push_back(lines);
-            }
-        }
-    }
+    if (Member(value, "calendar") || Member(value, "timezones")) source.calendar = ReadCalendarLines(value);
     const json* imported = Member(value, "imported");
     const json* subject = imported ? Member(*imported, "subject") : nullptr;
     const json* location = imported ? Member(*imported, "location") : nullptr;
@@ -320,6 +338,9 @@ std::string TimezoneId(const std::vector<std::string>& block) {
 std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes) {
     std::vector<Source> sources(events.size());
     std::vector<bool> haveSource(events.size(), false);
+    // Each calendar's blocks are read once, however many of its events there are.
+    std::map<const json*, std::shared_ptr<const CalendarLines>> calendars;
+    std::set<const CalendarLines*> seen;
     const std::vector<std::string>* header = nullptr;
     std::vector<std::string> timezoneIds;
     std::vector<const std::vector<std::string>*> timezones;
@@ -331,11 +352,18 @@ std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::st
             notes.push_back(Describe(events[i]) + " is written from its fields alone: its iCalendar source is damaged");
             continue;
         }
-        if (!sources[i].calendar.empty()) {
-            if (!header) header = &sources[i].calendar;
-            else if (*header != sources[i].calendar) headersDiffer = true;
+        if (events[i].calendar) {
+            std::shared_ptr<const CalendarLines>& lines = calendars[events[i].calendar.get()];
+            if (!lines) lines = ReadCalendarLines(*events[i].calendar);
+            sources[i].calendar = lines;
         }
-        for (const std::vector<std::string>& block : sources[i].timezones) {
+        if (!sources[i].calendar || !seen.insert(sources[i].calendar.get()).second) continue;
+        const CalendarLines& calendar = *sources[i].calendar;
+        if (!calendar.properties.empty()) {
+            if (!header) header = &calendar.properties;
+            else if (*header != calendar.properties) headersDiffer = true;
+        }
+        for (const std::vector<std::string>& block : calendar.timezones) {
             const std::string id = TimezoneId(block);
             bool seen = false;
             for (size_t k = 0; k < timezones.size() && !seen; ++k) {

@@ -201,12 +201,12 @@ bool ImportCalendar(const std::string& text, ImportResult& result, Error& error)
     std::map<std::string, int> skipped;
     std::vector<Event> events;
     for (const Component& calendar : document.calendars) {
-        json header = json::array();
-        for (size_t index : calendar.properties) header.push_back(document.lines[index].text);
-        json timezones = json::array();
+        json blocks = {{"calendar", json::array()}, {"timezones", json::array()}};
+        for (size_t index : calendar.properties) blocks["calendar"].push_back(document.lines[index].text);
         for (const Component& child : calendar.children) {
-            if (child.name == "VTIMEZONE") timezones.push_back(LinesOf(document, child.begin, child.end + 1));
+            if (child.name == "VTIMEZONE") blocks["timezones"].push_back(LinesOf(document, child.begin, child.end + 1));
         }
+        const auto shared = std::make_shared<const json>(std::move(blocks));
         for (const Component& child : calendar.children) {
             if (child.name == "VTIMEZONE") continue;
             if (child.name != "VEVENT") {
@@ -215,8 +215,7 @@ bool ImportCalendar(const std::string& text, ImportResult& result, Error& error)
             }
             Event event;
             if (!ImportEvent(document, child, event, error)) return false;
-            event.source["calendar"] = header;
-            event.source["timezones"] = timezones;
+            event.calendar = shared;
             events.push_back(std::move(event));
         }
     }

@@ -272,19 +272,31 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         EXPECT_EQ(FormatOle(event.start), FormatOle(back[0].start));
     }
     // Damaged pieces beside a good event list are left out; the event is written as it was.
-    std::vector<Event> events = Import(ReadFixture("apple.ics"));
-    events[1].source["calendar"] = {"VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"};
-    events[1].source["timezones"] = {{"BEGIN:VTIMEZONE", "TZID:x"}, "junk"};
-    events[1].source["imported"]["start"] = "not a number";
-    std::vector<std::string> notes;
-    const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
-    EXPECT_TRUE(notes.empty());
-    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
-                                        "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
-                                        "DTSTART:20240704T183000", "DURATION:PT2H", "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
-                                        "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
-                                        "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
-              lines);
+    // The calendar's pieces as import keeps them, shared, and as stores written before
+    // kept them, in the event's source.
+    const nlohmann::json damagedCalendar = {{"calendar", {"VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"}},
+                                            {"timezones", {{"BEGIN:VTIMEZONE", "TZID:x"}, "junk"}}};
+    for (bool shared : {true, false}) {
+        std::vector<Event> events = Import(ReadFixture("apple.ics"));
+        if (shared) {
+            events[1].calendar = std::make_shared<const nlohmann::json>(damagedCalendar);
+        } else {
+            events[1].calendar = nullptr;
+            events[1].source.update(damagedCalendar);
+        }
+        events[1].source["imported"]["start"] = "not a number";
+        std::vector<std::string> notes;
+        const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                            "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
+                                            "DTSTART:20240704T183000", "DURATION:PT2H",
+                                            "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
+                                            "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
+                                            "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
+                  lines)
+            << (shared ? "shared" : "in the source");
+    }
 }
 
 TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {

@@ -37,16 +37,15 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
     }
     const std::wstring& path = args[0];
     const std::string name = Utf8(path);
-    std::vector<pim::Appointment> appointments;
-    std::vector<std::string> notes;
+    ical::CalendarFile file;
     ical::FileError fileError;
-    if (!ical::ReadCalendarFile(path, appointments, notes, fileError)) {
+    if (!ical::ReadCalendarFile(path, file, fileError)) {
         err << "pimhost: cannot import " + name + ": " + fileError.message +
                (fileError.malformed ? ". Nothing was imported.\n" : "\n");
         return kExitUsage;
     }
-    for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
-    if (appointments.empty()) {
+    for (const std::string& note : file.notes) err << "pimhost: " + name + ": " + note + "\n";
+    if (file.appointments.empty()) {
         err << "pimhost: " + name + ": no events to import\n";
         return kExitOk;
     }
@@ -54,7 +53,7 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
     std::vector<LONG> oids;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
-    if (!ical::AddToStore(store, appointments, oids, storeError)) {
+    if (!ical::AddToStore(store, file, oids, storeError)) {
         err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
@@ -111,7 +110,7 @@ int RunExportCommand(HostContext& context, const std::vector<std::wstring>& args
 
     std::vector<std::string> notes;
     std::wstring why;
-    if (!ical::WriteCalendarFile(path, chosen, notes, why)) {
+    if (!ical::WriteCalendarFile(path, store, chosen, notes, why)) {
         err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
         return kExitFailed;
     }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,16 @@ struct Event {
     std::string uid;
     // What export needs to write the event back as it came: an object with
     //   "event":     the lines between BEGIN:VEVENT and END:VEVENT, unfolded, as written
+    //   "imported":  subject, location, start, end, allDay and recurring as imported
+    // and, in stores written before calendars were kept apart, "calendar" and "timezones"
+    // as below. Null for an event that did not come from a file.
+    nlohmann::json source;
+    // What its VCALENDAR holds besides events, shared by all events of that calendar (a
+    // long VTIMEZONE is kept once, not once an event): an object with
     //   "calendar":  the properties of its VCALENDAR (PRODID, VERSION, CALSCALE, X-...)
     //   "timezones": the VTIMEZONE components of its file, each a list of lines
-    //   "imported":  subject, location, start, end, allDay and recurring as imported
-    // Null for an event that did not come from a file.
-    nlohmann::json source;
+    // Null when the source holds them or the event did not come from a file.
+    std::shared_ptr<const nlohmann::json> calendar;
 };
 
 struct ImportResult {

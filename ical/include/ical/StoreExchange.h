@@ -6,6 +6,8 @@
 
 #include "pim/store/AppointmentStore.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,37 @@ struct FileError {
     std::string message;     // otherwise why it could not be read
 };
 
-// The events of the iCalendar file as new appointments (no identifiers yet), and notes of
-// what was left out. All or nothing: a file that cannot be read or is malformed gives none.
-bool ReadCalendarFile(const std::wstring& path, std::vector<pim::Appointment>& appointments,
-                      std::vector<std::string>& notes, FileError& error);
+// What an iCalendar file brings into the store: its events as new appointments (no
+// identifiers yet), what their calendars hold besides events (properties, VTIMEZONEs) once
+// for each calendar, by an identifier that the appointments' sources name, and notes of
+// what was left out.
+struct CalendarFile {
+    std::vector<pim::Appointment> appointments;
+    std::map<std::string, nlohmann::json> calendars;
+    std::vector<std::string> notes;
+};
 
-// Adds the appointments in one locked change of the store; their new identifiers, in order.
-// Nothing is added when the store cannot take them all.
-bool AddToStore(pim::AppointmentStore& store, const std::vector<pim::Appointment>& appointments,
-                std::vector<LONG>& oids, pim::StoreError& error);
+// Reads the file. All or nothing: a file that cannot be read or is malformed gives none.
+bool ReadCalendarFile(const std::wstring& path, CalendarFile& file, FileError& error);
 
-// Writes the appointments as one iCalendar file, replacing the file in one step (through
-// a temporary that no other file is named like). notes tell of what could not be written
-// as it was; why (on failure) is the system's reason.
-bool WriteCalendarFile(const std::wstring& path, const std::vector<const pim::Appointment*>& appointments,
-                       std::vector<std::string>& notes, std::wstring& why);
+// Adds the appointments in one locked change of the store, with their calendars' blocks
+// kept once in the store ("icalCalendars"); their new identifiers, in order. Nothing is
+// added when the store cannot take them all.
+bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, std::vector<LONG>& oids,
+                pim::StoreError& error);
+
+// Writes the appointments of the store as one iCalendar file, replacing the file in one
+// step (through a temporary that no other file is named like). notes tell of what could
+// not be written as it was; why (on failure) is the system's reason.
+bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& store,
+                       const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
+                       std::wstring& why);
 
 // An event as the store keeps it, and back: the fields both model, and the event's
-// iCalendar source kept among the appointment's unmodelled members ("ical").
-pim::Appointment ToAppointment(const Event& event);
-Event ToEvent(const pim::Appointment& appointment);
+// iCalendar source kept among the appointment's unmodelled members ("ical"), which names
+// its calendar's blocks ("calendarId"); calendars holds the store's blocks by identifier.
+using SharedCalendars = std::map<std::string, std::shared_ptr<const nlohmann::json>>;
+pim::Appointment ToAppointment(Event event, const std::string& calendarId);
+Event ToEvent(const pim::Appointment& appointment, const SharedCalendars& calendars);
 
 }  // namespace ical
