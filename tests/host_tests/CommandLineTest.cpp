@@ -34,6 +34,7 @@ TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
         // An empty name names no store; the default one is not meant.
         {{L"--store", L"", L"list"}, "--store needs a FILE; an empty name names no store"},
         {{L"--store=", L"import", L"x.ics"}, "--store needs a FILE"},
+        {{L"--store", folder.Path(), L"list"}, "is a folder, not a file"},
         {{L"add", L"--store", L"", L"--subject", L"X", L"--start", L"2024-05-01 10:00"}, "--store needs a FILE"},
         {{L"--colour", L"list"}, "unknown option --colour"},
         {{L"list", L"--colour"}, "unknown option --colour"},

@@ -408,12 +408,17 @@ bool AppointmentStore::Load(StoreError& error) {
     switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes)) {
     case win32::ReadResult::missing:
         return true;
-    case win32::ReadResult::failed:
-        error.message = L"The appointment store " + m_path +
-                        (readError == ERROR_FILE_TOO_LARGE
-                             ? L" is larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold."
-                             : L" could not be read: " + win32::SystemMessage(readError) + L".");
+    case win32::ReadResult::failed: {
+        DWORD attributes = GetFileAttributesW(m_path.c_str());
+        error.message = L"The appointment store " + m_path;
+        if (readError == ERROR_FILE_TOO_LARGE)
+            error.message += L" is larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold.";
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            error.message += L" is a folder, not a file.";
+        else
+            error.message += L" could not be read: " + win32::SystemMessage(readError) + L".";
         return false;
+    }
     case win32::ReadResult::read:
         break;
     }
