@@ -100,8 +100,7 @@ bool ReadCalendarFile(const std::wstring& path, CalendarFile& file, FileError& e
     return true;
 }
 
-bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, std::vector<LONG>& oids,
-                pim::StoreError& error) {
+bool AddToStore(pim::AppointmentStore& store, CalendarFile&& file, std::vector<LONG>& oids, pim::StoreError& error) {
     return store.Update(
         [&](pim::AppointmentStore& current) {
             oids.clear();
@@ -123,18 +122,14 @@ bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, std::vec
                 if (id != calendar.first) renamed[calendar.first] = id;
             }
             if (!file.calendars.empty()) current.Extra().Set(kCalendarsMember, std::move(kept));
-            for (const pim::Appointment& appointment : file.appointments) {
-                LONG oid = 0;
+            for (pim::Appointment& appointment : file.appointments) {
                 json source = renamed.empty() ? json() : appointment.extra.Get("ical");
                 if (source.is_object() && source.contains(kCalendarId) && source[kCalendarId].is_string() &&
                     renamed.count(source[kCalendarId].get<std::string>())) {
-                    pim::Appointment moved = appointment;
                     source[kCalendarId] = renamed[source[kCalendarId].get<std::string>()];
-                    moved.extra.Set("ical", std::move(source));
-                    oid = current.Add(std::move(moved));
-                } else {
-                    oid = current.Add(appointment);
+                    appointment.extra.Set("ical", std::move(source));
                 }
+                const LONG oid = current.Add(std::move(appointment));
                 if (oid == 0) {
                     error.message = L"the store has no identifiers left";
                     return false;

@@ -31,7 +31,7 @@ protected:
         pim::AppointmentStore store(m_store);
         std::vector<LONG> oids;
         pim::StoreError storeError;
-        EXPECT_TRUE(ical::AddToStore(store, read, oids, storeError)) << win32::ToUtf8(storeError.message);
+        EXPECT_TRUE(ical::AddToStore(store, std::move(read), oids, storeError)) << win32::ToUtf8(storeError.message);
         std::string lines;
         for (LONG oid : oids) lines += std::to_string(oid) + "\n";
         return lines;
@@ -173,7 +173,7 @@ TEST_F(StoreExchange, AFailedSaveAddsNothing) {
     pim::AppointmentStore store(m_store);
     std::vector<LONG> oids;
     pim::StoreError storeError;
-    EXPECT_FALSE(ical::AddToStore(store, read, oids, storeError));
+    EXPECT_FALSE(ical::AddToStore(store, std::move(read), oids, storeError));
     EXPECT_NE(std::wstring::npos, storeError.message.find(L"read-only")) << win32::ToUtf8(storeError.message);
     SetFileAttributesW(m_store.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(before, ReadFileBytes(m_store));

@@ -53,7 +53,7 @@ int RunImportCommand(HostContext& context, const std::vector<std::wstring>& args
     std::vector<LONG> oids;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
-    if (!ical::AddToStore(store, file, oids, storeError)) {
+    if (!ical::AddToStore(store, std::move(file), oids, storeError)) {
         err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }

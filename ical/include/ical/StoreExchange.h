@@ -34,9 +34,9 @@ bool ReadCalendarFile(const std::wstring& path, CalendarFile& file, FileError& e
 
 // Adds the appointments in one locked change of the store, with their calendars' blocks
 // kept once in the store ("icalCalendars"); their new identifiers, in order. Nothing is
-// added when the store cannot take them all.
-bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, std::vector<LONG>& oids,
-                pim::StoreError& error);
+// added when the store cannot take them all. The file's appointments are moved into the
+// store (a large file is not held twice).
+bool AddToStore(pim::AppointmentStore& store, CalendarFile&& file, std::vector<LONG>& oids, pim::StoreError& error);
 
 // Writes the appointments of the store as one iCalendar file, replacing the file in one
 // step (through a temporary that no other file is named like). notes tell of what could

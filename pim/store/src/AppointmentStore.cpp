@@ -247,19 +247,6 @@ int Depth(const json& value) {
     return deepest + 1;
 }
 
-// A value written at the top as the library writes it, moved to this depth: JSON texts
-// hold no line breaks, so every line break is the layout's.
-std::string Indented(const std::string& text, int depth) {
-    const std::string indent(2 * depth, ' ');
-    std::string moved;
-    moved.reserve(text.size());
-    for (char c : text) {
-        moved += c;
-        if (c == '\n') moved += indent;
-    }
-    return moved;
-}
-
 // Writes the file as the library's two-space indentation would, but with unmodelled
 // members that kept their value as the file had them. Refuses, as soon as it shows,
 // what would not load again.
@@ -305,16 +292,41 @@ private:
         return false;
     }
 
-    void Append(const std::string& part) { m_text->append(part); }
-
     // The file may not outgrow what the reader takes; found out before it fills memory.
+    void Append(const std::string& part) {
+        if (m_tooLarge || m_text->size() + part.size() > kLargestStoreBytes)
+            m_tooLarge = true;
+        else
+            m_text->append(part);
+    }
+
     bool Fits() {
-        if (m_text->size() <= kLargestStoreBytes) return true;
+        if (!m_tooLarge) return true;
         return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
     }
 
     void Member(int level, const std::string& name, const std::string& value, bool last) {
-        Append(std::string(2 * level, ' ') + json(name).dump() + ": " + value + (last ? "\n" : ",\n"));
+        BeginMember(level, name);
+        Append(value);
+        EndMember(last);
+    }
+    void BeginMember(int level, const std::string& name) {
+        Append(std::string(2 * level, ' '));
+        Append(json(name).dump());
+        Append(": ");
+    }
+    void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
+
+    // A value as the library writes it at the top, moved to this depth: JSON texts hold no
+    // line breaks, so every line break is the layout's.
+    void AppendIndented(const std::string& text, int depth) {
+        const std::string indent(2 * depth, ' ');
+        size_t from = 0;
+        for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from)) {
+            Append(text.substr(from, at + 1 - from));
+            Append(indent);
+        }
+        Append(text.substr(from));
     }
 
     bool WriteAppointment(const Appointment& appointment) {
@@ -349,23 +361,23 @@ private:
         for (const std::string& name : extra.Names())
             if (!IsOneOf(name, modelled)) names.push_back(name);
         for (size_t i = 0; i < names.size(); ++i) {
-            std::string text;
-            if (const std::string* asWritten = extra.AsWritten(names[i])) {
-                text = *asWritten;
-            } else {
-                const json& value = *extra.Value(names[i]);
-                if (depth + Depth(value) > detail::PositionedJson::maxDepth)
-                    return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
-                                L" is nested too deeply");
-                text = Indented(value.dump(2), depth);  // dump throws on a text that is not UTF-8
-            }
-            Member(depth, names[i], text, depth == kAppointmentMemberDepth && i + 1 == names.size());
+            const std::string* asWritten = extra.AsWritten(names[i]);
+            const json* value = extra.Value(names[i]);
+            if (!asWritten && depth + Depth(*value) > detail::PositionedJson::maxDepth)
+                return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named + L" is nested too deeply");
+            BeginMember(depth, names[i]);
+            if (asWritten)
+                Append(*asWritten);
+            else
+                AppendIndented(value->dump(2), depth);  // dump throws on a text that is not UTF-8
+            EndMember(depth == kAppointmentMemberDepth && i + 1 == names.size());
             if (!Fits()) return false;
         }
         return true;
     }
 
     std::string* m_text = nullptr;
+    bool m_tooLarge = false;
 };
 
 bool operator==(const Appointment& a, const Appointment& b) {
