@@ -111,7 +111,8 @@ void ReportStatus(int status, std::ostream& err) {
     path.resize(length);
     std::wstring why;
     if (!win32::WriteFileAtomically(path, std::to_string(status) + "\n", why))
-        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": " << win32::ToUtf8(why) << "\n";
+        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": " << win32::ToUtf8(why)
+            << "\n";
 }
 
 }  // namespace

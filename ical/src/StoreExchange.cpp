@@ -56,9 +56,8 @@ Event ToEvent(const pim::Appointment& appointment, const SharedCalendars& calend
     event.recurring = appointment.recurring;
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     if (appointment.extra.Has("ical")) event.source = appointment.extra.Get("ical");
-    const json* id = event.source.is_object() && event.source.contains(kCalendarId) ? &event.source[kCalendarId] : nullptr;
-    if (id && id->is_string()) {
-        auto found = calendars.find(id->get<std::string>());
+    if (event.source.is_object() && event.source.contains(kCalendarId) && event.source[kCalendarId].is_string()) {
+        auto found = calendars.find(event.source[kCalendarId].get<std::string>());
         if (found != calendars.end()) event.calendar = found->second;
     }
     return event;

@@ -182,7 +182,8 @@ TEST_F(IcalCommands, ExportRefusesTheStoreUnderAnyName) {
     for (const std::wstring& name : names) {
         HostResult result = Host({L"export", name});
         EXPECT_EQ(result.status, 2) << win32::ToUtf8(name) << ": " << result.err;
-        EXPECT_EQ(result.err, "pimhost: export: " + win32::ToUtf8(name) + " is the store itself; choose another file\n");
+        EXPECT_EQ(result.err,
+                  "pimhost: export: " + win32::ToUtf8(name) + " is the store itself; choose another file\n");
         EXPECT_EQ(ReadFileBytes(m_store), before) << win32::ToUtf8(name);
     }
     EXPECT_GE(names.size(), 4u);  // the long form, the hard link and the two Unix forms at least

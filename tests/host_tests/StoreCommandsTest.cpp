@@ -112,9 +112,10 @@ TEST(StoreCommands, EditChangesWhatIsGivenAndMovesTheRestWithTheStart) {
 TEST(StoreCommands, EditChecksOnlyWhatItChanges) {
     TempFolder folder;
     // Another program stored an end before the start.
-    std::wstring store = folder.Write(L"store.json",
-                                      "{\"format\": \"tarvix-pim-store\", \"version\": 1, \"appointments\": [{\"oid\": 1, "
-                                      "\"subject\": \"Reversed\", \"start\": \"2024-03-05 10:00\", \"end\": \"2024-03-05 09:00\"}]}");
+    std::wstring store = folder.Write(
+        L"store.json",
+        "{\"format\": \"tarvix-pim-store\", \"version\": 1, \"appointments\": [{\"oid\": 1, \"subject\": \"Reversed\", "
+        "\"start\": \"2024-03-05 10:00\", \"end\": \"2024-03-05 09:00\"}]}");
     HostResult renamed = RunHost({L"--store", store, L"edit", L"1", L"--subject", L"Renamed"});
     EXPECT_EQ(renamed.status, 0) << renamed.err;
     HostResult moved = RunHost({L"--store", store, L"edit", L"1", L"--start", L"2024-03-06 10:00"});

@@ -292,8 +292,8 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
                                             "BEGIN:VEVENT", "UID:0C2B7E94-1D5F-4A36-9B28-7F1E3D6C5A40",
                                             "DTSTART:20240704T183000", "DURATION:PT2H",
                                             "SUMMARY:Dinner at Caf\xC3\xA9 \xC3\x98rsted",
-                                            "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room", "DTSTAMP:20240610T073100Z",
-                                            "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
+                                            "LOCATION:Caf\xC3\xA9 \xC3\x98rsted\\; back room",
+                                            "DTSTAMP:20240610T073100Z", "SEQUENCE:0", "END:VEVENT", "END:VCALENDAR"}),
                   lines)
             << (shared ? "shared" : "in the source");
     }

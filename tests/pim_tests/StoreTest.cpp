@@ -179,8 +179,9 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"trailing garbage", StoreText("") + "x", 6, 1, "expected end of input"},
         // The parser would stop at a NUL and never see what follows it.
         {"NUL after the store", StoreText("") + std::string("\0{\"hidden\": 1}", 14), 6, 1, "a NUL byte"},
-        {"NUL in a text", StoreText(Appointment("\"oid\": 1, \"subject\": \"a" + std::string(1, '\0') + "b\", " + kTimes)),
-         5, 29, "a NUL byte"},
+        {"NUL in a text",
+         StoreText(Appointment("\"oid\": 1, \"subject\": \"a" + std::string(1, '\0') + "b\", " + kTimes)), 5, 29,
+         "a NUL byte"},
         {"invalid UTF-8", StoreText(Appointment("\"oid\": 1, \"subject\": \"a\xFF\", " + kTimes)), 5, 29,
          "ill-formed UTF-8"},
         {"number overflow", StoreText("", "  \"huge\": 1e999,\n"), 4, 15, "number overflow parsing '1e999'"},

@@ -94,8 +94,9 @@ public:
     // Reads the appointments as the document parses them.
     DocumentReader(detail::PositionedJson& document, std::vector<Appointment>& items)
         : m_document(document), m_items(items) {
-        document.ReadElementsOf("/appointments",
-                                [this](const std::string& pointer, const json& element) { ReadElement(pointer, element); });
+        document.ReadElementsOf("/appointments", [this](const std::string& pointer, const json& element) {
+            ReadElement(pointer, element);
+        });
     }
 
     // The rest, once the whole document is parsed.
@@ -152,7 +153,8 @@ private:
                         UnmodelledMembers& extra) {
         for (auto member = object.begin(); member != object.end(); ++member)
             if (!IsOneOf(member.key(), modelled))
-                extra.SetAsWritten(member.key(), m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
+                extra.SetAsWritten(member.key(),
+                                   m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
     }
 
     bool Fail(std::string pointer, std::string text) {
@@ -187,8 +189,8 @@ private:
             return false;
         auto revision = item.find("revision");
         if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
-            return Fail(pointer + "/revision",
-                        "\"revision\" of " + named + " must be a whole number from 0 to " + std::to_string(kLastRevision));
+            return Fail(pointer + "/revision", "\"revision\" of " + named + " must be a whole number from 0 to " +
+                                                   std::to_string(kLastRevision));
 
         KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
@@ -311,9 +313,12 @@ private:
         EndMember(last);
     }
     void BeginMember(int level, const std::string& name) {
-        Append(std::string(2 * level, ' '));
-        Append(json(name).dump());
-        Append(": ");
+        static const std::string spaces(2 * detail::PositionedJson::maxDepth, ' ');
+        Append(spaces.substr(0, 2 * level));
+        // Names of plain letters, as the store's own, need no escapes.
+        bool plain = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
+        Append(plain ? "\"" + name + "\": " : json(name).dump() + ": ");
     }
     void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
 
@@ -364,7 +369,8 @@ private:
             const std::string* asWritten = extra.AsWritten(names[i]);
             const json* value = extra.Value(names[i]);
             if (!asWritten && depth + Depth(*value) > detail::PositionedJson::maxDepth)
-                return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named + L" is nested too deeply");
+                return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
+                            L" is nested too deeply");
             BeginMember(depth, names[i]);
             if (asWritten)
                 Append(*asWritten);

@@ -220,7 +220,8 @@ private:
     bool Close() {
         Level top = std::move(m_levels.back());
         m_levels.pop_back();
-        if (top.textStart != std::string::npos) m_texts[top.pointer] = m_text.substr(top.textStart, m_consumed - top.textStart);
+        if (top.textStart != std::string::npos)
+            m_texts[top.pointer] = m_text.substr(top.textStart, m_consumed - top.textStart);
         if (top.container) Complete(top.pointer, *top.container);
         return true;
     }
