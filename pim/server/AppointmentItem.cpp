@@ -166,13 +166,16 @@ HRESULT AppointmentItem::Save() {
         if (planned != S_OK) return planned;
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
-        bool missing = false;
+        bool missing = false, changedMeanwhile = false;
         pim::Appointment stored;
         bool saved = store.Update(
             [&](pim::AppointmentStore& current) {
                 pim::Appointment* record = current.Find(m_record.oid);
                 missing = record == nullptr;
                 if (missing) return false;
+                // Someone else saved it since it was read: this save would undo their change.
+                changedMeanwhile = record->revision != m_record.revision;
+                if (changedMeanwhile) return false;
                 if (m_changed & kSubject) record->subject = m_record.subject;
                 if (m_changed & kLocation) record->location = m_record.location;
                 if (m_changed & kStart) {
@@ -190,6 +193,12 @@ HRESULT AppointmentItem::Save() {
             standin::SetLastError(L"The appointment " + std::to_wstring(m_record.oid) + L" is no longer in " +
                                   store.Path() + L".");
             return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        }
+        if (changedMeanwhile) {
+            standin::SetLastError(L"The appointment " + std::to_wstring(m_record.oid) + L" in " + store.Path() +
+                                  L" was changed by another program after it was read; its change is kept and"
+                                  L" this one was not saved.");
+            return E_FAIL;
         }
         if (!saved) {
             standin::SetLastError(error.message);
