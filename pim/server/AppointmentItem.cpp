@@ -167,7 +167,6 @@ HRESULT AppointmentItem::Save() {
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
         bool missing = false, changedMeanwhile = false;
-        pim::Appointment stored;
         bool saved = store.Update(
             [&](pim::AppointmentStore& current) {
                 pim::Appointment* record = current.Find(m_record.oid);
@@ -185,7 +184,6 @@ HRESULT AppointmentItem::Save() {
                 if (m_changed & kEnd) record->end = m_record.end;
                 if (m_changed & kAllDay) record->allDay = m_record.allDay;
                 if (m_changed & kPatternStart) record->patternStart = m_record.patternStart;
-                stored = *record;
                 return true;
             },
             error);
@@ -204,7 +202,9 @@ HRESULT AppointmentItem::Save() {
             standin::SetLastError(error.message);
             return E_FAIL;
         }
-        m_record = stored;
+        // As saved, with the revision the save gave it, so that a next save of this object
+        // is not taken for someone else's change.
+        m_record = *store.Find(m_record.oid);
         m_changed = 0;
         return S_OK;
     });
