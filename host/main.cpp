@@ -1,6 +1,7 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
 #include "host/cli/HostMain.h"
 
+#include "win32/File.h"
 #include "win32/Guard.h"
 #include "win32/Utf8.h"
 
@@ -8,6 +9,7 @@
 
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -143,6 +145,20 @@ HostTerminal DetectTerminal(const OutputModeScope& output) {
     return terminal;
 }
 
+// Wine can end a program (when the prefix's wineserver dies) so that its caller sees
+// status 0. scripts/pimhost therefore names a file in PIMHOST_STATUS_FILE, and only a
+// status written there tells it that the host finished.
+void ReportStatus(int status, std::ostream& err) {
+    std::wstring path(32768, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(L"PIMHOST_STATUS_FILE", &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return;
+    path.resize(length);
+    std::wstring why;
+    if (!win32::WriteFileAtomically(path, std::to_string(status) + "\n", why))
+        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": " << win32::ToUtf8(why)
+            << "\n";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -156,11 +172,14 @@ int wmain(int argc, wchar_t** argv) {
         OutputModeScope outputMode;
         status = HostMain(args, out, err, in, DetectTerminal(outputMode));
         out.flush();
+        ReportStatus(status, err);
         err.flush();
     });
     if (!ran) {
         // Not even the streams could be set up: the bare handle is all there is.
-        std::string text = "pimhost: internal error " + win32::TakeEscaped() + "\n";
+        std::ostringstream reported;
+        ReportStatus(1, reported);
+        std::string text = "pimhost: internal error " + win32::TakeEscaped() + "\n" + reported.str();
         DWORD written = 0;
         ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, NULL);
         status = 1;

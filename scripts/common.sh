@@ -28,7 +28,11 @@ tarvix_use_arch() {
     [ -x "$loader" ] && TARVIX_WINE=$loader
     return 0
 }
+# A TARVIX_BUILD given by the caller names another build folder (the wrapper's tests give
+# it a stand-in host this way).
+tarvix_given_build=${TARVIX_BUILD:-}
 tarvix_use_arch "${TARVIX_ARCH:-x86_64}" || exit
+if [ -n "$tarvix_given_build" ]; then TARVIX_BUILD=$tarvix_given_build; fi
 
 # Installs what building and running the given architectures need (the selected one when
 # none is given), only when something is missing.

@@ -8,6 +8,7 @@
 #include "win32/Utf8.h"
 
 #include <map>
+#include <set>
 
 namespace ical {
 
@@ -33,11 +34,11 @@ json LinesJson(const std::vector<std::string>& lines) {
 
 // The calendars the store keeps; one that was edited into something else is left out
 // (its events are then written under another calendar's header).
-CalendarTable ReadCalendars(const json& extra) {
+CalendarTable ReadCalendars(const pim::UnmodelledMembers& extra) {
     CalendarTable table;
-    const auto member = extra.find(kCalendarsMember);
-    if (member == extra.end() || !member->is_object()) return table;
-    for (auto entry = member->begin(); entry != member->end(); ++entry) {
+    const json member = extra.Get(kCalendarsMember);
+    if (!member.is_object()) return table;
+    for (auto entry = member.begin(); entry != member.end(); ++entry) {
         CalendarBlock block;
         const json& value = entry.value();
         if (!value.is_object() || !value.contains("header") || !ReadLineList(value["header"], block.header)) continue;
@@ -76,12 +77,7 @@ std::vector<std::string> SourceLines(const json& source) {
     return lines;
 }
 
-const json& SourceOf(const json& extra) {
-    static const json none;
-    if (!extra.is_object()) return none;
-    const auto found = extra.find("ical");
-    return found == extra.end() ? none : *found;
-}
+json SourceOf(const pim::UnmodelledMembers& extra) { return extra.Get("ical"); }
 
 std::string CalendarKeyOf(const json& source) {
     if (!source.is_object()) return std::string();
@@ -111,7 +107,7 @@ pim::AppointmentException ToException(const Event& event) {
     exception.end = event.end;
     exception.subject = event.subject;
     exception.location = event.location;
-    exception.extra["ical"] = event.source;
+    exception.extra.Set("ical", event.source);
     return exception;
 }
 
@@ -191,7 +187,7 @@ private:
         updated.oid = stored.oid;
         updated.exceptions = std::move(stored.exceptions);
         updated.extra = std::move(stored.extra);
-        updated.extra["ical"] = event.source;
+        updated.extra.Set("ical", event.source);
         stored = std::move(updated);
     }
 
@@ -212,13 +208,11 @@ private:
 
 // Calendars that no appointment names any more are dropped.
 void DropUnusedCalendars(const pim::AppointmentStore& store, CalendarTable& table) {
+    std::set<std::string> named;
+    for (const pim::Appointment& appointment : store.Items()) named.insert(CalendarKeyOf(SourceOf(appointment.extra)));
     CalendarTable used;
     for (auto& calendar : table) {
-        bool named = false;
-        for (const pim::Appointment& appointment : store.Items()) {
-            named = named || CalendarKeyOf(SourceOf(appointment.extra)) == calendar.first;
-        }
-        if (named) used.push_back(std::move(calendar));
+        if (named.count(calendar.first)) used.push_back(std::move(calendar));
     }
     table = std::move(used);
 }
@@ -253,17 +247,15 @@ bool IsRecurrenceRule(const std::string& rule) {
 }
 
 std::string RecurrenceOf(const pim::Appointment& appointment) {
-    if (!appointment.extra.is_object()) return std::string();
-    const auto rule = appointment.extra.find(kRecurrenceMember);
-    if (rule == appointment.extra.end() || !rule->is_string()) return std::string();
-    std::string text = rule->get<std::string>();
+    const json rule = appointment.extra.Get(kRecurrenceMember);
+    if (!rule.is_string()) return std::string();
+    std::string text = rule.get<std::string>();
     return IsRecurrenceRule(text) ? text : std::string();
 }
 
 void SetRecurrence(pim::Appointment& appointment, const std::string& rule) {
-    if (!appointment.extra.is_object()) appointment.extra = nlohmann::json::object();
-    if (rule.empty()) appointment.extra.erase(kRecurrenceMember);
-    else appointment.extra[kRecurrenceMember] = rule;
+    if (rule.empty()) appointment.extra.Remove(kRecurrenceMember);
+    else if (rule != RecurrenceOf(appointment)) appointment.extra.Set(kRecurrenceMember, rule);
 }
 
 pim::Appointment ToAppointment(const Event& event) {
@@ -276,7 +268,7 @@ pim::Appointment ToAppointment(const Event& event) {
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
     for (const Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(exception));
-    appointment.extra["ical"] = event.source;
+    appointment.extra.Set("ical", event.source);
     return appointment;
 }
 
@@ -374,7 +366,9 @@ bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, bool dup
                 if (!merger.Put(event, duplicate, error)) return false;
             }
             DropUnusedCalendars(current, table);
-            current.Extra()[kCalendarsMember] = CalendarsJson(table);
+            json kept = CalendarsJson(table);
+            // Left as the file has it when nothing changed, byte for byte.
+            if (kept != current.Extra().Get(kCalendarsMember)) current.Extra().Set(kCalendarsMember, std::move(kept));
             return true;
         },
         error);

@@ -166,13 +166,15 @@ HRESULT AppointmentItem::Save() {
         if (planned != S_OK) return planned;
         pim::AppointmentStore store(standin::StorePath());
         pim::StoreError error;
-        bool missing = false;
-        pim::Appointment stored;
+        bool missing = false, changedMeanwhile = false;
         bool saved = store.Update(
             [&](pim::AppointmentStore& current) {
                 pim::Appointment* record = current.Find(m_record.oid);
                 missing = record == nullptr;
                 if (missing) return false;
+                // Someone else saved it since it was read: this save would undo their change.
+                changedMeanwhile = record->revision != m_record.revision;
+                if (changedMeanwhile) return false;
                 if (m_changed & kSubject) record->subject = m_record.subject;
                 if (m_changed & kLocation) record->location = m_record.location;
                 if (m_changed & kStart) {
@@ -182,7 +184,6 @@ HRESULT AppointmentItem::Save() {
                 if (m_changed & kEnd) record->end = m_record.end;
                 if (m_changed & kAllDay) record->allDay = m_record.allDay;
                 if (m_changed & kPatternStart) record->patternStart = m_record.patternStart;
-                stored = *record;
                 return true;
             },
             error);
@@ -191,11 +192,19 @@ HRESULT AppointmentItem::Save() {
                                   store.Path() + L".");
             return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
         }
+        if (changedMeanwhile) {
+            standin::SetLastError(L"The appointment " + std::to_wstring(m_record.oid) + L" in " + store.Path() +
+                                  L" was changed by another program after it was read; its change is kept and"
+                                  L" this one was not saved.");
+            return E_FAIL;
+        }
         if (!saved) {
             standin::SetLastError(error.message);
             return E_FAIL;
         }
-        m_record = stored;
+        // As saved, with the revision the save gave it, so that a next save of this object
+        // is not taken for someone else's change.
+        m_record = *store.Find(m_record.oid);
         m_changed = 0;
         return S_OK;
     });

@@ -1,5 +1,6 @@
 // One appointment as the object model hands it out: a snapshot of the stored record,
-// changed by the put_ methods and written back by Save; and its recurrence pattern.
+// changed by the put_ methods and written back by Save, which fails when someone else saved
+// the appointment since the snapshot was taken; and its recurrence pattern.
 #pragma once
 
 #include "DispatchObject.h"

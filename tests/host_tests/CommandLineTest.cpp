@@ -64,6 +64,11 @@ TEST(CommandLine, RefusesBadArgumentsWithStatusTwoAndAReason) {
     } cases[] = {
         {{}, "Usage: pimhost"},
         {{L"frobnicate"}, "unknown command \"frobnicate\""},
+        // An empty name names no store; the default one is not meant.
+        {{L"--store", L"", L"list"}, "option --store needs a FILE"},
+        {{L"--store=", L"import", L"x.ics"}, "--store needs a FILE"},
+        {{L"--store", folder.Path(), L"list"}, "is a folder, not a file"},
+        {{L"add", L"--store", L"", L"--subject", L"X", L"--start", L"2024-05-01 10:00"}, "--store needs a FILE"},
         {{L"--colour", L"list"}, "unknown option --colour"},
         {{L"list", L"--colour"}, "unknown option --colour"},
         {{L"add", L"--start", L"2024-05-01 10:00"}, "--subject is required"},

@@ -199,6 +199,46 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
     }
 }
 
+// Where Wine keeps the file on the Unix side, or empty off Wine.
+std::string UnixNameOf(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(path.c_str()) : nullptr;
+    std::string text = name ? name : "";
+    if (name) ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+}
+
+TEST_F(IcalCommands, ExportRefusesTheStoreUnderAnyName) {
+    ASSERT_EQ(Host({L"import", m_folder.Write(L"two.ics", kTwoEvents)}).status, 0);
+    const std::string before = ReadFileBytes(m_store);
+    std::vector<std::wstring> names = {L"\\\\?\\" + m_store};
+    const std::wstring hardLink = m_folder.File(L"linked.json");
+    ASSERT_TRUE(::CreateHardLinkW(hardLink.c_str(), m_store.c_str(), NULL));
+    names.push_back(hardLink);
+    const std::wstring symbolic = m_folder.File(L"pointing.json");
+    // Wine 8 says it made the link and makes none; Unix links are tried by tests/wrapper_tests.
+    if (::CreateSymbolicLinkW(symbolic.c_str(), m_store.c_str(), 0) &&
+        ::GetFileAttributesW(symbolic.c_str()) != INVALID_FILE_ATTRIBUTES)
+        names.push_back(symbolic);
+    const std::string unixName = UnixNameOf(m_store);
+    if (!unixName.empty()) {
+        std::wstring unixPath = win32::FromUtf8(unixName), onZ = unixPath;
+        for (wchar_t& c : onZ) c = c == L'/' ? L'\\' : c;
+        names.push_back(L"\\\\?\\unix" + unixPath);
+        if (::GetFileAttributesW((L"Z:" + onZ).c_str()) != INVALID_FILE_ATTRIBUTES) names.push_back(L"\\\\?\\Z:" + onZ);
+    }
+    for (const std::wstring& name : names) {
+        HostResult result = Host({L"export", name});
+        EXPECT_EQ(result.status, 2) << win32::ToUtf8(name) << ": " << result.err;
+        EXPECT_EQ(result.err,
+                  "pimhost: export: " + win32::ToUtf8(name) + " is the store itself; choose another file\n");
+        EXPECT_EQ(ReadFileBytes(m_store), before) << win32::ToUtf8(name);
+    }
+    EXPECT_GE(names.size(), 4u);  // the long form, the hard link and the two Unix forms at least
+}
+
 }  // namespace
 
 namespace {

@@ -165,6 +165,30 @@ TEST(StoreCommands, EditChangesWhatIsGivenAndMovesTheRestWithTheStart) {
     EXPECT_EQ(shown["start"], "2024-03-05 14:00:00");
 }
 
+TEST(StoreCommands, EditChecksOnlyWhatItChanges) {
+    TempFolder folder;
+    // Another program stored an end before the start.
+    std::wstring store = folder.Write(
+        L"store.json",
+        "{\"format\": \"tarvix-pim-store\", \"version\": 1, \"appointments\": [{\"oid\": 1, \"subject\": \"Reversed\", "
+        "\"start\": \"2024-03-05 10:00\", \"end\": \"2024-03-05 09:00\"}]}");
+    HostResult renamed = RunHost({L"--store", store, L"edit", L"1", L"--subject", L"Renamed"});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    HostResult moved = RunHost({L"--store", store, L"edit", L"1", L"--start", L"2024-03-06 10:00"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    json shown = Show(store, "1");
+    EXPECT_EQ(shown["subject"], "Renamed");
+    EXPECT_EQ(shown["start"], "2024-03-06 10:00:00");
+    EXPECT_EQ(shown["end"], "2024-03-06 09:00:00");
+    // A new end is checked.
+    HostResult early = RunHost({L"--store", store, L"edit", L"1", L"--end", L"2024-03-06 09:30"});
+    EXPECT_EQ(early.status, 2);
+    EXPECT_NE(early.err.find("the end would be before the start"), std::string::npos) << early.err;
+    HostResult mended = RunHost({L"--store", store, L"edit", L"1", L"--end", L"2024-03-06 11:00"});
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(Show(store, "1")["end"], "2024-03-06 11:00:00");
+}
+
 TEST(StoreCommands, DeleteRemovesOnlyThatAppointment) {
     TempFolder folder;
     std::wstring store = folder.File(L"store.json");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
+#include "PeakMemory.h"
 #include "TempFolder.h"
 
 #include "ical/StoreExchange.h"
@@ -52,6 +53,22 @@ protected:
         EXPECT_TRUE(notes.empty());
     }
 
+    // A store of one meeting imported from a file: its own members (after "version") and
+    // the calendar members of the meeting's source; what export writes of it.
+    std::string ExportOneMeeting(const std::string& members, const std::string& calendar) {
+        WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1, )" + members + R"(
+  "appointments": [
+        {"oid": 1, "subject": "Meeting", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00",
+         "ical": {"event": ["UID:m@test", "DTSTART:20240610T090000", "DTEND:20240610T100000", "SUMMARY:Meeting"],
+                  )" + calendar + R"(,
+                  "imported": {"subject": "Meeting", "location": "", "start": 45453.375, "end": 45453.416666666664,
+                               "allDay": false, "recurring": false}}}]}
+)");
+        const std::wstring out = Path(L"out.ics");
+        Export(out, {1});
+        return ReadFileBytes(out);
+    }
+
     pim::AppointmentStore LoadStore() const {
         pim::AppointmentStore store(m_store);
         pim::StoreError error;
@@ -77,7 +94,7 @@ TEST_F(StoreExchange, ImportsEventsIntoTheStoreWithNewIdentifiers) {
     const ical::DateTime local = PlatformUtcToDevice(2024, 3, 12, 9, 0);
     EXPECT_EQ(FormatOle(OleDate(local.year, local.month, local.day, local.hour, local.minute)),
               FormatOle(planning->start));
-    EXPECT_TRUE(planning->extra.contains("ical"));
+    EXPECT_TRUE(planning->extra.Has("ical"));
     EXPECT_TRUE(store.Find(2)->allDay);
     EXPECT_TRUE(store.Find(3)->recurring);
     EXPECT_EQ(L"Kickoff \u6771\u4EAC\u30AA\u30D5\u30A3\u30B9", store.Find(4)->subject);
@@ -280,8 +297,8 @@ TEST_F(StoreExchange, EachCalendarIsKeptOnceAndExportedAsItCame) {
     EXPECT_EQ("1\n2\n3\n", Import(file));
     EXPECT_EQ("", Import(file));
     const pim::AppointmentStore store = LoadStore();
-    ASSERT_TRUE(store.Extra().contains("icalCalendars"));
-    EXPECT_EQ(2u, store.Extra()["icalCalendars"].size());
+    ASSERT_TRUE(store.Extra().Has("icalCalendars"));
+    EXPECT_EQ(2u, store.Extra().Get("icalCalendars").size());
     const std::string stored = ReadFileBytes(m_store);
     EXPECT_EQ(stored.find("PRODID:-//Other//EN"), stored.rfind("PRODID:-//Other//EN"));
 
@@ -293,22 +310,27 @@ TEST_F(StoreExchange, EachCalendarIsKeptOnceAndExportedAsItCame) {
               ReadFileBytes(out).find("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nMETHOD:REQUEST\r\n"));
 }
 
+const char kMeetingLines[] =
+    "BEGIN:VEVENT\r\nUID:m@test\r\nDTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Meeting\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
 // Stores of the earlier version kept each event's calendar in the event itself.
 TEST_F(StoreExchange, EventsOfAnEarlierStoreGoOutUnderTheirOwnCalendar) {
-    WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1, "appointments": [
-        {"oid": 1, "subject": "Meeting", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00",
-         "ical": {"event": ["UID:m@test", "DTSTART:20240610T090000", "DTEND:20240610T100000", "SUMMARY:Meeting"],
-                  "calendar": ["VERSION:2.0", "PRODID:-//Old//EN", "X-WR-CALNAME:Work"],
-                  "timezones": [],
-                  "imported": {"subject": "Meeting", "location": "", "start": 45453.375, "end": 45453.416666666664,
-                               "allDay": false, "recurring": false}}}]}
-)");
-    const std::wstring out = Path(L"out.ics");
-    Export(out, {1});
-    EXPECT_EQ(
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Old//EN\r\nX-WR-CALNAME:Work\r\nBEGIN:VEVENT\r\nUID:m@test\r\n"
-        "DTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-        ReadFileBytes(out));
+    EXPECT_EQ(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Old//EN\r\nX-WR-CALNAME:Work\r\n") +
+                  kMeetingLines,
+              ExportOneMeeting("",
+                               R"("calendar": ["VERSION:2.0", "PRODID:-//Old//EN", "X-WR-CALNAME:Work"],
+                  "timezones": [])"));
+}
+
+// A calendar of the store edited into something else is left out; its events go out
+// under the host's own header, as they were.
+TEST_F(StoreExchange, EventsOfADamagedCalendarGoOutUnderTheHostsHeader) {
+    const std::string damaged = R"("icalCalendars": {"1": {"header": ["VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"],
+                          "timezones": [["BEGIN:VTIMEZONE", "TZID:x"], "junk"]}},)";
+    EXPECT_EQ(std::string("BEGIN:VCALENDAR\r\nPRODID:-//Korvane//Tarvix pimhost//EN\r\nVERSION:2.0\r\n") +
+                  kMeetingLines,
+              ExportOneMeeting(damaged, R"("calendar": "1")"));
 }
 
 // The add-in moves a series typed on the wrong clock: the dates that name its
@@ -363,4 +385,90 @@ TEST_F(StoreExchange, AnEndInTheRepeatedHourKeepsTheLength) {
     ReplaceLine(expected, "DTSTART;", "DTSTART;TZID=Asia/Tokyo:20261101T163000");  // 02:30 EST
     ReplaceLine(expected, "DTEND;", "DTEND;TZID=Asia/Tokyo:20261101T171500");
     EXPECT_EQ(expected, LogicalLines(ReadFileBytes(out)));
+}
+
+namespace {
+
+// A calendar as some programs write it: a time zone with its history (years of
+// observances), used by every one of its events.
+std::string CalendarWithATimeZone(int years, int events) {
+    std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Tests//Long zone//EN\r\nVERSION:2.0\r\n"
+                       "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n";
+    for (int year = 2100 - years; year < 2100; ++year) {
+        const std::string y = std::to_string(year);
+        text += "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:" + y +
+                "0329T020000\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                "TZNAME:CET\r\nDTSTART:" + y + "1025T030000\r\nEND:STANDARD\r\n";
+    }
+    text += "END:VTIMEZONE\r\n";
+    for (int i = 0; i < events; ++i) {
+        const std::string day = std::to_string(10 + i % 18);
+        text += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@tests\r\nDTSTAMP:20240301T120000Z\r\n"
+                "DTSTART;TZID=Europe/Berlin:202405" + day + "T090000\r\nDTEND;TZID=Europe/Berlin:202405" + day +
+                "T100000\r\nSUMMARY:Meeting " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// The calendar's blocks are kept once, not once an event: a zone's history adds about its
+// own size to the store and a small multiple of it to the import's memory, however many
+// events use it; export writes the file as it came.
+TEST_F(StoreExchange, ACalendarsTimeZoneIsKeptOnceForAllItsEvents) {
+    const int kEvents = 300;
+    struct Imported {
+        size_t file, store, peak;
+    };
+    auto import = [&](const std::wstring& name, const std::string& text) {
+        m_store = m_folder.File(name + L".json");
+        const std::wstring file = m_folder.Write(name + L".ics", text);
+        ResetPeakMemory();
+        EXPECT_NE("", Import(file));
+        return Imported{text.size(), ReadFileBytes(m_store).size(), PeakMemorySinceReset()};
+    };
+    const Imported shortZone = import(L"short", CalendarWithATimeZone(1, kEvents));
+    const std::string text = CalendarWithATimeZone(200, kEvents);
+    const Imported longZone = import(L"long", text);
+    const size_t zone = longZone.file - shortZone.file;
+    EXPECT_LT(longZone.store - shortZone.store, 2 * zone) << longZone.store << " against " << shortZone.store;
+    EXPECT_LT(longZone.peak - shortZone.peak, 24 * zone) << longZone.peak << " against " << shortZone.peak;
+
+    // The same file again brings no second copy of its zone: not as an update, nor when
+    // its events are added anew.
+    EXPECT_EQ("", Import(m_folder.File(L"long.ics")));
+    EXPECT_NE("", Import(m_folder.File(L"long.ics"), true));
+    EXPECT_EQ(1u, LoadStore().Extra().Get("icalCalendars").size());
+
+    std::vector<LONG> firstImport;
+    for (LONG oid = 1; oid <= kEvents; ++oid) firstImport.push_back(oid);
+    const std::wstring out = Path(L"out.ics");
+    Export(out, firstImport);
+    EXPECT_EQ(text, ReadFileBytes(out));
+}
+
+// Stores written before the calendars were kept apart hold them in each event's source.
+TEST_F(StoreExchange, ExportsStoresThatKeptTheCalendarInEachEvent) {
+    ASSERT_EQ("1\n2\n3\n", ImportFixture("google.ics"));
+    {
+        pim::AppointmentStore store(m_store);
+        pim::StoreError error;
+        ASSERT_TRUE(store.Update(
+            [](pim::AppointmentStore& s) {
+                const nlohmann::json calendars = s.Extra().Get("icalCalendars");
+                for (pim::Appointment& appointment : s.Items()) {
+                    nlohmann::json source = appointment.extra.Get("ical");
+                    const nlohmann::json& calendar = calendars.at(source.at("calendar").get<std::string>());
+                    source["calendar"] = calendar.at("header");
+                    source["timezones"] = calendar.at("timezones");
+                    appointment.extra.Set("ical", source);
+                }
+                return s.Extra().Remove("icalCalendars");
+            },
+            error))
+            << win32::ToUtf8(error.message);
+    }
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1, 2, 3});
+    EXPECT_EQ(ReadFixture("google.ics"), ReadFileBytes(out));
 }

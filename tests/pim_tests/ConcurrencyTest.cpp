@@ -23,8 +23,8 @@ bool WriteOnce(pim::AppointmentStore& store, const std::wstring& tag, int serial
     pim::StoreError error;
     return store.Update(
         [&](pim::AppointmentStore& current) {
-            nlohmann::json& counter = current.Extra()["writes"];
-            counter = counter.is_number_integer() ? counter.get<int>() + 1 : 1;
+            nlohmann::json counter = current.Extra().Get("writes");
+            current.Extra().Set("writes", counter.is_number_integer() ? counter.get<int>() + 1 : 1);
             return current.Add(appointment) != 0;
         },
         error);
@@ -50,6 +50,19 @@ int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count,
         Sleep(1);  // a moment for the others to take the lock
     }
     return 0;
+}
+
+int RunLockHolder(const std::wstring& path, const std::wstring& holding) {
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, holding.c_str());
+    if (!held) return 2;
+    pim::AppointmentStore store(path);
+    pim::StoreError error;
+    store.Update([&](pim::AppointmentStore&) {
+        SetEvent(held);
+        Sleep(INFINITE);  // until killed, the lock held
+        return false;
+    }, error);
+    return 1;
 }
 
 namespace {
@@ -86,7 +99,7 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
     pim::AppointmentStore store(path);
     pim::StoreError error;
     ASSERT_TRUE(store.Load(error)) << win32::ToUtf8(error.message);
-    EXPECT_EQ(store.Extra()["writes"], 3 * kWritesPerWriter);
+    EXPECT_EQ(store.Extra().Get("writes"), 3 * kWritesPerWriter);
     std::set<std::wstring> subjects;
     for (const pim::Appointment& appointment : store.Items()) subjects.insert(appointment.subject);
     for (const wchar_t* tag : {L"first", L"second", L"third"})
@@ -94,6 +107,60 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
             EXPECT_EQ(subjects.count(std::wstring(tag) + L" " + std::to_wstring(i)), 1u) << tag << i;
     EXPECT_EQ(store.Items().size(), static_cast<size_t>(3 * kWritesPerWriter));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
+}
+
+// Ten programs queue for the lock at once, each holding it for almost half the wait: the
+// last one waits far longer than the wait, yet gives up only when the queue stops moving.
+TEST(StoreConcurrency, AQueueLongerThanTheWaitIsWaitedOutWhileItMoves) {
+    TempFolder folder;
+    std::wstring path = folder.File(L"calendar.json");
+    const int kQueued = 10;
+    const DWORD kWait = 1000, kHold = 400;
+    HANDLE go = CreateEventW(NULL, TRUE, FALSE, NULL);
+    std::vector<int> saved(kQueued, 0);
+    std::vector<std::wstring> errors(kQueued);
+    std::vector<std::thread> queue;
+    for (int i = 0; i < kQueued; ++i)
+        queue.emplace_back([&, i] {
+            WaitForSingleObject(go, INFINITE);
+            pim::AppointmentStore store(path);
+            store.SetLockTimeout(kWait);
+            pim::StoreError error;
+            saved[i] = store.Update([&](pim::AppointmentStore& current) {
+                Sleep(kHold);
+                return current.Add(pim::Appointment()) != 0;
+            }, error);
+            errors[i] = error.message;
+        });
+    SetEvent(go);
+    for (std::thread& thread : queue) thread.join();
+    CloseHandle(go);
+    for (int i = 0; i < kQueued; ++i) EXPECT_TRUE(saved[i]) << i << ": " << win32::ToUtf8(errors[i]);
+    pim::AppointmentStore store(path);
+    pim::StoreError error;
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_EQ(store.Items().size(), static_cast<size_t>(kQueued));
+}
+
+TEST(StoreConcurrency, ALockWhoseHolderWasKilledIsFreeAtOnce) {
+    TempFolder folder;
+    std::wstring path = folder.File(L"calendar.json");
+    std::wstring holding = L"pim_tests holder " + std::to_wstring(GetCurrentProcessId());
+    HANDLE held = CreateEventW(NULL, TRUE, FALSE, holding.c_str());
+    HANDLE holder = StartSelf(L"--hold-lock \"" + path + L"\" \"" + holding + L"\"");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(WaitForSingleObject(held, 60000), WAIT_OBJECT_0);
+    TerminateProcess(holder, 9);
+    WaitForSingleObject(holder, INFINITE);
+    CloseHandle(holder);
+    CloseHandle(held);
+
+    // A lock left by the dead would be waited for this long, and then refused.
+    pim::AppointmentStore store(path);
+    store.SetLockTimeout(30000);
+    pim::StoreError error;
+    EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Add(pim::Appointment()) != 0; }, error))
+        << win32::ToUtf8(error.message);
 }
 
 }  // namespace

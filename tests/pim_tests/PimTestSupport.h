@@ -16,3 +16,7 @@ HANDLE StartSelf(const std::wstring& arguments);
 // One writer of the concurrency test, in a child process or a thread: waits for the
 // start named start, then adds count appointments tagged tag. 0 on success.
 int RunStoreWriter(const std::wstring& path, const std::wstring& tag, int count, const std::wstring& start);
+
+// A program killed while it holds the store's lock: takes it, sets the event named holding,
+// and waits to be killed.
+int RunLockHolder(const std::wstring& path, const std::wstring& holding);

@@ -412,7 +412,7 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
     EXPECT_EQ(stored.subject, L"Flight");
     // The end moved with the start: the flight still takes 1 h 25 min.
     EXPECT_EQ(pim::FormatDateText(stored.end), L"2024-03-05 18:30:00");
-    EXPECT_EQ(stored.extra, nlohmann::json::parse(R"({"ical": "UID:1"})"));
+    EXPECT_EQ(stored.extra.ToJson(), nlohmann::json::parse(R"({"ical": "UID:1"})"));
     EXPECT_EQ(Stored(2).subject, L"Holiday");
     flight->Release();
     application->Release();
@@ -453,29 +453,49 @@ TEST_F(ServerTest, MovingASeriesMovesItsExceptionsByTheSameShift) {
     application->Release();
 }
 
-TEST_F(ServerTest, SaveKeepsWhatAnotherProgramChangedMeanwhile) {
+// A lost update otherwise: the object was read before another program's change and would
+// write its own fields over it.
+TEST_F(ServerTest, SaveFailsWhenAnotherProgramChangedTheAppointmentSinceItWasRead) {
     IPOutlookApp* application = LoggedOn();
     ASSERT_NE(application, nullptr);
     IAppointment* flight = Item(application, 1);
-    ASSERT_NE(flight, nullptr);
+    IAppointment* holiday = Item(application, 2);
+    ASSERT_TRUE(flight && holiday);
     pim::AppointmentStore other(path);
     pim::StoreError error;
     ASSERT_TRUE(other.Update(
         [](pim::AppointmentStore& s) {
-            s.Find(1)->subject = L"Flight LX 160";
+            s.Find(1)->location = L"Room 5 (moved)";
+            s.Find(1)->start += 2.0 / 24;
             return true;
         },
         error));
+    std::string edited = ReadFileBytes(path);
     BSTR location = SysAllocString(L"Gate 12");
+    EXPECT_EQ(flight->put_Location(location), S_OK);
+    EXPECT_EQ(holiday->put_Location(location), S_OK);
+    SysFreeString(location);
+    EXPECT_EQ(flight->Save(), E_FAIL);
+    EXPECT_EQ(LastError(), L"The appointment 1 in " + path +
+                               L" was changed by another program after it was read; its change is kept and this one"
+                               L" was not saved.");
+    EXPECT_EQ(ReadFileBytes(path), edited);
+    EXPECT_EQ(Stored(1).location, L"Room 5 (moved)");
+
+    // Another appointment of the store was not changed: its save goes through.
+    EXPECT_EQ(holiday->Save(), S_OK);
+    EXPECT_EQ(Stored(2).location, L"Gate 12");
+    // Read again, the appointment takes the change.
+    flight->Release();
+    flight = Item(application, 1);
+    ASSERT_NE(flight, nullptr);
+    location = SysAllocString(L"Gate 12");
     EXPECT_EQ(flight->put_Location(location), S_OK);
     SysFreeString(location);
     EXPECT_EQ(flight->Save(), S_OK);
-    EXPECT_EQ(Stored(1).subject, L"Flight LX 160");
     EXPECT_EQ(Stored(1).location, L"Gate 12");
-    BSTR subject = nullptr;
-    EXPECT_EQ(flight->get_Subject(&subject), S_OK);  // the object now shows what is stored
-    EXPECT_EQ(TakeText(subject), L"Flight LX 160");
     flight->Release();
+    holiday->Release();
     application->Release();
 }
 

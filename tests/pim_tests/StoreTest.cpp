@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,15 @@ const char kSample[] =
     "}\n";
 
 std::string Wide8(const std::wstring& text) { return win32::ToUtf8(text); }
+
+// Lists in lists, this many levels deep.
+json Nested(int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({value});
+    return value;
+}
+
+const std::string kLeftoverDigits = "0123456789abcdef0123456789ABCDEF";
 
 DATE Date(const wchar_t* text) {
     DATE value = 0;
@@ -61,7 +71,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_FALSE(first.allDay);
     EXPECT_TRUE(first.recurring);
     EXPECT_EQ(first.patternStart, Date(L"2024-03-05 08:00"));
-    EXPECT_EQ(first.extra, json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
+    EXPECT_EQ(first.extra.ToJson(), json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
     // Left out: empty texts, false, and the pattern starting with the appointment.
     const pim::Appointment& second = store.Items()[1];
     EXPECT_EQ(second.subject, L"");
@@ -69,7 +79,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_TRUE(second.allDay);
     EXPECT_FALSE(second.recurring);
     EXPECT_EQ(second.patternStart, second.start);
-    EXPECT_EQ(store.Extra(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
+    EXPECT_EQ(store.Extra().ToJson(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
 
     store.Items()[0].subject = L"Board meeting, moved";
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
@@ -82,7 +92,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_EQ(again.Items()[0].location, first.location);
     EXPECT_EQ(again.Items()[0].patternStart, first.patternStart);
     EXPECT_EQ(again.Items()[0].extra, first.extra);
-    EXPECT_EQ(again.Items()[1].extra, json::object());
+    EXPECT_TRUE(again.Items()[1].extra.Empty());
     EXPECT_EQ(again.Extra(), store.Extra());
     EXPECT_EQ(again.Add(pim::Appointment()), 8);  // nextOid survives the save
 }
@@ -104,7 +114,7 @@ TEST_F(StoreTest, ExceptionsStayWithTheirSeriesThroughASave) {
     EXPECT_EQ(moved.end, Date(L"2024-01-15 16:00"));
     EXPECT_EQ(moved.subject, L"Standup (moved)");
     EXPECT_EQ(moved.location, L"");
-    EXPECT_EQ(moved.extra, json::parse(R"({"ical": {"event": ["UID:s"]}})"));
+    EXPECT_EQ(moved.extra.ToJson(), json::parse(R"({"ical": {"event": ["UID:s"]}})"));
     EXPECT_TRUE(store.Items()[1].exceptions.empty());
 
     pim::ShiftExceptions(store.Items()[0], 1.0 / 24);
@@ -202,6 +212,11 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"missing comma", "{\n  \"format\": \"tarvix-pim-store\"\n  \"version\": 1\n}\n", 3, 11,
          "unexpected string literal; expected '}'"},
         {"trailing garbage", StoreText("") + "x", 6, 1, "expected end of input"},
+        // The parser would stop at a NUL and never see what follows it.
+        {"NUL after the store", StoreText("") + std::string("\0{\"hidden\": 1}", 14), 6, 1, "a NUL byte"},
+        {"NUL in a text",
+         StoreText(Appointment("\"oid\": 1, \"subject\": \"a" + std::string(1, '\0') + "b\", " + kTimes)), 5, 29,
+         "a NUL byte"},
         {"invalid UTF-8", StoreText(Appointment("\"oid\": 1, \"subject\": \"a\xFF\", " + kTimes)), 5, 29,
          "ill-formed UTF-8"},
         {"number overflow", StoreText("", "  \"huge\": 1e999,\n"), 4, 15, "number overflow parsing '1e999'"},
@@ -241,6 +256,8 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
                                "\"end\": \"y\"}], " +
                                kTimes)),
          5, 32, "\"originalStart\" of exception number 1 of the appointment with oid 1 must be a time"},
+        {"revision below 0", StoreText(Appointment("\"oid\": 1, \"revision\": -1, " + kTimes)), 5, 16,
+         "\"revision\" of the appointment with oid 1 must be a whole number"},
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +268,7 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
 
         EXPECT_FALSE(store.Load(error));
         EXPECT_TRUE(store.Items().empty());
-        EXPECT_TRUE(store.Extra().empty());
+        EXPECT_TRUE(store.Extra().Empty());
         EXPECT_EQ(ReadFileBytes(path), c.text);
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
@@ -322,8 +339,12 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         {"twice the same", [](pim::AppointmentStore& s) { s.Items()[1].oid = 3; }, "two appointments have the oid 3"},
         {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
         {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
-        {"extra not an object", [](pim::AppointmentStore& s) { s.Items()[0].extra = json(5); }, "not an object"},
-        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra()["bad"] = "\xFF"; }, "UTF-8"},
+        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\xFF"); }, "UTF-8"},
+        // The reader takes 64 levels: the file, the list and the appointment are three.
+        {"nested too deeply", [](pim::AppointmentStore& s) { s.Items()[0].extra.Set("deep", Nested(62)); },
+         "the member \"deep\" of the appointment with oid 3 is nested too deeply"},
+        {"nested too deeply at the top", [](pim::AppointmentStore& s) { s.Extra().Set("deep", Nested(64)); },
+         "the member \"deep\" of the store is nested too deeply"},
     };
     for (const Breakage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +454,145 @@ TEST_F(StoreTest, TheDefaultStoreLiesInTheHostsDataFolder) {
     DWORD attributes = GetFileAttributesW(folderPath.c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
+    const std::string top = "  \"scale\": 1e5,\n  \"serial\": 123456789012345678901234567890,\n"
+                            "  \"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n";
+    // An exception's members and the host's own unmodelled "recurrence" too.
+    const std::string mine = "\"oid\": 3, " + kTimes + ", \"weight\": 2E+3, \"id\": 18446744073709551616, "
+                             "\"tags\": {\"b\": 1, \"a\": [true, null]}, \"recurrence\": \"weekly\", "
+                             "\"exceptions\": [{\"originalStart\": \"2024-03-12 09:00\", "
+                             "\"start\": \"2024-03-12 11:00\", \"end\": \"2024-03-12 12:00\", "
+                             "\"ical\": {\"seq\": 12345678901234567890123}, \"scale\": 1E5}]";
+    WriteFileBytes(path, StoreText(Appointment(mine), top));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(store.Extra().Get("scale"), 100000.0);
+    EXPECT_EQ(store.Items()[0].extra.Get("tags"), json::parse(R"({"a": [true, null], "b": 1})"));
+    store.Items()[0].subject = L"Renamed";
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+
+    std::string text = ReadFileBytes(path);
+    for (const char* asWritten : {"\"scale\": 1e5,\n", "\"serial\": 123456789012345678901234567890,\n",
+                                  "\"layout\": {\"z\": [1.50, -0.0], \"a\": \"\\u00e9\\/\"},\n",
+                                  "\"id\": 18446744073709551616,\n", "\"tags\": {\"b\": 1, \"a\": [true, null]},\n",
+                                  "\"weight\": 2E+3\n", "\"recurrence\": \"weekly\",\n",
+                                  "\"ical\": {\"seq\": 12345678901234567890123},\n", "\"scale\": 1E5\n"})
+        EXPECT_NE(text.find(asWritten), std::string::npos) << asWritten << "\n" << text;
+    EXPECT_NE(text.find("\"subject\": \"Renamed\""), std::string::npos);
+
+    // Saved again unchanged, the file stays as it is; a member set anew is written anew.
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    ASSERT_TRUE(again.Save(error));
+    EXPECT_EQ(ReadFileBytes(path), text);
+    again.Extra().Set("scale", 7);
+    ASSERT_TRUE(again.Save(error));
+    EXPECT_NE(ReadFileBytes(path).find("\"scale\": 7,\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, MembersNestedAsDeeplyAsTheReaderTakesAreSavedAndReadBack) {
+    WriteFileBytes(path, kSample);
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    store.Items()[0].extra.Set("deep", Nested(61));
+    store.Extra().Set("deep", Nested(63));
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    EXPECT_EQ(again.Items()[0].extra.Get("deep"), Nested(61));
+    EXPECT_EQ(again.Extra().Get("deep"), Nested(63));
+}
+
+TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
+    WriteFileBytes(path, kSample);  // written before revisions were kept
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_EQ(store.Find(3)->revision, 0);
+
+    auto revisions = [&] {
+        pim::AppointmentStore check(path);
+        EXPECT_TRUE(check.Load(error)) << Wide8(error.message);
+        std::vector<long long> found;
+        for (const pim::Appointment& appointment : check.Items()) found.push_back(appointment.revision);
+        return found;
+    };
+    ASSERT_TRUE(store.Update([](pim::AppointmentStore& s) {
+        s.Find(3)->subject = L"Moved";
+        return true;
+    }, error));
+    EXPECT_EQ(revisions(), (std::vector<long long>{1, 0}));
+    LONG added = 0;
+    ASSERT_TRUE(store.Update([&](pim::AppointmentStore& s) {
+        s.Find(3)->subject = L"Moved";  // as it is: no change
+        s.Find(5)->extra.Set("color", "red");
+        added = s.Add(pim::Appointment());
+        return true;
+    }, error));
+    EXPECT_EQ(added, 8);
+    EXPECT_EQ(revisions(), (std::vector<long long>{1, 1, 1}));
+    ASSERT_TRUE(store.Update([](pim::AppointmentStore& s) {
+        s.Find(3)->start += 1;
+        s.Find(3)->revision = 40;  // set by hand: the store counts on from what was read
+        return true;
+    }, error));
+    EXPECT_EQ(revisions(), (std::vector<long long>{2, 1, 1}));
+}
+
+TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
+    WriteFileBytes(path, kSample);
+    const std::vector<std::string> leftovers = {"calendar.json.~" + kLeftoverDigits + ".tmp",
+                                                "calendar.json.~" + std::string(32, 'f') + ".tmp"};
+    // Files of other names, however alike, are someone's own; a temporary still open is
+    // being written by someone.
+    const std::vector<std::string> kept = {"calendar.json.tmp", "calendar.json.~notes.tmp",
+                                           "calendar.json.~" + kLeftoverDigits.substr(1) + ".tmp",
+                                           "calendar.json.~" + kLeftoverDigits + ".tmp.bak",
+                                           "other.json.~" + kLeftoverDigits + ".tmp", "calendar.json.4242-1.tmp"};
+    for (const std::string& name : leftovers) WriteFileBytes(folder.File(win32::FromUtf8(name)), "half a store");
+    for (const std::string& name : kept) WriteFileBytes(folder.File(win32::FromUtf8(name)), "someone's own");
+    std::wstring open = folder.File(L"calendar.json.~" + std::wstring(32, L'0') + L".tmp");
+    HANDLE writing = CreateFileW(open.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+
+    pim::AppointmentStore store(path);
+    EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
+    CloseHandle(writing);
+    std::vector<std::string> expected = {"calendar.json", win32::ToUtf8(open.substr(folder.Path().size() + 1))};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(folder.File(win32::FromUtf8(name))), "someone's own");
+}
+
+TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
+    WriteFileBytes(path, kSample);
+    std::wstring lockPath = path + L".lock";
+    ASSERT_TRUE(CreateDirectoryW(lockPath.c_str(), NULL));
+    pim::AppointmentStore store(path);
+    store.SetLockTimeout(20000);  // what a lock that is only taken would be waited for
+    bool called = false;
+    EXPECT_FALSE(store.Update([&](pim::AppointmentStore&) { return called = true; }, error));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(error.message, L"The appointment store " + path + L" cannot be locked for a change: " + lockPath +
+                                 L" is a folder where its lock file belongs. Remove or rename that folder.");
+    EXPECT_EQ(ReadFileBytes(path), kSample);
+    RemoveDirectoryW(lockPath.c_str());
+}
+
+TEST_F(StoreTest, AStoreOverTheLimitIsRefusedWithTheLimit) {
+    // Sparse: as large as it says, without the disk space.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = static_cast<LONGLONG>(pim::kLargestStoreBytes) + 1;
+    EXPECT_TRUE(SetFilePointerEx(file, size, NULL, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    pim::AppointmentStore store(path);
+    EXPECT_FALSE(store.Load(error));
+    EXPECT_EQ(error.message,
+              L"The appointment store " + path + L" is larger than 256 MB, the most a store may hold.");
 }
 
 }  // namespace

@@ -10,8 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// HostMain in this process with keys on standard input, as a terminal sends them; the
+// first time the host waits for a key, meanwhile runs first (while a dialog is open, for
+// run --ui console).
+HostResult RunHostWithKeys(const std::vector<std::wstring>& args, const std::string& keys,
+                           const std::function<void()>& meanwhile);
 
 bool Contains(const std::string& text, const std::string& part);
 

@@ -101,3 +101,25 @@ TEST_F(FailedSave, AStoreLockedByAnotherProgramIsRefusedOnceTheWaitIsOver) {
     EXPECT_TRUE(Contains(run.err, busy + "\n")) << run.err;
     ExpectUntouched("locked");
 }
+
+// Another program moves the appointment while the dialog is open: the correction read it
+// before, so its save fails, and the other program's edit stays.
+TEST_F(FailedSave, AnEditMadeWhileTheDialogIsOpenIsNotOverwritten) {
+    HostResult edited;
+    // Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog.
+    HostResult run = RunHostWithKeys({L"--store", store, L"run", L"--ui", L"console", L"1"}, "tokyo\r\t\r\r\x1b", [&] {
+        edited = RunExe({L"--store", store, L"edit", L"1", L"--location", L"Room 5 (moved)", L"--start",
+                         L"2024-03-05 11:30"},
+                        inputs.Path());
+    });
+    EXPECT_EQ(edited.status, 0) << edited.err;
+    EXPECT_TRUE(Contains(run.out, "Failed to change appointment")) << run.out;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "was changed by another program after it was read")) << run.err;
+    HostResult shown = RunHost({L"--store", store, L"show", L"1"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    json appointment = json::parse(shown.out);
+    EXPECT_EQ(appointment["location"], "Room 5 (moved)");
+    EXPECT_EQ(appointment["start"], "2024-03-05 11:30:00");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
+}

@@ -25,9 +25,10 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
 TEST(AtomicWrite, FilesNamedLikeItsTemporariesKeepTheirBytes) {
     TempFolder folder;
     std::wstring target = folder.File(L"data.txt");
-    // The names this process would try first, and the plain ".tmp" a careless writer uses.
+    // The plain ".tmp" a careless writer uses, and more names made of this process's id
+    // and a count (as a killed writer of a reused id leaves them) than a writer tries.
     std::vector<std::wstring> lookAlikes = {L"data.txt.tmp"};
-    for (int serial = 1; serial <= 8; ++serial)
+    for (int serial = 1; serial <= 20; ++serial)
         lookAlikes.push_back(L"data.txt." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                              std::to_wstring(serial) + L".tmp");
     for (const std::wstring& name : lookAlikes) folder.Write(name, "someone's own file");

@@ -2,6 +2,11 @@
 
 #include "win32/Error.h"
 
+#include <bcrypt.h>
+
+#include <cstring>
+#include <cwctype>
+
 namespace win32 {
 
 namespace {
@@ -9,27 +14,81 @@ namespace {
 // How long a replacement waits out a program that holds the old file open.
 const int kMoveAttempts = 10;
 const DWORD kMovePause = 50;
-// Names tried for the temporary before giving up on a folder full of look-alikes.
+// Names tried for the temporary: with random names a second attempt is already a rarity.
 const int kTemporaryAttempts = 16;
+const wchar_t kTemporaryMark[] = L".~";
+const wchar_t kTemporaryEnd[] = L".tmp";
+const size_t kTemporaryDigits = 32;
 
-// Unique among the threads and processes that may replace the same file at once.
-std::wstring TemporaryPathFor(const std::wstring& path) {
-    static LONG s_counter = 0;
-    LONG serial = InterlockedIncrement(&s_counter);
-    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial) + L".tmp";
+// 128 random bits as hex digits; never the same twice in any process, even where the
+// system's generator is missing (the counter, the time and the process then decide).
+std::wstring RandomDigits() {
+    unsigned char bits[kTemporaryDigits / 2] = {};
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(NULL, bits, sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        static LONG s_counter = 0;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        ULONGLONG parts[2] = {static_cast<ULONGLONG>(now.QuadPart),
+                              (static_cast<ULONGLONG>(GetCurrentProcessId()) << 32) |
+                                  static_cast<ULONG>(InterlockedIncrement(&s_counter))};
+        memcpy(bits, parts, sizeof bits);
+    }
+    const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (unsigned char bit : bits) {
+        text += digits[bit >> 4];
+        text += digits[bit & 15];
+    }
+    return text;
 }
 
+std::wstring TemporaryPathFor(const std::wstring& path) {
+    return path + kTemporaryMark + RandomDigits() + kTemporaryEnd;
+}
+
+bool IsTemporaryNameOf(const std::wstring& fileName, const std::wstring& name) {
+    const std::wstring mark = name + kTemporaryMark;
+    const std::wstring end = kTemporaryEnd;
+    if (fileName.size() != mark.size() + kTemporaryDigits + end.size()) return false;
+    if (CompareStringOrdinal(fileName.c_str(), static_cast<int>(mark.size()), mark.c_str(),
+                             static_cast<int>(mark.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    for (size_t i = mark.size(); i < mark.size() + kTemporaryDigits; ++i)
+        if (!iswxdigit(fileName[i])) return false;
+    return fileName.compare(fileName.size() - end.size(), end.size(), end) == 0;
+}
+
+// A write that the system accepted without taking a byte has run out of room.
 bool WriteAll(HANDLE file, const std::string& bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         size_t rest = bytes.size() - written;
         DWORD chunk = rest > 0x10000000u ? 0x10000000u : static_cast<DWORD>(rest);
         DWORD done = 0;
-        if (!WriteFile(file, bytes.data() + written, chunk, &done, NULL) || done == 0) return false;
+        if (!WriteFile(file, bytes.data() + written, chunk, &done, NULL)) return false;
+        if (done == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
         written += done;
     }
     return true;
 }
+
+// The system's reason, or what was being done when it gave none.
+std::wstring ReasonFor(DWORD error, const wchar_t* step) {
+    if (error != ERROR_SUCCESS) return SystemMessage(error);
+    return std::wstring(step) + L" failed and the system gave no reason";
+}
+
+// Deletes the temporary unless it has become the file.
+class TemporaryFile {
+public:
+    ~TemporaryFile() {
+        if (!path.empty()) DeleteFileW(path.c_str());
+    }
+    std::wstring path;
+};
 
 }  // namespace
 
@@ -90,46 +149,62 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
         }
     }
 
-    std::wstring temporary;
+    TemporaryFile temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
     DWORD createError = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kTemporaryAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = TemporaryPathFor(path);
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        std::wstring name = TemporaryPathFor(path);
+        created = CreateFileW(name.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
         createError = GetLastError();
+        if (created != INVALID_HANDLE_VALUE) temporary.path = name;
         // Only a file that happens to have the name is worth another name.
-        if (created == INVALID_HANDLE_VALUE && createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS)
+        else if (createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS)
             break;
     }
     FileHandle file(created);
     if (!file.Valid()) {
-        error = SystemMessage(createError);
+        error = ReasonFor(createError, L"creating a temporary file beside it");
         return false;
     }
     bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
-    DWORD writeError = GetLastError();
+    DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
     if (!file.Close() && written) {
         written = false;
         writeError = GetLastError();
     }
     if (!written) {
-        DeleteFileW(temporary.c_str());
-        error = SystemMessage(writeError);
+        error = ReasonFor(writeError, L"writing the temporary file");
         return false;
     }
 
     DWORD moveError = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(temporary.path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temporary.path.clear();
             return true;
+        }
         moveError = GetLastError();
         // Only a program holding the old file open is worth waiting for.
         if (!IsBusy(moveError) && moveError != ERROR_ACCESS_DENIED) break;
         Sleep(kMovePause);
     }
-    DeleteFileW(temporary.c_str());
-    error = SystemMessage(moveError);
+    error = ReasonFor(moveError, L"moving the temporary file over it");
     return false;
+}
+
+void RemoveLeftoverTemporaries(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + kTemporaryMark + L"*" + kTemporaryEnd).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // A temporary still open for writing cannot be deleted, and is not.
+        if (IsTemporaryNameOf(found.cFileName, name)) DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 }  // namespace win32

@@ -101,7 +101,8 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
     }
 
     pim::AppointmentStore store(context.storePath);
-    if (win32::SamePath(path, store.Path())) {
+    // By name, for a store yet to be made, and by identity, for one named another way.
+    if (win32::SamePath(path, store.Path()) || win32::SameFile(path, store.Path())) {
         err << "pimhost: export: " + name + " is the store itself; choose another file\n";
         return kExitUsage;
     }

@@ -174,7 +174,11 @@ int RunEditCommand(HostContext& context, const ParsedArgs& args) {
         }
         if (hasEnd) changed.end = end;
         if (hasPattern) changed.patternStart = patternStart;
-        endBeforeStart = pim::DaysBetween(changed.start, changed.end) < 0;
+        // Only what this edit changes is checked: an end stored before its start (by
+        // another program) does not keep the subject from being changed, nor the whole
+        // appointment from being moved; a new end must not come before the start.
+        const bool wasReversed = pim::DaysBetween(appointment->start, appointment->end) < 0;
+        endBeforeStart = pim::DaysBetween(changed.start, changed.end) < 0 && (hasEnd || !wasReversed);
         if (endBeforeStart) return false;
         *appointment = changed;
         result = changed;

@@ -10,6 +10,8 @@
 
 #include "pim/store/AppointmentStore.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -22,7 +22,8 @@
 //             "subject": "Board meeting (moved)",
 //             "location": "Room 5"
 //           }
-//         ]
+//         ],
+//         "revision": 4
 //       }
 //     ]
 //   }
@@ -31,11 +32,12 @@
 // "nextOid" is the identifier the next new appointment gets, so that an identifier is
 // never handed out twice, even after a deletion. Required are "format", "version",
 // "appointments", and "oid", "start" and "end" of each appointment; the others default
-// to an empty text, false and the start. "exceptions" (of a recurring appointment: its
-// moved or changed occurrences) may be left out; each needs "originalStart", "start" and
-// "end". Members of other names, at the top, in each appointment and in each exception,
-// are kept as they are through every save. A store of a newer version is
-// refused rather than rewritten without what that version added.
+// to an empty text, false, the start and revision 0. "exceptions" (of a recurring
+// appointment: its moved or changed occurrences) may be left out; each needs
+// "originalStart", "start" and "end". Members of other names, at the top, in each
+// appointment and in each exception, are kept through every save, byte for byte while
+// their value stays. A store of a newer version is refused rather than rewritten without
+// what that version added. The file is text: a NUL byte anywhere makes it damaged.
 #include "pim/store/AppointmentStore.h"
 
 #include "PositionedJson.h"
@@ -50,6 +52,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <unordered_map>
 
 namespace pim {
 
@@ -61,14 +64,21 @@ const char kFormatName[] = "tarvix-pim-store";
 const long long kVersion = 1;
 const LONG kLastNextOid = 0x7FFFFFFF;
 const LONG kLastOid = kLastNextOid - 1;  // so that the next identifier still fits
+const long long kLastRevision = (1LL << 53) - 1;  // what every JSON reader keeps exact
 const DWORD kDefaultLockTimeout = 5000;
-// Larger files are not appointment stores; refusing them keeps memory use bounded.
-const ULONGLONG kLargestStore = 256ULL * 1024 * 1024;
+// Containers around an appointment's members (the file, the list, the appointment), around
+// an exception's (those and the appointment's list of exceptions and the exception), and
+// around the file's own members.
+const int kAppointmentMemberDepth = 3;
+const int kExceptionMemberDepth = 5;
+const int kTopMemberDepth = 1;
 
 const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
 const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
-                                           "allDay", "recurring", "patternStart", "exceptions"};
+                                           "allDay", "recurring", "patternStart", "exceptions", "revision"};
 const char* const kExceptionMembers[] = {"originalStart", "start", "end", "subject", "location"};
+
+std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
 
 template <size_t N>
 bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
@@ -95,7 +105,16 @@ public:
     std::string problemPointer;
     std::string problem;
 
-    bool Read(const json& root, std::vector<Appointment>& items, LONG& nextOid, json& extra) {
+    // Reads the appointments as the document parses them.
+    DocumentReader(detail::PositionedJson& document, std::vector<Appointment>& items)
+        : m_document(document), m_items(items) {
+        document.ReadElementsOf("/appointments", [this](const std::string& pointer, const json& element) {
+            ReadElement(pointer, element);
+        });
+    }
+
+    // The rest, once the whole document is parsed.
+    bool Read(const json& root, LONG& nextOid, UnmodelledMembers& extra) {
         if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
         auto format = root.find("format");
         if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
@@ -118,25 +137,40 @@ public:
         auto list = root.find("appointments");
         if (list == root.end() || !list->is_array())
             return Fail(list == root.end() ? "" : "/appointments", "\"appointments\" must be a list");
-        std::set<LONG> oids;
-        LONG largestOid = 0;
-        for (size_t i = 0; i < list->size(); ++i) {
-            Appointment appointment;
-            if (!ReadAppointment((*list)[i], "/appointments/" + std::to_string(i), i, appointment)) return false;
-            if (!oids.insert(appointment.oid).second)
-                return Fail("/appointments/" + std::to_string(i) + "/oid",
-                            "the oid " + std::to_string(appointment.oid) + " is used by two appointments");
-            largestOid = std::max(largestOid, appointment.oid);
-            items.push_back(std::move(appointment));
-        }
-        nextOid = std::max(static_cast<LONG>(storedNextOid), largestOid + 1);
+        if (!m_elementProblem.empty()) return Fail(m_elementPointer, m_elementProblem);
+        nextOid = std::max(static_cast<LONG>(storedNextOid), m_largestOid + 1);
 
-        for (auto member = root.begin(); member != root.end(); ++member)
-            if (!IsOneOf(member.key(), kTopMembers)) extra[member.key()] = member.value();
+        KeepUnmodelled(root, "", kTopMembers, extra);
         return true;
     }
 
 private:
+    // Until the first problem; the problems of the file as a whole come first, in Read.
+    void ReadElement(const std::string& pointer, const json& element) {
+        if (!m_elementProblem.empty()) return;
+        Appointment appointment;
+        if (ReadAppointment(element, pointer, m_items.size(), appointment)) {
+            if (m_oids.insert(appointment.oid).second) {
+                m_largestOid = std::max(m_largestOid, appointment.oid);
+                m_items.push_back(std::move(appointment));
+                return;
+            }
+            Fail(pointer + "/oid", "the oid " + std::to_string(appointment.oid) + " is used by two appointments");
+        }
+        m_elementProblem = problem.empty() ? std::string("an appointment cannot be read") : problem;
+        m_elementPointer = problemPointer;
+    }
+
+    // The members the document kept as text (see PickUnmodelled).
+    template <size_t N>
+    void KeepUnmodelled(const json& object, const std::string& pointer, const char* const (&modelled)[N],
+                        UnmodelledMembers& extra) {
+        for (auto member = object.begin(); member != object.end(); ++member)
+            if (!IsOneOf(member.key(), modelled))
+                extra.SetAsWritten(member.key(),
+                                   m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
+    }
+
     bool Fail(std::string pointer, std::string text) {
         problemPointer = std::move(pointer);
         problem = std::move(text);
@@ -179,9 +213,12 @@ private:
                 appointment.exceptions.push_back(std::move(exception));
             }
         }
+        auto revision = item.find("revision");
+        if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
+            return Fail(pointer + "/revision", "\"revision\" of " + named + " must be a whole number from 0 to " +
+                                                   std::to_string(kLastRevision));
 
-        for (auto member = item.begin(); member != item.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers)) appointment.extra[member.key()] = member.value();
+        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
     }
 
@@ -196,8 +233,7 @@ private:
             !ReadText(item, pointer, named, "subject", exception.subject) ||
             !ReadText(item, pointer, named, "location", exception.location))
             return false;
-        for (auto member = item.begin(); member != item.end(); ++member)
-            if (!IsOneOf(member.key(), kExceptionMembers)) exception.extra[member.key()] = member.value();
+        KeepUnmodelled(item, pointer, kExceptionMembers, exception.extra);
         return true;
     }
 
@@ -228,101 +264,237 @@ private:
         value = member->get<bool>();
         return true;
     }
+
+    detail::PositionedJson& m_document;
+    std::vector<Appointment>& m_items;
+    std::set<LONG> m_oids;
+    LONG m_largestOid = 0;
+    std::string m_elementProblem, m_elementPointer;
 };
 
-bool WriteException(const AppointmentException& exception, const std::wstring& named, nlohmann::ordered_json& record,
-                    std::wstring& problem) {
-    std::wstring originalStart = FormatDateText(exception.originalStart);
-    std::wstring start = FormatDateText(exception.start);
-    std::wstring end = FormatDateText(exception.end);
-    if (originalStart.empty() || start.empty() || end.empty()) {
-        problem = L"an exception of " + named + L" has a time outside the years 100 to 9999";
-        return false;
-    }
-    if (!exception.extra.is_object()) {
-        problem = L"the unmodelled members of an exception of " + named + L" are not an object";
-        return false;
-    }
-    record["originalStart"] = win32::ToUtf8(originalStart);
-    record["start"] = win32::ToUtf8(start);
-    record["end"] = win32::ToUtf8(end);
-    record["subject"] = win32::ToUtf8(exception.subject);
-    record["location"] = win32::ToUtf8(exception.location);
-    for (auto member = exception.extra.begin(); member != exception.extra.end(); ++member)
-        if (!IsOneOf(member.key(), kExceptionMembers)) record[member.key()] = nlohmann::ordered_json(member.value());
-    return true;
+// The store's own members are read; the others, at the top, in each appointment and in
+// each of its exceptions, are kept as text. A JSON pointer's tokens of the modelled names
+// need no escapes.
+bool PickUnmodelled(const std::string& pointer, int depth) {
+    std::string name = pointer.substr(pointer.rfind('/') + 1);
+    if (depth == kTopMemberDepth) return !IsOneOf(name, kTopMembers);
+    const std::string list = "/appointments/";
+    if (pointer.compare(0, list.size(), list) != 0) return false;
+    if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);
+    if (depth != kExceptionMemberDepth) return false;
+    // "/appointments/N/exceptions/K/name"
+    const size_t afterIndex = pointer.find('/', list.size());
+    const std::string exceptions = "/exceptions/";
+    return afterIndex != std::string::npos && pointer.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
+           !IsOneOf(name, kExceptionMembers);
 }
 
-// Known members first, in a fixed order, so that the file reads well; then the others.
-bool WriteDocument(const std::vector<Appointment>& items, LONG nextOid, const json& extra, std::string& text,
-                   std::wstring& problem) {
-    nlohmann::ordered_json root;
-    root["format"] = kFormatName;
-    root["version"] = kVersion;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    std::set<LONG> oids;
-    LONG largestOid = 0;
-    for (const Appointment& appointment : items) {
+// Containers nested in the value, itself included.
+int Depth(const json& value) {
+    if (!value.is_structured()) return 0;
+    int deepest = 0;
+    for (const json& element : value) deepest = std::max(deepest, Depth(element));
+    return deepest + 1;
+}
+
+// Writes the file as the library's two-space indentation would, but with unmodelled
+// members that kept their value as the file had them. Refuses, as soon as it shows,
+// what would not load again.
+class DocumentWriter {
+public:
+    std::wstring problem;
+
+    bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra, std::string& text) {
+        m_text = &text;
+        text.clear();
+        std::set<LONG> oids;
+        LONG largestOid = 0;
+        for (const Appointment& appointment : items) {
+            std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
+            if (appointment.oid < 1 || appointment.oid > kLastOid) return Fail(named + L" has no valid identifier");
+            if (!oids.insert(appointment.oid).second)
+                return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
+            if (appointment.revision < 0 || appointment.revision > kLastRevision)
+                return Fail(named + L" has a revision out of range");
+            largestOid = std::max(largestOid, appointment.oid);
+        }
+
+        Append("{\n");
+        Member(1, "format", json(kFormatName).dump(), false);
+        Member(1, "version", std::to_string(kVersion), false);
+        Member(1, "nextOid", std::to_string(std::max(nextOid, static_cast<LONG>(largestOid + 1))), false);
+        if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store", false)) return false;
+        Append("  \"appointments\": ");
+        if (items.empty()) Append("[]\n");
+        for (size_t i = 0; i < items.size(); ++i) {
+            Append(i == 0 ? "[\n    {\n" : "    {\n");
+            if (!WriteAppointment(items[i])) return false;
+            Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
+            if (!Fits()) return false;
+        }
+        Append("}\n");
+        return Fits();
+    }
+
+private:
+    bool Fail(std::wstring text) {
+        problem = std::move(text);
+        return false;
+    }
+
+    // The file may not outgrow what the reader takes; found out before it fills memory.
+    void Append(const std::string& part) {
+        if (m_tooLarge || m_text->size() + part.size() > kLargestStoreBytes)
+            m_tooLarge = true;
+        else
+            m_text->append(part);
+    }
+
+    bool Fits() {
+        if (!m_tooLarge) return true;
+        return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
+    }
+
+    void Member(int level, const std::string& name, const std::string& value, bool last) {
+        BeginMember(level, name);
+        Append(value);
+        EndMember(last);
+    }
+    void BeginMember(int level, const std::string& name) {
+        static const std::string spaces(2 * detail::PositionedJson::maxDepth, ' ');
+        Append(spaces.substr(0, 2 * level));
+        // Names of plain letters, as the store's own, need no escapes.
+        bool plain = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
+        Append(plain ? "\"" + name + "\": " : json(name).dump() + ": ");
+    }
+    void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
+
+    // A value as the library writes it at the top, moved to this depth: JSON texts hold no
+    // line breaks, so every line break is the layout's.
+    void AppendIndented(const std::string& text, int depth) {
+        const std::string indent(2 * depth, ' ');
+        size_t from = 0;
+        for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from)) {
+            Append(text.substr(from, at + 1 - from));
+            Append(indent);
+        }
+        Append(text.substr(from));
+    }
+
+    bool WriteAppointment(const Appointment& appointment) {
         std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
-        // Whatever is written must load again.
-        if (appointment.oid < 1 || appointment.oid > kLastOid) {
-            problem = named + L" has no valid identifier";
-            return false;
-        }
-        if (!oids.insert(appointment.oid).second) {
-            problem = L"two appointments have the oid " + std::to_wstring(appointment.oid);
-            return false;
-        }
-        if (!appointment.extra.is_object()) {
-            problem = L"the unmodelled members of " + named + L" are not an object";
-            return false;
-        }
         std::wstring start = FormatDateText(appointment.start);
         std::wstring end = FormatDateText(appointment.end);
         std::wstring patternStart = FormatDateText(appointment.patternStart);
-        if (start.empty() || end.empty() || patternStart.empty()) {
-            problem = named + L" has a time outside the years 100 to 9999";
-            return false;
-        }
-        largestOid = std::max(largestOid, appointment.oid);
-        nlohmann::ordered_json record;
-        record["oid"] = appointment.oid;
-        record["subject"] = win32::ToUtf8(appointment.subject);
-        record["location"] = win32::ToUtf8(appointment.location);
-        record["start"] = win32::ToUtf8(start);
-        record["end"] = win32::ToUtf8(end);
-        record["allDay"] = appointment.allDay;
-        record["recurring"] = appointment.recurring;
-        record["patternStart"] = win32::ToUtf8(patternStart);
+        if (start.empty() || end.empty() || patternStart.empty())
+            return Fail(named + L" has a time outside the years 100 to 9999");
+        const int level = kAppointmentMemberDepth;
+        Member(level, "oid", std::to_string(appointment.oid), false);
+        Member(level, "subject", json(win32::ToUtf8(appointment.subject)).dump(), false);
+        Member(level, "location", json(win32::ToUtf8(appointment.location)).dump(), false);
+        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
+        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
+        Member(level, "allDay", appointment.allDay ? "true" : "false", false);
+        Member(level, "recurring", appointment.recurring ? "true" : "false", false);
+        Member(level, "patternStart", json(win32::ToUtf8(patternStart)).dump(), false);
         if (!appointment.exceptions.empty()) {
-            nlohmann::ordered_json exceptions = nlohmann::ordered_json::array();
-            for (const AppointmentException& exception : appointment.exceptions) {
-                nlohmann::ordered_json written;
-                if (!WriteException(exception, named, written, problem)) return false;
-                exceptions.push_back(std::move(written));
+            BeginMember(level, "exceptions");
+            Append("[\n");
+            for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
+                Append(std::string(2 * (level + 1), ' ') + "{\n");
+                if (!WriteException(appointment.exceptions[i], named)) return false;
+                const bool last = i + 1 == appointment.exceptions.size();
+                Append(std::string(2 * (level + 1), ' ') + (last ? "}\n" : "},\n"));
             }
-            record["exceptions"] = std::move(exceptions);
+            Append(std::string(2 * level, ' ') + "]");
+            EndMember(false);
         }
-        for (auto member = appointment.extra.begin(); member != appointment.extra.end(); ++member)
-            if (!IsOneOf(member.key(), kAppointmentMembers))
-                record[member.key()] = nlohmann::ordered_json(member.value());
-        list.push_back(std::move(record));
+        Member(level, "revision", std::to_string(appointment.revision),
+               !HasUnmodelled(appointment.extra, kAppointmentMembers));
+        return Unmodelled(appointment.extra, kAppointmentMembers, level, named, true);
     }
-    root["nextOid"] = std::max(nextOid, static_cast<LONG>(largestOid + 1));
-    if (!extra.is_object()) {
-        problem = L"the unmodelled members of the store are not an object";
+
+    bool WriteException(const AppointmentException& exception, const std::wstring& named) {
+        std::wstring originalStart = FormatDateText(exception.originalStart);
+        std::wstring start = FormatDateText(exception.start);
+        std::wstring end = FormatDateText(exception.end);
+        if (originalStart.empty() || start.empty() || end.empty())
+            return Fail(L"an exception of " + named + L" has a time outside the years 100 to 9999");
+        const int level = kExceptionMemberDepth;
+        Member(level, "originalStart", json(win32::ToUtf8(originalStart)).dump(), false);
+        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
+        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
+        Member(level, "subject", json(win32::ToUtf8(exception.subject)).dump(), false);
+        Member(level, "location", json(win32::ToUtf8(exception.location)).dump(),
+               !HasUnmodelled(exception.extra, kExceptionMembers));
+        return Unmodelled(exception.extra, kExceptionMembers, level, L"an exception of " + named, true);
+    }
+
+    template <size_t N>
+    static bool HasUnmodelled(const UnmodelledMembers& extra, const char* const (&modelled)[N]) {
+        for (const std::string& name : extra.Names())
+            if (!IsOneOf(name, modelled)) return true;
         return false;
     }
-    for (auto member = extra.begin(); member != extra.end(); ++member)
-        if (!IsOneOf(member.key(), kTopMembers)) root[member.key()] = nlohmann::ordered_json(member.value());
-    root["appointments"] = std::move(list);
-    try {
-        text = root.dump(2) + "\n";
-    } catch (const nlohmann::json::exception& error) {
-        problem = win32::FromUtf8(error.what());  // a text member that is not UTF-8
-        return false;
+
+    // The unmodelled members: as the file had them, or as a program set them, written as
+    // the library would at this depth. Each followed by a comma, but for the last one when
+    // they close their object (an appointment's or an exception's; at the top, the list of
+    // appointments comes after them).
+    template <size_t N>
+    bool Unmodelled(const UnmodelledMembers& extra, const char* const (&modelled)[N], int depth,
+                    const std::wstring& named, bool closeObject) {
+        std::vector<std::string> names;
+        for (const std::string& name : extra.Names())
+            if (!IsOneOf(name, modelled)) names.push_back(name);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string* asWritten = extra.AsWritten(names[i]);
+            const json* value = extra.Value(names[i]);
+            if (!asWritten && depth + Depth(*value) > detail::PositionedJson::maxDepth)
+                return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
+                            L" is nested too deeply");
+            BeginMember(depth, names[i]);
+            if (asWritten)
+                Append(*asWritten);
+            else
+                AppendIndented(value->dump(2), depth);  // dump throws on a text that is not UTF-8
+            EndMember(closeObject && i + 1 == names.size());
+            if (!Fits()) return false;
+        }
+        return true;
     }
-    return true;
+
+    std::string* m_text = nullptr;
+    bool m_tooLarge = false;
+};
+
+bool SameException(const AppointmentException& a, const AppointmentException& b) {
+    return a.originalStart == b.originalStart && a.start == b.start && a.end == b.end && a.subject == b.subject &&
+           a.location == b.location && a.extra == b.extra;
+}
+
+bool operator==(const Appointment& a, const Appointment& b) {
+    return a.oid == b.oid && a.subject == b.subject && a.location == b.location && a.start == b.start &&
+           a.end == b.end && a.allDay == b.allDay && a.recurring == b.recurring && a.patternStart == b.patternStart &&
+           std::equal(a.exceptions.begin(), a.exceptions.end(), b.exceptions.begin(), b.exceptions.end(),
+                      SameException) &&
+           a.extra == b.extra;
+}
+
+// Each appointment that is new or no longer as it was gets the revision after the one it had.
+void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointment>& after) {
+    std::unordered_map<LONG, const Appointment*> old;
+    for (const Appointment& appointment : before) old[appointment.oid] = &appointment;
+    for (Appointment& appointment : after) {
+        auto found = old.find(appointment.oid);
+        if (found == old.end()) {
+            appointment.revision = 1;
+        } else if (!(appointment == *found->second)) {
+            long long previous = found->second->revision;
+            appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
+        }
+    }
 }
 
 }  // namespace
@@ -341,7 +513,7 @@ AppointmentStore::AppointmentStore(std::wstring path)
 void AppointmentStore::Clear() {
     m_items.clear();
     m_nextOid = 1;
-    m_extra = json::object();
+    m_extra = UnmodelledMembers();
 }
 
 bool AppointmentStore::Load(StoreError& error) {
@@ -349,33 +521,54 @@ bool AppointmentStore::Load(StoreError& error) {
     error = StoreError();
     std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStore)) {
+    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes)) {
     case win32::ReadResult::missing:
         return true;
-    case win32::ReadResult::failed:
-        error.message = L"The appointment store " + m_path + L" could not be read: " +
-                        win32::SystemMessage(readError) + L".";
+    case win32::ReadResult::failed: {
+        DWORD attributes = GetFileAttributesW(m_path.c_str());
+        error.message = L"The appointment store " + m_path;
+        if (readError == ERROR_FILE_TOO_LARGE)
+            error.message += L" is larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold.";
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            error.message += L" is a folder, not a file.";
+        else
+            error.message += L" could not be read: " + win32::SystemMessage(readError) + L".";
         return false;
+    }
     case win32::ReadResult::read:
         break;
     }
 
     std::string problem;
-    size_t offset = 0;
+    size_t offset = bytes.find('\0');
     bool read = false;
-    try {
-        detail::PositionedJson document;
-        if (document.Parse(bytes, problem, offset)) {
-            DocumentReader reader;
-            read = reader.Read(document.Root(), m_items, m_nextOid, m_extra);
-            if (!read) {
-                problem = reader.problem;
-                offset = document.OffsetOf(reader.problemPointer);
+    if (offset != std::string::npos) {
+        // The parser would take it for the end of the text and never see what follows.
+        problem = "a NUL byte, which no text holds";
+    } else {
+        try {
+            detail::PositionedJson document;
+            document.KeepAsText(PickUnmodelled);
+            DocumentReader reader(document, m_items);
+            if (document.Parse(bytes, problem, offset)) {
+                read = reader.Read(document.Root(), m_nextOid, m_extra);
+                if (!read) {
+                    // Found after parsing: a second reading, of the whole document, tells where.
+                    problem = reader.problem;
+                    std::string ignored;
+                    detail::PositionedJson placed;
+                    placed.KeepAsText(PickUnmodelled);
+                    placed.NotePlaces(true);
+                    offset = placed.Parse(bytes, ignored, offset) ? placed.OffsetOf(reader.problemPointer) : 0;
+                }
             }
+        } catch (const std::bad_alloc&) {
+            problem = "there is not enough memory to read it";
+            offset = 0;
+        } catch (const std::exception& failure) {
+            problem = failure.what();
+            offset = 0;
         }
-    } catch (const std::exception& failure) {  // out of memory, in practice
-        problem = failure.what();
-        offset = 0;
     }
     if (read) return true;
     Clear();
@@ -393,10 +586,14 @@ bool AppointmentStore::Save(StoreError& error) const {
     std::wstring problem;
     bool saved = false;
     try {
-        saved = WriteDocument(m_items, m_nextOid, m_extra, text, problem) &&
-                win32::WriteFileAtomically(m_path, text, problem);
+        DocumentWriter writer;
+        saved = writer.Write(m_items, m_nextOid, m_extra, text);
+        if (!saved) problem = writer.problem;
+        saved = saved && win32::WriteFileAtomically(m_path, text, problem);
+    } catch (const std::bad_alloc&) {
+        problem = L"there is not enough memory to write it";
     } catch (const std::exception& failure) {
-        problem = win32::FromUtf8(failure.what());
+        problem = win32::FromUtf8(failure.what());  // a text member that is not UTF-8
     }
     if (!saved)
         error.message = L"The appointment store " + m_path + L" could not be saved: " + problem + L".";
@@ -406,23 +603,42 @@ bool AppointmentStore::Save(StoreError& error) const {
 bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error) {
     error = StoreError();
     detail::StoreLock lock;
-    bool busy = false;
-    DWORD lockError = ERROR_SUCCESS;
-    if (!lock.Acquire(m_path + L".lock", m_lockTimeout, busy, lockError)) {
-        error.message = busy ? L"The appointment store " + m_path + L" is in use by another program. Try again later."
-                             : L"The appointment store " + m_path + L" could not be locked for a change: " +
-                                   win32::SystemMessage(lockError) + L".";
+    detail::LockFailure failure;
+    const std::wstring lockPath = m_path + L".lock";
+    if (!lock.Acquire(lockPath, m_lockTimeout, failure)) {
+        const std::wstring prefix = L"The appointment store " + m_path;
+        switch (failure.kind) {
+        case detail::LockFailure::busy:
+            error.message = prefix + L" is in use by another program. Try again later.";
+            break;
+        case detail::LockFailure::folder:
+            error.message = prefix + L" cannot be locked for a change: " + lockPath +
+                            L" is a folder where its lock file belongs. Remove or rename that folder.";
+            break;
+        default:
+            error.message = prefix + L" could not be locked for a change: " +
+                            (failure.error == ERROR_ACCESS_DENIED &&
+                                     GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES
+                                 ? lockPath + L" is read-only"
+                                 : win32::SystemMessage(failure.error)) +
+                            L".";
+            break;
+        }
         return false;
     }
+    // Nobody else writes the store now: what a writer left behind when it was killed goes.
+    win32::RemoveLeftoverTemporaries(m_path);
     if (!Load(error)) return false;
     // On any failure this object goes back to what the file holds.
     std::vector<Appointment> items = m_items;
     LONG nextOid = m_nextOid;
-    json extra = m_extra;
+    UnmodelledMembers extra = m_extra;
     bool changed = false;
     try {
         changed = change(*this);
+        if (changed) CountRevisions(items, m_items);
     } catch (const std::exception& failure) {
+        changed = false;
         error.message =
             L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -58,19 +59,23 @@ std::string ParserDetail(const char* what) {
 }
 
 // Builds the document from the parser's events, like the library's own builder, but
-// also records offsets and refuses what the store cannot keep faithfully.
+// keeps picked values as text, records offsets when asked, and refuses what the store
+// cannot keep faithfully.
 class Builder {
 public:
-    Builder(const std::string& text, json& root, std::map<std::string, std::size_t>& offsets,
+    Builder(const std::string& text, json& root, const PositionedJson::TextPicker& pick,
+            const std::string& elementsOf, const PositionedJson::ElementReader& readElement, bool notePlaces,
+            std::map<std::string, std::size_t>& offsets, std::map<std::string, std::string>& texts,
             const std::size_t& consumed)
-        : m_text(text), m_root(root), m_offsets(offsets), m_consumed(consumed) {}
+        : m_text(text), m_root(root), m_pick(pick), m_elementsOf(elementsOf), m_readElement(readElement),
+          m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {}
 
-    bool null() { return Done(Scalar(nullptr)); }
-    bool boolean(bool value) { return Done(Scalar(value)); }
-    bool number_integer(json::number_integer_t value) { return Done(Scalar(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Done(Scalar(value)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Done(Scalar(value)); }
-    bool string(std::string& value) { return Done(Scalar(std::move(value))); }
+    bool null() { return Done(Scalar(nullptr, false)); }
+    bool boolean(bool value) { return Done(Scalar(value, false)); }
+    bool number_integer(json::number_integer_t value) { return Done(Scalar(value, true)); }
+    bool number_unsigned(json::number_unsigned_t value) { return Done(Scalar(value, true)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Done(Scalar(value, true)); }
+    bool string(std::string& value) { return Done(Scalar(std::move(value), false)); }
     bool binary(json::binary_t&) { return Fail("binary value"); }
 
     bool start_object(std::size_t) { return Done(Open(json::object())); }
@@ -81,9 +86,11 @@ public:
     bool key(std::string& name) {
         Level& top = m_levels.back();
         // The library would silently keep only the last of two equal names.
-        if (top.container->contains(name)) return Fail("the member \"" + name + "\" appears twice");
+        bool twice = top.container ? top.container->contains(name) : !top.keys.insert(name).second;
+        if (twice) return Fail("the member \"" + name + "\" appears twice");
+        if (!top.container) return Done(true);
         top.key = std::move(name);
-        m_offsets[top.pointer + "/" + PointerToken(top.key)] = TokenStart();
+        if (m_notePlaces) m_offsets[top.pointer + "/" + PointerToken(top.key)] = TokenStart();
         return Done(true);
     }
 
@@ -97,11 +104,15 @@ public:
     std::size_t ErrorOffset() const { return m_errorOffset; }
 
 private:
+    // A container being read. Inside a value kept as text nothing is built: container
+    // is null, and keys holds the member names only to find one given twice.
     struct Level {
         json* container;
         std::string pointer;
         std::string key;         // the member being read, in an object
         std::size_t index = 0;   // the next element, in an array
+        std::set<std::string> keys;
+        std::size_t textStart = std::string::npos;  // where the value kept as text began
     };
 
     // The parser calls back once it has read a token, and after a number one character
@@ -109,8 +120,16 @@ private:
     // neither white space nor a separator.
     std::size_t TokenStart() const {
         std::size_t at = m_previousEnd;
-        while (at < m_text.size() && std::strchr(" \t\r\n,", m_text[at]) && m_text[at] != '\0') ++at;
+        while (at < m_text.size() && std::strchr(" \t\r\n,:", m_text[at]) && m_text[at] != '\0') ++at;
         return at;
+    }
+
+    // Where the value just read ends: a number without the character read after it.
+    std::size_t ValueEnd(std::size_t start, bool number) const {
+        std::size_t end = m_consumed;
+        if (number)
+            while (end > start && !std::strchr("0123456789+-.eE", m_text[end - 1])) --end;
+        return end;
     }
 
     bool Done(bool result) {
@@ -124,29 +143,58 @@ private:
         return false;
     }
 
-    // Puts a value where the parser is and returns it with its JSON pointer.
-    json* Place(json&& value, std::string& pointer) {
+    bool InsideText() const { return !m_levels.empty() && m_levels.back().container == nullptr; }
+
+    // Where the next value goes: its JSON pointer, noting its offset when asked.
+    std::string NextPointer() {
+        if (m_levels.empty()) return std::string();
+        Level& top = m_levels.back();
+        if (top.container->is_array()) {
+            std::string pointer = top.pointer + "/" + std::to_string(top.index++);
+            if (m_notePlaces) m_offsets[pointer] = TokenStart();
+            return pointer;
+        }
+        return top.pointer + "/" + PointerToken(top.key);
+    }
+
+    json* Put(json&& value) {
         if (m_levels.empty()) {
             m_root = std::move(value);
-            pointer.clear();
             return &m_root;
         }
         Level& top = m_levels.back();
         if (top.container->is_array()) {
-            pointer = top.pointer + "/" + std::to_string(top.index++);
-            m_offsets[pointer] = TokenStart();
             top.container->push_back(std::move(value));
             return &top.container->back();
         }
-        pointer = top.pointer + "/" + PointerToken(top.key);
         json& member = (*top.container)[top.key];
         member = std::move(value);
         return &member;
     }
 
-    bool Scalar(json&& value) {
-        std::string pointer;
-        Place(std::move(value), pointer);
+    // An element of the array whose elements are read one by one: handed over, then let go.
+    void Complete(const std::string& pointer, json& value) const {
+        if (!m_readElement || m_levels.empty()) return;
+        const Level& parent = m_levels.back();
+        if (!parent.container || !parent.container->is_array() || parent.pointer != m_elementsOf) return;
+        m_readElement(pointer, value);
+        value = json();
+    }
+
+    bool Picked(const std::string& pointer) const {
+        return m_pick && !m_levels.empty() && m_pick(pointer, static_cast<int>(m_levels.size()));
+    }
+
+    bool Scalar(json&& value, bool number) {
+        if (InsideText()) return true;
+        std::string pointer = NextPointer();
+        if (Picked(pointer)) {
+            std::size_t start = TokenStart();
+            m_texts[pointer] = m_text.substr(start, ValueEnd(start, number) - start);
+            Put(json());
+        } else {
+            Complete(pointer, *Put(std::move(value)));
+        }
         return true;
     }
 
@@ -154,20 +202,38 @@ private:
         // Deeper documents would strain the recursive copy and write of the library.
         if (m_levels.size() >= static_cast<std::size_t>(PositionedJson::maxDepth))
             return Fail("nested more than " + std::to_string(PositionedJson::maxDepth) + " levels deep");
-        std::string pointer;
-        json* placed = Place(std::move(container), pointer);
-        m_levels.push_back(Level{placed, std::move(pointer), std::string(), 0});
+        if (InsideText()) {
+            m_levels.push_back(Level{nullptr, std::string(), std::string(), 0, {}, std::string::npos});
+            return true;
+        }
+        std::string pointer = NextPointer();
+        if (Picked(pointer)) {
+            Put(json());
+            m_levels.push_back(Level{nullptr, std::move(pointer), std::string(), 0, {}, TokenStart()});
+            return true;
+        }
+        json* placed = Put(std::move(container));
+        m_levels.push_back(Level{placed, std::move(pointer), std::string(), 0, {}, std::string::npos});
         return true;
     }
 
     bool Close() {
+        Level top = std::move(m_levels.back());
         m_levels.pop_back();
+        if (top.textStart != std::string::npos)
+            m_texts[top.pointer] = m_text.substr(top.textStart, m_consumed - top.textStart);
+        if (top.container) Complete(top.pointer, *top.container);
         return true;
     }
 
     const std::string& m_text;
     json& m_root;
+    const PositionedJson::TextPicker& m_pick;
+    const std::string& m_elementsOf;
+    const PositionedJson::ElementReader& m_readElement;
+    bool m_notePlaces;
     std::map<std::string, std::size_t>& m_offsets;
+    std::map<std::string, std::string>& m_texts;
     const std::size_t& m_consumed;
     std::vector<Level> m_levels;
     std::size_t m_previousEnd = 0;
@@ -210,8 +276,9 @@ std::string PointerToken(const std::string& key) {
 bool PositionedJson::Parse(const std::string& text, std::string& detail, std::size_t& errorOffset) {
     m_root = json();
     m_offsets.clear();
+    m_texts.clear();
     std::size_t consumed = 0;
-    Builder builder(text, m_root, m_offsets, consumed);
+    Builder builder(text, m_root, m_pick, m_elementsOf, m_readElement, m_notePlaces, m_offsets, m_texts, consumed);
     const char* begin = text.data();
     TrackingIterator first(begin, begin, &consumed);
     TrackingIterator last(begin + text.size(), begin, &consumed);
@@ -220,12 +287,21 @@ bool PositionedJson::Parse(const std::string& text, std::string& detail, std::si
     errorOffset = builder.ErrorOffset();
     m_root = json();
     m_offsets.clear();
+    m_texts.clear();
     return false;
 }
 
 std::size_t PositionedJson::OffsetOf(const std::string& pointer) const {
     auto found = m_offsets.find(pointer);
     return found == m_offsets.end() ? 0 : found->second;
+}
+
+std::string PositionedJson::TakeText(const std::string& pointer) {
+    auto found = m_texts.find(pointer);
+    if (found == m_texts.end()) return std::string();
+    std::string text = std::move(found->second);
+    m_texts.erase(found);
+    return text;
 }
 
 }  // namespace detail

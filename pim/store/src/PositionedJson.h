@@ -1,10 +1,12 @@
-// Strict JSON reading that remembers where each member lies in the text, so that a
-// problem found after parsing can still be reported with its line and column.
+// Strict JSON reading that can leave chosen values unparsed, as the text has them, and
+// can remember where each value lies, so that a problem found after parsing can still be
+// reported with its line and column.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +26,25 @@ std::string PointerToken(const std::string& key);
 
 class PositionedJson {
 public:
+    // Picks, by JSON pointer and depth (1 for the members of the outermost value), the
+    // values to keep as text: the document holds null in their place, and TakeText gives
+    // their text. What lies inside them is checked as strictly as the rest, but not built.
+    using TextPicker = std::function<bool(const std::string& pointer, int depth)>;
+    void KeepAsText(TextPicker pick) { m_pick = std::move(pick); }
+
+    // Hands each element of the array at this JSON pointer to read as soon as it is
+    // complete, and keeps only null in its place: a long list never stands in memory as a
+    // whole document.
+    using ElementReader = std::function<void(const std::string& pointer, const nlohmann::json& element)>;
+    void ReadElementsOf(std::string arrayPointer, ElementReader read) {
+        m_elementsOf = std::move(arrayPointer);
+        m_readElement = std::move(read);
+    }
+
+    // Notes where each value lies, for OffsetOf. It costs memory, so it is for a second
+    // reading, once a problem has been found.
+    void NotePlaces(bool note) { m_notePlaces = note; }
+
     // Parses the whole text. Refuses what the store would not write back faithfully:
     // duplicate member names, numbers out of range and nesting deeper than maxDepth.
     // On failure detail says why and errorOffset is where.
@@ -35,11 +56,21 @@ public:
     // member's name, the first character of an array element. 0 when unknown.
     std::size_t OffsetOf(const std::string& pointer) const;
 
+    // The text of a value kept as text, from its first character to its last; handed out
+    // once, empty after that or for any other pointer.
+    std::string TakeText(const std::string& pointer);
+
+    // Containers nested deeper than this are refused.
     static const int maxDepth = 64;
 
 private:
     nlohmann::json m_root;
+    TextPicker m_pick;
+    std::string m_elementsOf;
+    ElementReader m_readElement;
+    bool m_notePlaces = false;
     std::map<std::string, std::size_t> m_offsets;
+    std::map<std::string, std::string> m_texts;
 };
 
 }  // namespace detail

@@ -8,8 +8,17 @@
 namespace pim {
 namespace detail {
 
-// Held while a program reads, changes and writes the store. The lock is a file beside the
-// store opened without sharing, so it works between processes and between threads.
+// Why the lock could not be taken.
+struct LockFailure {
+    enum Kind { none, busy, folder, system } kind = none;
+    DWORD error = ERROR_SUCCESS;  // the system's code, for system
+};
+
+// Held while a program reads, changes and writes the store. Programs take turns through
+// a named mutex of the store (first come, first served), and then open the lock file
+// beside the store without sharing, which also keeps out programs that do not share
+// this one's named objects. A program whose holder dies loses nothing: the system lets
+// go of both at once.
 class StoreLock {
 public:
     StoreLock() = default;
@@ -17,13 +26,19 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
-    // Waits up to timeout for the lock; false when it stayed taken (busy) or the lock
-    // file cannot be made at all (error holds the system's code).
-    bool Acquire(const std::wstring& lockPath, DWORD timeout, bool& busy, DWORD& error);
+    // Waits for the lock as long as the programs before this one keep taking their turns,
+    // and gives up when no turn was taken for wait milliseconds, or when the lock file has
+    // been held that long. Fails at once where there can be no lock file (a folder of its
+    // name, a read-only file, a folder that cannot be written to).
+    bool Acquire(const std::wstring& lockPath, DWORD wait, LockFailure& failure);
 
 private:
+    bool WaitForTurn(const std::wstring& name, DWORD wait);
+
     std::wstring m_path;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    HANDLE m_turn = NULL;
+    bool m_hasTurn = false;
 };
 
 }  // namespace detail

@@ -34,10 +34,17 @@ enum class ReadResult { read, missing, failed };
 // maxBytes fails with ERROR_FILE_TOO_LARGE. error holds the system's code otherwise.
 ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes);
 
-// Replaces the file with bytes in one step: a temporary file of a name no other file has
-// (created with CREATE_NEW beside the target, so nothing of anyone's is overwritten),
-// flushed to disk, then moved over the old one. A read-only file or a folder is not
-// replaced. On failure the old file is untouched, no temporary is left and error says why.
+// Replaces the file with bytes in one step: a temporary file beside the target with a
+// random name ("NAME.~<32 hex digits>.tmp", created with CREATE_NEW, so nothing of
+// anyone's is overwritten and no other process can hold the name), flushed to disk, then
+// moved over the old one. A read-only file or a folder is not replaced. On failure the old
+// file is untouched, no temporary is left and error says why.
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error);
+
+// Deletes the temporaries that writers of this file left when they were killed. Only
+// call it while no one else can be replacing the file (under the file's own lock): a
+// temporary that is still open is skipped, but one between its writer's close and move
+// is not. Files of other names, however alike, are left alone.
+void RemoveLeftoverTemporaries(const std::wstring& path);
 
 }  // namespace win32

@@ -10,5 +10,8 @@ namespace win32 {
 std::wstring FullPath(const std::wstring& path);
 // Both name the same file: their full paths are equal, ignoring case.
 bool SamePath(const std::wstring& a, const std::wstring& b);
+// Both lead to one existing file, however named (a link, another drive's name for the
+// folder, a \\?\ path): the same volume and file index.
+bool SameFile(const std::wstring& a, const std::wstring& b);
 
 }  // namespace win32

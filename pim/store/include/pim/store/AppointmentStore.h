@@ -8,10 +8,48 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pim {
+
+// The most a store file may hold. The reader refuses larger files and the writer refuses
+// to write one, so that the host never writes a store that it cannot read again.
+const ULONGLONG kLargestStoreBytes = 256ULL * 1024 * 1024;
+
+// The members of a stored object that the host does not model. Those read from the file
+// are kept as the file has them, unparsed, and written back byte for byte (1e5 stays 1e5,
+// long integers stay exact) until a program sets them anew. Copies share the texts.
+class UnmodelledMembers {
+public:
+    bool Empty() const { return m_members.empty(); }
+    bool Has(const std::string& name) const { return m_members.count(name) != 0; }
+    std::vector<std::string> Names() const;
+    // The member's value, parsed from the file's text at each call; null when there is none.
+    nlohmann::json Get(const std::string& name) const;
+    void Set(const std::string& name, nlohmann::json value);
+    bool Remove(const std::string& name) { return m_members.erase(name) != 0; }
+    // All of them as one object.
+    nlohmann::json ToJson() const;
+
+    // For the store's reader and writer: the member as the file has it (JSON text), and
+    // what a program set (null for members as read).
+    void SetAsWritten(const std::string& name, std::string text);
+    const std::string* AsWritten(const std::string& name) const;
+    const nlohmann::json* Value(const std::string& name) const;
+
+    friend bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b);
+    friend bool operator!=(const UnmodelledMembers& a, const UnmodelledMembers& b) { return !(a == b); }
+
+private:
+    struct Member {
+        std::shared_ptr<const std::string> asWritten;
+        std::shared_ptr<const nlohmann::json> value;
+    };
+    std::map<std::string, Member> m_members;
+};
 
 // A moved or changed occurrence of a recurring appointment, kept with its series.
 struct AppointmentException {
@@ -21,7 +59,7 @@ struct AppointmentException {
     std::wstring subject;
     std::wstring location;
     // Members of the stored record that the host does not model, kept through every save.
-    nlohmann::json extra = nlohmann::json::object();
+    UnmodelledMembers extra;
 };
 
 struct Appointment {
@@ -34,8 +72,12 @@ struct Appointment {
     bool recurring = false;
     DATE patternStart = 0;  // the recurrence pattern's own start time
     std::vector<AppointmentException> exceptions;
+    // Counts the saved changes of this appointment: a program that read one revision and
+    // finds another when it saves knows that someone else changed it meanwhile. Update
+    // sets it; 0 in stores written before it was kept.
+    long long revision = 0;
     // Members of the stored record that the host does not model, kept through every save.
-    nlohmann::json extra = nlohmann::json::object();
+    UnmodelledMembers extra;
 };
 
 // Moves the exceptions of a series with its start: they were typed on the same clock, so
@@ -63,18 +105,24 @@ public:
     // Writes the whole store: a temporary file beside it, flushed, then moved over the
     // old one in one step. On failure the old file is as it was. Writes nothing that
     // would not load again (an oid outside 1 to 2147483646 or used twice, a time outside
-    // the years 100 to 9999), and nothing over a read-only file.
+    // the years 100 to 9999, a text that is not UTF-8, members nested too deeply, a file
+    // over kLargestStoreBytes),
+    // and nothing over a read-only file.
     bool Save(StoreError& error) const;
 
     // Read-modify-write under the store's lock: reloads the file, applies the change
-    // and saves. A change that returns false saves nothing.
+    // and saves. A change that returns false saves nothing. Each appointment that the
+    // change added or altered gets the next revision.
     // The change is given this object. Update returns false when the store cannot be
     // locked, read or saved, or when the change returns false ("No change was made ..."
     // unless the change set the message); this object then holds what the file holds,
-    // or nothing when the file could not be read.
+    // or nothing when the file could not be read. Temporaries that killed writers left
+    // beside the store are removed once the lock is taken.
     bool Update(const std::function<bool(AppointmentStore&)>& change, StoreError& error);
 
-    // How long Update waits for another program's change to finish (default 5 s).
+    // How long Update waits for another program's change to finish (default 5 s). The
+    // wait starts again whenever the program before this one in the queue finishes, so a
+    // long queue that keeps moving is waited out.
     void SetLockTimeout(DWORD milliseconds) { m_lockTimeout = milliseconds; }
 
     std::vector<Appointment>& Items() { return m_items; }
@@ -86,8 +134,8 @@ public:
     bool Remove(LONG oid);
 
     // Members of the top-level object that the host does not model.
-    nlohmann::json& Extra() { return m_extra; }
-    const nlohmann::json& Extra() const { return m_extra; }
+    UnmodelledMembers& Extra() { return m_extra; }
+    const UnmodelledMembers& Extra() const { return m_extra; }
 
 private:
     void Clear();
@@ -95,7 +143,7 @@ private:
     std::wstring m_path;
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;
-    nlohmann::json m_extra = nlohmann::json::object();
+    UnmodelledMembers m_extra;
     DWORD m_lockTimeout;
 };
 

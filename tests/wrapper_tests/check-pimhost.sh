@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# scripts/pimhost exits with the host's own status when the host finished, and non-zero
+# with a message when it did not, even where Wine reports 0. And what only the Unix side
+# can set up: export through a symbolic link to the store, and onto a full disk.
+#   check-pimhost.sh FAKE_HOST_EXE      (run by CTest; TARVIX_TEST_BUILD is the build folder)
+set -u
+fake=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TARVIX_TEST_BUILD:?}
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix-test}
+work=$(mktemp -d)
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+failed=0
+
+# expect STATUS STDERR-PART -- COMMAND...: the exit status and a part of standard error.
+expect() {
+    local want=$1 says=$2
+    shift 3
+    "$@" >"$work/out" 2>"$work/err" </dev/null
+    local got=$?
+    if [ "$got" -ne "$want" ] || { [ -n "$says" ] && ! grep -qF -- "$says" "$work/err"; }; then
+        echo "FAILED: $* exited $got (expected $want), standard error:" >&2
+        cat "$work/err" >&2
+        failed=1
+    fi
+}
+
+# The real host reports what it did.
+expect 0 "" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/cal.json" add --subject Call \
+    --start "2024-03-05 09:00"
+expect 2 "no appointment with identifier 99" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" \
+    --store "$work/cal.json" show 99
+ls "$work" | grep -q '^pimhost-status' && { echo "FAILED: a status file was left" >&2; failed=1; }
+
+# A host that Wine ended before it finished: with Wine reporting 0, and with its own code.
+mkdir -p "$work/fake/bin"
+cp "$fake" "$work/fake/bin/pimhost.exe"
+expect 1 "pimhost: the host did not finish: Wine ended it (status 0) before it reported a result" -- \
+    env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/cal.json" add 0
+expect 5 "Wine ended it (status 5)" -- env TARVIX_BUILD="$work/fake" TMPDIR="$work" "$root/scripts/pimhost" 5
+ls "$work" | grep -q '^pimhost-status' && { echo "FAILED: a status file was left" >&2; failed=1; }
+
+# export refuses to write over the store through a symbolic link to it.
+ln -s "$work/cal.json" "$work/link.ics"
+before=$(cat "$work/cal.json")
+expect 2 "is the store itself; choose another file" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
+    "$root/scripts/pimhost" --store "$work/cal.json" export "$work/link.ics"
+[ "$(cat "$work/cal.json")" = "$before" ] && [ -L "$work/link.ics" ] ||
+    { echo "FAILED: export through a link changed the store" >&2; failed=1; }
+
+# export onto a full disk names the cause, leaves the old file and no temporary. Only
+# where a small file system can be mounted (as root, outside most containers).
+disk="$work/disk"
+mkdir -p "$disk"
+if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
+    # An event larger than the whole disk.
+    printf '{"format": "tarvix-pim-store", "version": 1, "appointments": [{"oid": 1, "subject": "%s",
+      "start": "2024-03-05 09:00", "end": "2024-03-05 10:00"}]}' "$(head -c 100000 /dev/zero | tr '\0' x)" \
+        >"$work/large.json"
+    printf 'old' >"$disk/out.ics"
+    expect 1 "pimhost: cannot write $disk/out.ics: Disk full" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
+        "$root/scripts/pimhost" --store "$work/large.json" export "$disk/out.ics"
+    grep -q Success "$work/err" && { echo "FAILED: a full disk reported as success" >&2; failed=1; }
+    [ "$(cat "$disk/out.ics")" = old ] || { echo "FAILED: the old file was changed" >&2; failed=1; }
+    [ "$(ls "$disk")" = out.ics ] || { echo "FAILED: left behind: $(ls "$disk")" >&2; failed=1; }
+    umount "$disk"
+fi
+exit $failed
