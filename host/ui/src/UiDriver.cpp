@@ -11,8 +11,15 @@
 namespace {
 
 const UINT_PTR kMessageBoxTimer = 0x7A01;
-const UINT_PTR kDialogShownTimer = 0x7A02;
 const UINT_PTR kDialogStepTimer = 0x7A03;
+
+// The driver's own turns, posted to its message window: posted messages come before the
+// queue's paints and timers, so no step waits on the timer's minimum. wParam: the window.
+const UINT kDialogShownMessage = WM_APP + 1;
+const UINT kDialogStepMessage = WM_APP + 2;
+const UINT kMessageBoxMessage = WM_APP + 3;
+
+const wchar_t kMessageWindowClass[] = L"PimhostUiDriver";
 
 // The window and timer procedures have no context argument; one driver is active per
 // thread at a time.
@@ -27,13 +34,38 @@ UiDriver::UiDriver(HWND calendar, UiResponder& responder, std::ostream* transcri
       m_responder(responder),
       m_transcript(transcript),
       m_previous(std::exchange(t_driver, this)),
-      m_watch(*this) {}
+      m_watch(*this) {
+    HINSTANCE instance = ::GetModuleHandleW(NULL);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = MessageWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kMessageWindowClass;
+    ::RegisterClassW(&windowClass);  // fails harmlessly when an earlier driver registered it
+    m_messages = ::CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, instance, NULL);
+}
 
 UiDriver::~UiDriver() {
     for (auto& entry : m_boxes)
         if (::IsWindow(entry.first))
             ::SetWindowLongPtrW(entry.first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.second.previousProc));
+    if (m_messages != NULL) ::DestroyWindow(m_messages);
     t_driver = m_previous;
+}
+
+void UiDriver::PostTurn(UINT message, HWND hwnd) {
+    ::PostMessageW(m_messages, message, reinterpret_cast<WPARAM>(hwnd), 0);
+}
+
+LRESULT CALLBACK UiDriver::MessageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    UiDriver* self = t_driver;
+    HWND target = reinterpret_cast<HWND>(wParam);
+    if (self == nullptr || hwnd != self->m_messages) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+        case kDialogShownMessage: self->DialogShown(target); return 0;
+        case kDialogStepMessage: self->DialogStep(target); return 0;
+        case kMessageBoxMessage: self->AnswerMessageBox(target); return 0;
+        default: return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
 }
 
 void UiDriver::Activated(HWND hwnd) {
@@ -46,12 +78,12 @@ void UiDriver::Activated(HWND hwnd) {
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MessageBoxProc)));
         box.info = win32::ReadMessageBox(hwnd, m_calendar);
         // Answer from inside the box's own modal loop, once it runs.
-        ::SetTimer(hwnd, kMessageBoxTimer, USER_TIMER_MINIMUM, MessageBoxTimer);
+        PostTurn(kMessageBoxMessage, hwnd);
         return;
     }
     if (!m_seenDialogs.insert(hwnd).second) return;
     // Its WM_INITDIALOG is over, but the modal loop may not run yet: look once it does.
-    ::SetTimer(hwnd, kDialogShownTimer, USER_TIMER_MINIMUM, DialogShownTimer);
+    PostTurn(kDialogShownMessage, hwnd);
 }
 
 LRESULT CALLBACK UiDriver::MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,19 +102,22 @@ LRESULT CALLBACK UiDriver::MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam
 
 VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
-    UiDriver* self = t_driver;
-    if (self == nullptr || !self->m_boxes.count(hwnd)) return;
-    if (UINT pause = self->m_responder.TakePause()) {
+    if (UiDriver* self = t_driver) self->AnswerMessageBox(hwnd);
+}
+
+void UiDriver::AnswerMessageBox(HWND hwnd) {
+    if (!m_boxes.count(hwnd)) return;
+    if (UINT pause = m_responder.TakePause()) {
         ::SetTimer(hwnd, kMessageBoxTimer, pause, MessageBoxTimer);
         return;
     }
     bool unscripted = false;
     int answer = 0;
-    PendingBox& box = self->m_boxes[hwnd];
+    PendingBox& box = m_boxes[hwnd];
     bool answered = win32::Guarded("the message box's responder", [&] {
         // Read again now that the box shows: its default button is set only at the end of its set-up.
-        box.info = win32::ReadMessageBox(hwnd, self->m_calendar);
-        answer = self->m_responder.AnswerMessage(box.info, unscripted);
+        box.info = win32::ReadMessageBox(hwnd, m_calendar);
+        answer = m_responder.AnswerMessage(box.info, unscripted);
     });
     if (!answered) {
         // Nobody can answer it now: it ends as a box without a scripted answer does.
@@ -90,50 +125,53 @@ VOID CALLBACK UiDriver::MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
         unscripted = true;
     }
     if (answer == 0) return;  // a person answers it
-    auto found = self->m_boxes.find(hwnd);
-    if (found == self->m_boxes.end()) return;
+    auto found = m_boxes.find(hwnd);
+    if (found == m_boxes.end()) return;
     found->second.unscripted = unscripted;
-    if (unscripted) self->m_unscripted = true;
+    if (unscripted) m_unscripted = true;
     ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, answer)));
 }
 
-VOID CALLBACK UiDriver::DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(hwnd, id);
-    UiDriver* self = t_driver;
-    if (self == nullptr || !::IsWindow(hwnd)) return;
+void UiDriver::DialogShown(HWND hwnd) {
+    if (!m_seenDialogs.count(hwnd) || m_shownDialogs.count(hwnd) || !::IsWindow(hwnd)) return;
     if (!IsDialogOpen(hwnd)) {
-        // Not shown yet: look again on a later turn (the timer goes with the window).
-        ::SetTimer(hwnd, kDialogShownTimer, USER_TIMER_MINIMUM, DialogShownTimer);
+        // Not shown yet: the look-over of the window watch finds it once it is.
+        m_seenDialogs.erase(hwnd);
         return;
     }
-    self->m_shownDialogs.insert(hwnd);
+    // The turn comes before the queue's paints: paint it now, as the loop would next.
+    ::UpdateWindow(hwnd);
+    m_shownDialogs.insert(hwnd);
     bool written = win32::Guarded("the dialog's transcript", [&] {
         nlohmann::ordered_json event;
         event["event"] = "dialog-shown";
         AddDialogState(event, ReadDialogState(hwnd), true);
-        self->WriteEvent(event);
+        WriteEvent(event);
     });
-    if (!written) self->CancelUnscripted(hwnd);
-    else if (self->m_responder.Drives()) ::SetTimer(hwnd, kDialogStepTimer, USER_TIMER_MINIMUM, DialogStepTimer);
+    if (!written) CancelUnscripted(hwnd);
+    else if (m_responder.Drives()) PostTurn(kDialogStepMessage, hwnd);
 }
 
 VOID CALLBACK UiDriver::DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
-    UiDriver* self = t_driver;
-    if (self == nullptr || !IsDialogOpen(hwnd)) return;
-    if (UINT pause = self->m_responder.TakePause()) {
+    if (UiDriver* self = t_driver) self->DialogStep(hwnd);
+}
+
+void UiDriver::DialogStep(HWND hwnd) {
+    if (!m_shownDialogs.count(hwnd) || !IsDialogOpen(hwnd)) return;
+    if (UINT pause = m_responder.TakePause()) {
         ::SetTimer(hwnd, kDialogStepTimer, pause, DialogStepTimer);
         return;
     }
     // One step per turn of the modal loop, so what the step posted is handled before the next.
     bool again = false;
-    if (!win32::Guarded("the dialog's responder", [&] { again = self->m_responder.DriveDialog(hwnd, *self); })) {
+    if (!win32::Guarded("the dialog's responder", [&] { again = m_responder.DriveDialog(hwnd, *this); })) {
         // Nobody can go on with it now: it ends as a dialog the script left does.
-        if (IsDialogOpen(hwnd)) self->CancelUnscripted(hwnd);
+        if (IsDialogOpen(hwnd)) CancelUnscripted(hwnd);
         return;
     }
-    if (again && IsDialogOpen(hwnd)) ::SetTimer(hwnd, kDialogStepTimer, USER_TIMER_MINIMUM, DialogStepTimer);
+    if (again && IsDialogOpen(hwnd)) PostTurn(kDialogStepMessage, hwnd);
 }
 
 void UiDriver::Destroying(HWND hwnd) {

@@ -59,8 +59,14 @@ private:
 
     static LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
-    static VOID CALLBACK DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
+    static LRESULT CALLBACK MessageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The driver's next turn for the window, posted to its message window.
+    void PostTurn(UINT message, HWND hwnd);
+    void AnswerMessageBox(HWND hwnd);
+    void DialogShown(HWND hwnd);
+    void DialogStep(HWND hwnd);
 
     void Activated(HWND hwnd) override;
     void Destroying(HWND hwnd) override;
@@ -73,6 +79,7 @@ private:
     std::set<HWND> m_shownDialogs;
     std::set<HWND> m_unscriptedDialogs;
     bool m_unscripted = false;
+    HWND m_messages = NULL;  // the driver's own message-only window: its turns come there
     UiDriver* m_previous;
     win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
