@@ -11,6 +11,7 @@
 namespace {
 
 const UINT_PTR kMessageBoxTimer = 0x7A01;
+const UINT_PTR kDialogShownTimer = 0x7A02;
 const UINT_PTR kDialogStepTimer = 0x7A03;
 
 // The driver's own turns, posted to its message window: posted messages come before the
@@ -136,8 +137,9 @@ void UiDriver::AnswerMessageBox(HWND hwnd) {
 void UiDriver::DialogShown(HWND hwnd) {
     if (!m_seenDialogs.count(hwnd) || m_shownDialogs.count(hwnd) || !::IsWindow(hwnd)) return;
     if (!IsDialogOpen(hwnd)) {
-        // Not shown yet: the look-over of the window watch finds it once it is.
-        m_seenDialogs.erase(hwnd);
+        // A dialog made hidden is shown by its loop once the queue is empty, so a posted
+        // turn would keep it hidden: look again when the timers come, after show and paint.
+        ::SetTimer(hwnd, kDialogShownTimer, USER_TIMER_MINIMUM, DialogShownTimer);
         return;
     }
     // The turn comes before the queue's paints: paint it now, as the loop would next.
@@ -151,6 +153,11 @@ void UiDriver::DialogShown(HWND hwnd) {
     });
     if (!written) CancelUnscripted(hwnd);
     else if (m_responder.Drives()) PostTurn(kDialogStepMessage, hwnd);
+}
+
+VOID CALLBACK UiDriver::DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(hwnd, id);
+    if (UiDriver* self = t_driver) self->DialogShown(hwnd);
 }
 
 VOID CALLBACK UiDriver::DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {

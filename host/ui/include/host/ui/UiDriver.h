@@ -59,6 +59,7 @@ private:
 
     static LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK MessageBoxTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
+    static VOID CALLBACK DialogShownTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static VOID CALLBACK DialogStepTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
     static LRESULT CALLBACK MessageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
