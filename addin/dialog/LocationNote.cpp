@@ -3,7 +3,6 @@
 
 #include "DecimalText.h"
 #include <cstdlib>
-#include <cwctype>
 
 namespace {
 
@@ -18,15 +17,6 @@ bool IsDigits(const CString& str) {
     for (int n = 0; n < str.GetLength(); n++)
         if (str[n] < L'0' || str[n] > L'9') return false;
     return true;
-}
-
-// A time as the note writes it: an hour of one or two digits up to 23, ":", two digits
-// of minutes up to 59.
-bool IsNoteTime(const CString& str) {
-    int nColon = str.Find(L':');
-    if (nColon < 1 || nColon > 2 || str.GetLength() != nColon + 3) return false;
-    CString strHour = str.Left(nColon), strMinute = str.Mid(nColon + 1);
-    return IsDigits(strHour) && IsDigits(strMinute) && _wtoi(strHour) <= 23 && _wtoi(strMinute) <= 59;
 }
 
 bool ReadZoneKey(const CString& strZoneText, int& rnKey) {
@@ -63,7 +53,8 @@ CLocationNote ReadLocationNote(const CString& strLocation) {
             int s = nSeparator + kSeparatorLength;
             int e = strLocation.Find(L' ', s);
             CString strTime = e > s ? strLocation.Mid(s, e - s) : CString();
-            if (IsNoteTime(strTime)) {
+            int nHour = 0, nMinute = 0;
+            if (ReadNoteTime(strTime, nHour, nMinute)) {
                 note.m_strBase = strLocation.Left(a);
                 note.m_strTime = strTime;
                 note.m_strZoneText = strLocation.Mid(strLocation.ReverseFind(L'(') + 1);
@@ -89,11 +80,13 @@ CString FormatNoteTime(int nHour, int nMinute) {
 }
 
 BOOL ReadNoteTime(const CString& strTime, int& rnHour, int& rnMinute) {
+    // As the note writes it: an hour of one or two digits up to 23, ":", two digits of
+    // minutes up to 59.
     int nColon = strTime.Find(L':');
     if (nColon < 1 || nColon > 2 || strTime.GetLength() != nColon + 3) return FALSE;
-    for (int n = 0; n < strTime.GetLength(); n++)
-        if (n != nColon && !iswdigit(strTime[n])) return FALSE;
-    rnHour = static_cast<int>(_wtol(strTime.Left(nColon)));
-    rnMinute = static_cast<int>(_wtol(strTime.Mid(nColon + 1)));
+    CString strHour = strTime.Left(nColon), strMinute = strTime.Mid(nColon + 1);
+    if (!IsDigits(strHour) || !IsDigits(strMinute)) return FALSE;
+    rnHour = _wtoi(strHour);
+    rnMinute = _wtoi(strMinute);
     return rnHour <= 23 && rnMinute <= 59;
 }
