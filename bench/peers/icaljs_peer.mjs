@@ -23,8 +23,19 @@ if (mode === "import") {
   for (const zone of calendar.getAllSubcomponents("vtimezone")) ICAL.TimezoneService.register(zone);
   const appointments = [];
   let oid = 1;
-  for (const vevent of calendar.getAllSubcomponents("vevent")) {
-    const event = new ICAL.Event(vevent);
+  // Occurrences grouped by UID once: left to itself, each ICAL.Event looks through every
+  // VEVENT of the calendar for its occurrences, which is quadratic in the events.
+  const vevents = calendar.getAllSubcomponents("vevent");
+  const occurrences = new Map();
+  for (const vevent of vevents) {
+    if (!vevent.hasProperty("recurrence-id")) continue;
+    const uid = vevent.getFirstPropertyValue("uid");
+    if (!occurrences.has(uid)) occurrences.set(uid, []);
+    occurrences.get(uid).push(vevent);
+  }
+  for (const vevent of vevents) {
+    const own = vevent.hasProperty("recurrence-id") ? [] : occurrences.get(vevent.getFirstPropertyValue("uid")) ?? [];
+    const event = new ICAL.Event(vevent, { exceptions: own });
     const start = event.startDate.isDate ? event.startDate : event.startDate.convertToZone(ICAL.Timezone.utcTimezone);
     const end = event.endDate ?? start;
     appointments.push({

@@ -512,6 +512,7 @@ AppointmentStore::AppointmentStore(std::wstring path)
 
 void AppointmentStore::Clear() {
     m_items.clear();
+    m_itemsSeen = 0;
     m_nextOid = 1;
     m_extra = UnmodelledMembers();
 }
@@ -646,6 +647,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
     if (!changed && error.message.empty())
         error.message = L"No change was made to the appointment store " + m_path + L".";
     m_items = std::move(items);
+    m_itemsSeen = 0;
     m_nextOid = nextOid;
     m_extra = std::move(extra);
     return false;
@@ -662,14 +664,17 @@ const Appointment* AppointmentStore::Find(LONG oid) const {
 }
 
 LONG AppointmentStore::Add(Appointment appointment) {
+    // Never reuse an identifier that an appointment already has, however it got there:
+    // appointments put in through Items() since the last call are looked at once, so a
+    // long run of additions stays linear. (One whose identifier was changed in place
+    // and now repeats another is refused by Save.)
+    for (; m_itemsSeen < m_items.size(); ++m_itemsSeen)
+        if (m_items[m_itemsSeen].oid >= m_nextOid && m_items[m_itemsSeen].oid < kLastNextOid)
+            m_nextOid = m_items[m_itemsSeen].oid + 1;
     if (m_nextOid < 1 || m_nextOid > kLastOid) return 0;
-    // Never reuse an identifier that an appointment already has, however it got there.
-    while (Find(m_nextOid)) {
-        if (m_nextOid == kLastOid) return 0;
-        ++m_nextOid;
-    }
     appointment.oid = m_nextOid++;
     m_items.push_back(std::move(appointment));
+    m_itemsSeen = m_items.size();
     return m_items.back().oid;
 }
 
@@ -677,6 +682,7 @@ bool AppointmentStore::Remove(LONG oid) {
     auto found = std::find_if(m_items.begin(), m_items.end(),
                               [oid](const Appointment& appointment) { return appointment.oid == oid; });
     if (found == m_items.end()) return false;
+    m_itemsSeen = std::min(m_itemsSeen, static_cast<size_t>(found - m_items.begin()));
     m_items.erase(found);
     return true;
 }

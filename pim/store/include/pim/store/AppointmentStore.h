@@ -142,7 +142,8 @@ private:
 
     std::wstring m_path;
     std::vector<Appointment> m_items;
-    LONG m_nextOid = 1;
+    LONG m_nextOid = 1;  // above every identifier of m_items[0, m_itemsSeen)
+    size_t m_itemsSeen = 0;
     UnmodelledMembers m_extra;
     DWORD m_lockTimeout;
 };
