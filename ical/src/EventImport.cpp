@@ -9,6 +9,8 @@
 #include "win32/Utf8.h"
 
 #include <cstdlib>
+#include <initializer_list>
+#include <unordered_map>
 
 namespace ical {
 
@@ -263,19 +265,19 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
     return EventRead::event;
 }
 
-// The occurrences whose series came too go into its exceptions.
+// The occurrences whose series came too go into its exceptions (the first series of
+// their UID, when a file has several).
 void AttachOccurrences(std::vector<Event>& events) {
     std::vector<Event> standing;
     std::vector<Event> occurrences;
     for (Event& event : events) (event.isOccurrence ? occurrences : standing).push_back(std::move(event));
+    std::unordered_map<std::string, size_t> seriesOf;
+    for (size_t i = 0; i < standing.size(); ++i) {
+        if (!standing[i].uid.empty()) seriesOf.emplace(standing[i].uid, i);
+    }
     for (Event& occurrence : occurrences) {
-        Event* series = nullptr;
-        for (Event& candidate : standing) {
-            if (!series && !candidate.isOccurrence && !occurrence.uid.empty() && candidate.uid == occurrence.uid) {
-                series = &candidate;
-            }
-        }
-        if (series) series->exceptions.push_back(std::move(occurrence));
+        const auto series = occurrence.uid.empty() ? seriesOf.end() : seriesOf.find(occurrence.uid);
+        if (series != seriesOf.end()) standing[series->second].exceptions.push_back(std::move(occurrence));
         else standing.push_back(std::move(occurrence));
     }
     events = std::move(standing);
@@ -366,10 +368,26 @@ bool EventRevision::Supersedes(const EventRevision& other) const {
     return lastModified > other.lastModified;
 }
 
+namespace {
+
+// Whether a line as written has one of these names: most lines of an event say nothing of
+// its revision and need not be parsed for it.
+bool NamedOneOf(const std::string& text, std::initializer_list<const char*> upperNames) {
+    for (const char* name : upperNames) {
+        size_t i = 0;
+        while (name[i] && i < text.size() && UpperAscii(text[i]) == name[i]) ++i;
+        if (!name[i] && i < text.size() && (text[i] == ':' || text[i] == ';')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
     EventRevision revision;
     int depth = 0;
     for (const std::string& text : eventLines) {
+        if (!NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"})) continue;
         ContentLine line;
         Error ignored;
         if (!ParseContentLine({text, 0}, line, ignored)) continue;

@@ -40,21 +40,31 @@ long long ChangeWall(const SYSTEMTIME& when, int year) {
            (when.wMilliseconds >= 500 ? 1 : 0);
 }
 
-int OffsetByRecord(const TIME_ZONE_INFORMATION& record, int year, long long instant) {
-    const int standard = -static_cast<int>(record.Bias + record.StandardBias) * 60;
-    const int daylight = -static_cast<int>(record.Bias + record.DaylightBias) * 60;
-    // No daylight saving, or a record that names no month of the year.
-    if (record.StandardDate.wMonth < 1 || record.StandardDate.wMonth > 12 || record.DaylightDate.wMonth < 1 ||
-        record.DaylightDate.wMonth > 12) {
-        return standard;
+// A record's offsets and changes in one year, worked out once.
+struct YearOfRecord {
+    int standard = 0, daylight = 0;
+    bool observes = false;  // daylight saving in that year
+    long long begins = 0, ends = 0;  // instants
+
+    YearOfRecord(const TIME_ZONE_INFORMATION& record, int year) {
+        standard = -static_cast<int>(record.Bias + record.StandardBias) * 60;
+        daylight = -static_cast<int>(record.Bias + record.DaylightBias) * 60;
+        // No daylight saving, or a record that names no month of the year.
+        observes = record.StandardDate.wMonth >= 1 && record.StandardDate.wMonth <= 12 &&
+                   record.DaylightDate.wMonth >= 1 && record.DaylightDate.wMonth <= 12;
+        if (!observes) return;
+        begins = ChangeWall(record.DaylightDate, year) - standard;
+        ends = ChangeWall(record.StandardDate, year) - daylight;
     }
-    const long long begins = ChangeWall(record.DaylightDate, year) - standard;
-    const long long ends = ChangeWall(record.StandardDate, year) - daylight;
-    // South of the equator daylight saving spans the turn of the year.
-    const bool inDaylight =
-        begins < ends ? (instant >= begins && instant < ends) : (instant >= begins || instant < ends);
-    return inDaylight ? daylight : standard;
-}
+
+    int OffsetAt(long long instant) const {
+        if (!observes) return standard;
+        // South of the equator daylight saving spans the turn of the year.
+        const bool inDaylight =
+            begins < ends ? (instant >= begins && instant < ends) : (instant >= begins || instant < ends);
+        return inDaylight ? daylight : standard;
+    }
+};
 
 // A zone of the registry, or the device's record when it has no key.
 class RegistryZone : public ZoneRules {
@@ -64,27 +74,27 @@ public:
 
     int OffsetAt(long long instant) const override {
         const int year = FromCivilSeconds(instant - m_zone.Bias * 60LL).year;
-        return OffsetByRecord(ForYear(year), year, instant);
+        auto found = m_years.find(year);
+        if (found == m_years.end()) found = m_years.emplace(year, YearOfRecord(RecordFor(year), year)).first;
+        return found->second.OffsetAt(instant);
     }
 
 private:
-    const TIME_ZONE_INFORMATION& ForYear(int year) const {
+    TIME_ZONE_INFORMATION RecordFor(int year) const {
         if (m_firstYear != 0) year = std::min(std::max(year, m_firstYear), m_lastYear);
-        auto found = m_years.find(year);
-        if (found != m_years.end()) return found->second;
         TIME_ZONE_INFORMATION record = {};
         if (!m_perYear ||
             !GetTimeZoneInformationForYear(static_cast<USHORT>(year),
                                            const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&m_zone), &record)) {
             std::memcpy(&record, &m_zone, sizeof record);  // the leading members are a TIME_ZONE_INFORMATION
         }
-        return m_years.emplace(year, record).first->second;
+        return record;
     }
 
     DYNAMIC_TIME_ZONE_INFORMATION m_zone;
     bool m_perYear;
     int m_firstYear, m_lastYear;  // the range of the Dynamic DST key; 0 without one
-    mutable std::map<int, TIME_ZONE_INFORMATION> m_years;
+    mutable std::map<int, YearOfRecord> m_years;  // a zone is read by one thread at a time
 };
 
 // The range of years that a key's Dynamic DST holds; both 0 without one.

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace ical {
 
@@ -100,14 +101,14 @@ DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
     return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
 }
 
-pim::AppointmentException ToException(const Event& event) {
+pim::AppointmentException ToException(Event event) {
     pim::AppointmentException exception;
     exception.originalStart = event.recurrenceId;
     exception.start = event.start;
     exception.end = event.end;
-    exception.subject = event.subject;
-    exception.location = event.location;
-    exception.extra.Set("ical", event.source);
+    exception.subject = std::move(event.subject);
+    exception.location = std::move(event.location);
+    exception.extra.Set("ical", std::move(event.source));
     return exception;
 }
 
@@ -119,35 +120,41 @@ public:
         for (size_t i = 0; i < store.Items().size(); ++i) Index(i);
     }
 
-    bool Put(const Event& event, bool duplicate, pim::StoreError& error) {
-        const EventRevision revision = ReadRevision(SourceLines(event.source));
+    // Takes the event (it is moved into the store).
+    bool Put(Event& event, bool duplicate, pim::StoreError& error) {
+        EventRevision revision = ReadRevision(SourceLines(event.source));
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
                 if (pim::Appointment* series = Find(revision.uid, std::string())) {
-                    PutException(*series, event, revision);
+                    PutException(*series, std::move(event), revision);
                     return true;
                 }
             }
             if (pim::Appointment* stored = Find(revision.uid, revision.recurrenceId)) {
+                std::vector<Event> exceptions = std::move(event.exceptions);
                 if (revision.Supersedes(ReadRevision(SourceLines(SourceOf(stored->extra))))) {
-                    Update(*stored, event);
+                    Update(*stored, std::move(event));
                     Touched(stored->oid);
                 } else {
                     ++m_result.unchanged;
                 }
-                for (const Event& exception : event.exceptions) {
-                    PutException(*stored, exception, ReadRevision(SourceLines(exception.source)));
+                for (Event& exception : exceptions) {
+                    const EventRevision own = ReadRevision(SourceLines(exception.source));
+                    PutException(*stored, std::move(exception), own);
                 }
                 return true;
             }
         }
-        const LONG oid = m_store.Add(ToAppointment(event));
+        const LONG oid = m_store.Add(ToAppointment(std::move(event)));
         if (oid == 0) {
             error.message = L"the store has no identifiers left";
             return false;
         }
-        Index(m_store.Items().size() - 1);
+        if (!revision.uid.empty())
+            m_index.emplace(Identity(std::move(revision.uid), std::move(revision.recurrenceId)),
+                            m_store.Items().size() - 1);
         m_result.added.push_back(oid);
+        m_touched.insert(oid);
         return true;
     }
 
@@ -164,46 +171,43 @@ private:
         return found == m_index.end() ? nullptr : &m_store.Items()[found->second];
     }
 
-    void PutException(pim::Appointment& series, const Event& occurrence, const EventRevision& revision) {
+    void PutException(pim::Appointment& series, Event occurrence, const EventRevision& revision) {
         for (pim::AppointmentException& exception : series.exceptions) {
             const EventRevision stored = ReadRevision(SourceLines(SourceOf(exception.extra)));
             if (stored.recurrenceId != revision.recurrenceId) continue;
             if (revision.Supersedes(stored)) {
-                exception = ToException(occurrence);
+                exception = ToException(std::move(occurrence));
                 Touched(series.oid);
             } else {
                 ++m_result.unchanged;
             }
             return;
         }
-        series.exceptions.push_back(ToException(occurrence));
+        series.exceptions.push_back(ToException(std::move(occurrence)));
         Touched(series.oid);
     }
 
     // The file's copy replaces what the appointment modelled; its identifier, its
     // exceptions and its other members stay.
-    void Update(pim::Appointment& stored, const Event& event) {
-        pim::Appointment updated = ToAppointment(event);
+    void Update(pim::Appointment& stored, Event event) {
+        pim::UnmodelledMembers extra = std::move(stored.extra);
+        extra.Set("ical", event.source);
+        pim::Appointment updated = ToAppointment(std::move(event));
         updated.oid = stored.oid;
         updated.exceptions = std::move(stored.exceptions);
-        updated.extra = std::move(stored.extra);
-        updated.extra.Set("ical", event.source);
+        updated.extra = std::move(extra);
         stored = std::move(updated);
     }
 
+    // An appointment changed by this import, listed once among the updated unless added.
     void Touched(LONG oid) {
-        for (LONG seen : m_result.added) {
-            if (seen == oid) return;
-        }
-        for (LONG seen : m_result.updated) {
-            if (seen == oid) return;
-        }
-        m_result.updated.push_back(oid);
+        if (m_touched.insert(oid).second) m_result.updated.push_back(oid);
     }
 
     pim::AppointmentStore& m_store;
     StoreImport& m_result;
     std::map<Identity, size_t> m_index;  // the first appointment of each identity
+    std::unordered_set<LONG> m_touched;   // added or updated
 };
 
 // Calendars that no appointment names any more are dropped.
@@ -258,17 +262,17 @@ void SetRecurrence(pim::Appointment& appointment, const std::string& rule) {
     else if (rule != RecurrenceOf(appointment)) appointment.extra.Set(kRecurrenceMember, rule);
 }
 
-pim::Appointment ToAppointment(const Event& event) {
+pim::Appointment ToAppointment(Event event) {
     pim::Appointment appointment;
-    appointment.subject = event.subject;
-    appointment.location = event.location;
+    appointment.subject = std::move(event.subject);
+    appointment.location = std::move(event.location);
     appointment.start = event.start;
     appointment.end = event.end;
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
-    for (const Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(exception));
-    appointment.extra.Set("ical", event.source);
+    for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
+    appointment.extra.Set("ical", std::move(event.source));
     return appointment;
 }
 
@@ -341,7 +345,7 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
     return true;
 }
 
-bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, bool duplicate, StoreImport& result,
+bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate, StoreImport& result,
                 pim::StoreError& error) {
     return store.Update(
         [&](pim::AppointmentStore& current) {
@@ -361,10 +365,11 @@ bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, bool dup
                 keys[calendar.first] = key;
             }
             Merger merger(current, result);
-            for (Event event : file.events) {
+            for (Event& event : file.events) {
                 SetCalendarKey(event, keys[event.calendar]);
                 if (!merger.Put(event, duplicate, error)) return false;
             }
+            file.events.clear();
             DropUnusedCalendars(current, table);
             json kept = CalendarsJson(table);
             // Left as the file has it when nothing changed, byte for byte.

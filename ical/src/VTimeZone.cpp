@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <vector>
 
 namespace ical {
@@ -15,6 +16,9 @@ const int kLastYear = 9999;
 // A rule that yields nothing for this many years in a row yields nothing at all.
 const int kMaxEmptyYears = 400;
 const long long kNone = LLONG_MIN;
+// Years of a rule kept worked out; more than a calendar spans in practice, bounded for
+// one that spans them all.
+const size_t kYearsRemembered = 64;
 
 struct WeekdayRule {
     int ordinal;  // 0 for every such weekday; +n the nth, -n the nth from the end
@@ -38,6 +42,9 @@ struct Observance {
     bool hasRule = false;
     YearlyRule rule;
     std::vector<long long> onsets;  // DTSTART, RDATEs and a counted rule's occurrences; sorted
+    // The rule's occurrences of the years last asked for: every time of a calendar asks
+    // for the same few years again. (A zone is read by one thread at a time.)
+    mutable std::map<int, std::vector<long long>> yearsSeen;
 };
 
 std::string Upper(const std::string& text) {
@@ -280,7 +287,12 @@ long long LastRuleOnset(const Observance& o, long long instant) {
     if (o.rule.hasUntil) year = std::min(year, FromCivilSeconds(o.rule.until).year + 1);
     for (int empty = 0; year >= o.start.year && empty < kMaxEmptyYears; --year) {
         if (!YearInStep(o, year)) continue;
-        const std::vector<long long> walls = OccurrencesIn(o, year);
+        auto seen = o.yearsSeen.find(year);
+        if (seen == o.yearsSeen.end()) {
+            if (o.yearsSeen.size() >= kYearsRemembered) o.yearsSeen.clear();
+            seen = o.yearsSeen.emplace(year, OccurrencesIn(o, year)).first;
+        }
+        const std::vector<long long>& walls = seen->second;
         bool any = false;
         for (auto wall = walls.rbegin(); wall != walls.rend(); ++wall) {
             if (*wall < o.startWall || !WithinUntil(o, *wall)) continue;

@@ -67,8 +67,11 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
-    for (LONG oid : imported.added) out << std::to_string(oid) + "\n";
-    for (LONG oid : imported.updated) out << std::to_string(oid) + "\n";
+    // One write for all the identifiers: a line each would be a system call each.
+    std::string identifiers;
+    for (LONG oid : imported.added) identifiers += std::to_string(oid) + "\n";
+    for (LONG oid : imported.updated) identifiers += std::to_string(oid) + "\n";
+    out << identifiers;
     std::string summary = "imported " + Plural(events, "event", "events");
     if (!imported.updated.empty() || imported.unchanged > 0) {
         summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +

@@ -50,7 +50,8 @@ struct StoreImport {
 // SEQUENCE, or a later LAST-MODIFIED) and left as it is otherwise, so that importing a
 // file again adds nothing; an occurrence joins its series when the store has it. With
 // duplicate every event is added anew. Nothing changes when the store cannot take it all.
-bool AddToStore(pim::AppointmentStore& store, const CalendarFile& file, bool duplicate, StoreImport& result,
+// The file's events are moved into the store: file keeps its calendars and notes only.
+bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate, StoreImport& result,
                 pim::StoreError& error);
 
 // Writes the appointments (with their exceptions) as iCalendar, each calendar they came
@@ -70,7 +71,7 @@ bool IsRecurrenceRule(const std::string& rule);
 
 // An event as the store keeps it, and back: the fields both model, the exceptions, and
 // the event's iCalendar source kept among the appointment's unmodelled members ("ical").
-pim::Appointment ToAppointment(const Event& event);
+pim::Appointment ToAppointment(Event event);
 Event ToEvent(const pim::Appointment& appointment);
 
 }  // namespace ical

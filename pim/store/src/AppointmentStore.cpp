@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
@@ -343,11 +344,48 @@ private:
     }
 
     // The file may not outgrow what the reader takes; found out before it fills memory.
-    void Append(const std::string& part) {
-        if (m_tooLarge || m_text->size() + part.size() > kLargestStoreBytes)
+    void Append(const char* part, size_t size) {
+        if (m_tooLarge || m_text->size() + size > kLargestStoreBytes)
             m_tooLarge = true;
         else
-            m_text->append(part);
+            m_text->append(part, size);
+    }
+    void Append(const std::string& part) { Append(part.data(), part.size()); }
+    void Append(const char* part) { Append(part, std::strlen(part)); }
+    void AppendSpaces(int count) {
+        static const std::string spaces(2 * detail::PositionedJson::maxDepth + 2, ' ');
+        Append(spaces.data(), std::min(static_cast<size_t>(count), spaces.size()));
+    }
+
+    // A text as a JSON string, written as the library writes it (UTF-8 kept, the control
+    // characters escaped), without building a value for it.
+    void AppendString(const std::wstring& wide) {
+        const std::string text = win32::ToUtf8(wide);  // always UTF-8
+        static const char hex[] = "0123456789abcdef";
+        std::string quoted;
+        quoted.reserve(text.size() + 2);
+        quoted += '"';
+        for (unsigned char c : text) {
+            switch (c) {
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            case '\b': quoted += "\\b"; break;
+            case '\f': quoted += "\\f"; break;
+            case '\n': quoted += "\\n"; break;
+            case '\r': quoted += "\\r"; break;
+            case '\t': quoted += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    quoted += "\\u00";
+                    quoted += hex[c >> 4];
+                    quoted += hex[c & 0xF];
+                } else {
+                    quoted += static_cast<char>(c);
+                }
+            }
+        }
+        quoted += '"';
+        Append(quoted);
     }
 
     bool Fits() {
@@ -360,26 +398,35 @@ private:
         Append(value);
         EndMember(last);
     }
+    void StringMember(int level, const char* name, const std::wstring& value, bool last) {
+        BeginMember(level, name);
+        AppendString(value);
+        EndMember(last);
+    }
     void BeginMember(int level, const std::string& name) {
-        static const std::string spaces(2 * detail::PositionedJson::maxDepth, ' ');
-        Append(spaces.substr(0, 2 * level));
+        AppendSpaces(2 * level);
         // Names of plain letters, as the store's own, need no escapes.
         bool plain = std::all_of(name.begin(), name.end(),
                                  [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
-        Append(plain ? "\"" + name + "\": " : json(name).dump() + ": ");
+        if (plain) {
+            Append("\"", 1);
+            Append(name);
+            Append("\": ", 3);
+        } else {
+            Append(json(name).dump() + ": ");  // throws on a name that is not UTF-8
+        }
     }
     void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
 
     // A value as the library writes it at the top, moved to this depth: JSON texts hold no
     // line breaks, so every line break is the layout's.
     void AppendIndented(const std::string& text, int depth) {
-        const std::string indent(2 * depth, ' ');
         size_t from = 0;
         for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from)) {
-            Append(text.substr(from, at + 1 - from));
-            Append(indent);
+            Append(text.data() + from, at + 1 - from);
+            AppendSpaces(2 * depth);
         }
-        Append(text.substr(from));
+        Append(text.data() + from, text.size() - from);
     }
 
     bool WriteAppointment(const Appointment& appointment) {
@@ -391,23 +438,26 @@ private:
             return Fail(named + L" has a time outside the years 100 to 9999");
         const int level = kAppointmentMemberDepth;
         Member(level, "oid", std::to_string(appointment.oid), false);
-        Member(level, "subject", json(win32::ToUtf8(appointment.subject)).dump(), false);
-        Member(level, "location", json(win32::ToUtf8(appointment.location)).dump(), false);
-        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
-        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
+        StringMember(level, "subject", appointment.subject, false);
+        StringMember(level, "location", appointment.location, false);
+        StringMember(level, "start", start, false);
+        StringMember(level, "end", end, false);
         Member(level, "allDay", appointment.allDay ? "true" : "false", false);
         Member(level, "recurring", appointment.recurring ? "true" : "false", false);
-        Member(level, "patternStart", json(win32::ToUtf8(patternStart)).dump(), false);
+        StringMember(level, "patternStart", patternStart, false);
         if (!appointment.exceptions.empty()) {
             BeginMember(level, "exceptions");
             Append("[\n");
             for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
-                Append(std::string(2 * (level + 1), ' ') + "{\n");
+                AppendSpaces(2 * (level + 1));
+                Append("{\n");
                 if (!WriteException(appointment.exceptions[i], named)) return false;
                 const bool last = i + 1 == appointment.exceptions.size();
-                Append(std::string(2 * (level + 1), ' ') + (last ? "}\n" : "},\n"));
+                AppendSpaces(2 * (level + 1));
+                Append(last ? "}\n" : "},\n");
             }
-            Append(std::string(2 * level, ' ') + "]");
+            AppendSpaces(2 * level);
+            Append("]");
             EndMember(false);
         }
         Member(level, "revision", std::to_string(appointment.revision),
@@ -422,12 +472,11 @@ private:
         if (originalStart.empty() || start.empty() || end.empty())
             return Fail(L"an exception of " + named + L" has a time outside the years 100 to 9999");
         const int level = kExceptionMemberDepth;
-        Member(level, "originalStart", json(win32::ToUtf8(originalStart)).dump(), false);
-        Member(level, "start", json(win32::ToUtf8(start)).dump(), false);
-        Member(level, "end", json(win32::ToUtf8(end)).dump(), false);
-        Member(level, "subject", json(win32::ToUtf8(exception.subject)).dump(), false);
-        Member(level, "location", json(win32::ToUtf8(exception.location)).dump(),
-               !HasUnmodelled(exception.extra, kExceptionMembers));
+        StringMember(level, "originalStart", originalStart, false);
+        StringMember(level, "start", start, false);
+        StringMember(level, "end", end, false);
+        StringMember(level, "subject", exception.subject, false);
+        StringMember(level, "location", exception.location, !HasUnmodelled(exception.extra, kExceptionMembers));
         return Unmodelled(exception.extra, kExceptionMembers, level, L"an exception of " + named, true);
     }
 
