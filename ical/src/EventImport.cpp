@@ -294,6 +294,14 @@ std::string CalendarBlock::Property(const char* upperName) const {
     return std::string();
 }
 
+// The lines of a component that has been read: a large file need not stand in memory
+// twice, as lines and as events.
+void ReleaseLines(Document& document, const Component& component) {
+    for (size_t i = component.begin; i <= component.end && i < document.lines.size(); ++i) {
+        document.lines[i] = ContentLine();
+    }
+}
+
 bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error) {
     result = ImportResult();
     Document document;
@@ -337,6 +345,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
             const int beginLine = document.lines[child.begin].line;
             if (child.name != "VEVENT") {
                 result.skipped.push_back({beginLine, child.name, "only events are imported", false});
+                ReleaseLines(document, child);
                 continue;
             }
             Event event;
@@ -348,6 +357,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                 return false;
             }
             NoteUnreadableLines(child, result.notes);
+            ReleaseLines(document, child);
             if (read != EventRead::event) {
                 result.skipped.push_back({fault.line, child.name, fault.message, read == EventRead::fault});
                 continue;

@@ -101,6 +101,12 @@ DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
     return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
 }
 
+// An event's source goes into the store as its JSON text: as a value it would take
+// several times the memory, and the store writes a text as it is.
+void KeepSource(pim::UnmodelledMembers& extra, const json& source) {
+    extra.SetAsWritten("ical", source.dump());  // lines and texts of a file read in are UTF-8
+}
+
 pim::AppointmentException ToException(Event event) {
     pim::AppointmentException exception;
     exception.originalStart = event.recurrenceId;
@@ -108,7 +114,7 @@ pim::AppointmentException ToException(Event event) {
     exception.end = event.end;
     exception.subject = std::move(event.subject);
     exception.location = std::move(event.location);
-    exception.extra.Set("ical", std::move(event.source));
+    KeepSource(exception.extra, event.source);
     return exception;
 }
 
@@ -191,7 +197,7 @@ private:
     // exceptions and its other members stay.
     void Update(pim::Appointment& stored, Event event) {
         pim::UnmodelledMembers extra = std::move(stored.extra);
-        extra.Set("ical", event.source);
+        KeepSource(extra, event.source);
         pim::Appointment updated = ToAppointment(std::move(event));
         updated.oid = stored.oid;
         updated.exceptions = std::move(stored.exceptions);
@@ -272,7 +278,7 @@ pim::Appointment ToAppointment(Event event) {
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
     for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
-    appointment.extra.Set("ical", std::move(event.source));
+    KeepSource(appointment.extra, event.source);
     return appointment;
 }
 
@@ -320,6 +326,7 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
     }
     std::string assumed;
     const std::string text = DecodeCalendarText(bytes, assumed);
+    std::string().swap(bytes);
     ImportResult result;
     Error parseError;
     if (!ImportCalendar(text, options, result, parseError)) {

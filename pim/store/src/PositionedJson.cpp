@@ -1,5 +1,6 @@
 #include "PositionedJson.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -70,12 +71,15 @@ public:
         : m_text(text), m_root(root), m_pick(pick), m_elementsOf(elementsOf), m_readElement(readElement),
           m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {}
 
-    bool null() { return Done(Scalar(nullptr, false)); }
-    bool boolean(bool value) { return Done(Scalar(value, false)); }
-    bool number_integer(json::number_integer_t value) { return Done(Scalar(value, true)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Done(Scalar(value, true)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Done(Scalar(value, true)); }
-    bool string(std::string& value) { return Done(Scalar(std::move(value), false)); }
+    // Inside a value kept as text nothing is built, not even the scalar.
+    bool null() { return Done(InsideText() || Scalar(nullptr, false)); }
+    bool boolean(bool value) { return Done(InsideText() || Scalar(value, false)); }
+    bool number_integer(json::number_integer_t value) { return Done(InsideText() || Scalar(value, true)); }
+    bool number_unsigned(json::number_unsigned_t value) { return Done(InsideText() || Scalar(value, true)); }
+    bool number_float(json::number_float_t value, const std::string&) {
+        return Done(InsideText() || Scalar(value, true));
+    }
+    bool string(std::string& value) { return Done(InsideText() || Scalar(std::move(value), false)); }
     bool binary(json::binary_t&) { return Fail("binary value"); }
 
     bool start_object(std::size_t) { return Done(Open(json::object())); }
@@ -86,7 +90,7 @@ public:
     bool key(std::string& name) {
         Level& top = m_levels.back();
         // The library would silently keep only the last of two equal names.
-        bool twice = top.container ? top.container->contains(name) : !top.keys.insert(name).second;
+        bool twice = top.container ? top.container->contains(name) : !top.keys.Insert(name);
         if (twice) return Fail("the member \"" + name + "\" appears twice");
         if (!top.container) return Done(true);
         top.key = std::move(name);
@@ -104,6 +108,30 @@ public:
     std::size_t ErrorOffset() const { return m_errorOffset; }
 
 private:
+    // The member names of an object kept as text, to find one given twice. Objects have
+    // few members: they are looked through in a list (whose short names need no memory of
+    // their own) until there are so many that a set is quicker.
+    class KeySet {
+    public:
+        bool Insert(const std::string& name) {
+            if (m_many.empty()) {
+                if (std::find(m_few.begin(), m_few.end(), name) != m_few.end()) return false;
+                if (m_few.size() < kFewKeys) {
+                    m_few.push_back(name);
+                    return true;
+                }
+                m_many.insert(m_few.begin(), m_few.end());
+                m_few.clear();
+            }
+            return m_many.insert(name).second;
+        }
+
+    private:
+        static const std::size_t kFewKeys = 16;
+        std::vector<std::string> m_few;
+        std::set<std::string> m_many;
+    };
+
     // A container being read. Inside a value kept as text nothing is built: container
     // is null, and keys holds the member names only to find one given twice.
     struct Level {
@@ -111,7 +139,7 @@ private:
         std::string pointer;
         std::string key;         // the member being read, in an object
         std::size_t index = 0;   // the next element, in an array
-        std::set<std::string> keys;
+        KeySet keys;
         std::size_t textStart = std::string::npos;  // where the value kept as text began
     };
 
