@@ -449,7 +449,6 @@ const char* const kOwnHeader[] = {"PRODID:-//Korvane//Tarvix pimhost//EN", "VERS
 struct Group {
     std::string key;  // the calendar's key; empty for one of the events' own
     CalendarBlock block;
-    std::vector<size_t> events;
 };
 
 // The group of the calendar an event came from, made when the first of its events comes;
@@ -459,7 +458,7 @@ Group* GroupFor(const Source& source, const CalendarTable& calendars, std::vecto
         for (Group& g : groups) {
             if (g.key.empty() && g.block == source.block) return &g;
         }
-        groups.push_back({std::string(), source.block, {}});
+        groups.push_back({std::string(), source.block});
         return &groups.back();
     }
     if (source.calendarKey.empty()) return nullptr;
@@ -468,7 +467,7 @@ Group* GroupFor(const Source& source, const CalendarTable& calendars, std::vecto
     }
     for (const auto& calendar : calendars) {
         if (calendar.first != source.calendarKey) continue;
-        groups.push_back({calendar.first, calendar.second, {}});
+        groups.push_back({calendar.first, calendar.second});
         return &groups.back();
     }
     return nullptr;
@@ -508,36 +507,91 @@ bool ReadLineList(const json& value, std::vector<std::string>& lines) {
     return true;
 }
 
-std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
+namespace {
+
+// What one group has written, in the order of its events: each piece is one event with
+// its occurrences, and the notes its writing gave.
+struct Written {
+    struct Piece {
+        size_t index;      // of the event
+        size_t begin;      // in text
+        size_t noteBegin;  // in notes
+    };
+    std::string text;
+    std::vector<Piece> pieces;
+    std::vector<std::string> notes;
+
+    void Write(size_t index, const Event& event, const CalendarZones& zones) {
+        pieces.push_back({index, text.size(), notes.size()});
+        WriteEvent(event, event.uid, event.source, zones, text, notes);
+        for (const Event& exception : event.exceptions) {
+            WriteEvent(exception, event.uid, exception.source, zones, text, notes);
+        }
+    }
+    size_t End(size_t piece) const { return piece + 1 < pieces.size() ? pieces[piece + 1].begin : text.size(); }
+    size_t NotesEnd(size_t piece) const {
+        return piece + 1 < pieces.size() ? pieces[piece + 1].noteBegin : notes.size();
+    }
+};
+
+// Appends the pieces of both, in the order of their events.
+void Merge(const Written& a, const Written& b, std::string& out, std::vector<std::string>& notes) {
+    size_t i = 0, j = 0;
+    while (i < a.pieces.size() || j < b.pieces.size()) {
+        const bool fromA = j == b.pieces.size() || (i < a.pieces.size() && a.pieces[i].index < b.pieces[j].index);
+        const Written& w = fromA ? a : b;
+        const size_t piece = fromA ? i++ : j++;
+        out.append(w.text, w.pieces[piece].begin, w.End(piece) - w.pieces[piece].begin);
+        notes.insert(notes.end(), w.notes.begin() + static_cast<std::ptrdiff_t>(w.pieces[piece].noteBegin),
+                     w.notes.begin() + static_cast<std::ptrdiff_t>(w.NotesEnd(piece)));
+    }
+}
+
+}  // namespace
+
+std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eventAt, const CalendarTable& calendars,
                            std::vector<std::string>& notes) {
+    // Each event is written as soon as its calendar is known, into its calendar's text.
     std::vector<Group> groups;
+    std::vector<CalendarZones> zones;  // of each group
+    std::vector<Written> written;      // by each group
     std::vector<size_t> homeless;
-    for (size_t i = 0; i < events.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
+        const Event event = eventAt(i);
         Source source;
+        const size_t known = groups.size();
         Group* group = nullptr;
-        if (!events[i].source.is_null() && ReadSource(events[i].source, source))
-            group = GroupFor(source, calendars, groups);
-        if (group) group->events.push_back(i);
-        else homeless.push_back(i);
+        if (!event.source.is_null() && ReadSource(event.source, source)) group = GroupFor(source, calendars, groups);
+        if (!group) {
+            homeless.push_back(i);
+            continue;
+        }
+        if (groups.size() > known) {
+            zones.emplace_back();
+            zones.back().Define(group->block.timezones);
+            written.emplace_back();
+        }
+        const size_t g = static_cast<size_t>(group - groups.data());
+        written[g].Write(i, event, zones[g]);
     }
     // Events of no known calendar join the first that is no iTIP message (METHOD).
+    size_t home = groups.size();
+    Written homelessWritten;
     if (!homeless.empty()) {
-        Group* home = nullptr;
-        for (Group& g : groups) {
-            if (!home && g.block.Property("METHOD").empty()) home = &g;
+        for (size_t g = 0; g < groups.size() && home == groups.size(); ++g) {
+            if (groups[g].block.Property("METHOD").empty()) home = g;
         }
-        if (!home) {
-            groups.push_back({std::string(), CalendarBlock{{std::begin(kOwnHeader), std::end(kOwnHeader)}, {}}, {}});
-            home = &groups.back();
+        if (home == groups.size()) {
+            groups.push_back({std::string(), CalendarBlock{{std::begin(kOwnHeader), std::end(kOwnHeader)}, {}}});
+            zones.emplace_back();
+            written.emplace_back();
         }
-        home->events.insert(home->events.end(), homeless.begin(), homeless.end());
-        std::sort(home->events.begin(), home->events.end());
+        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), zones[home]);
     }
 
     std::string out;
-    for (const Group& group : groups) {
-        CalendarZones zones;
-        zones.Define(group.block.timezones);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = groups[g];
         out += "BEGIN:VCALENDAR\r\n";
         // A calendar must say its VERSION and PRODID; one that came without them gets ours.
         if (group.block.Property("PRODID").empty()) out += std::string(kOwnHeader[0]) + "\r\n";
@@ -546,19 +600,21 @@ std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable
         for (const std::vector<std::string>& timezone : group.block.timezones) {
             for (const std::string& line : timezone) out += FoldLine(line);
         }
-        for (size_t index : group.events) {
-            const Event& event = events[index];
-            WriteEvent(event, event.uid, event.source, zones, out, notes);
-            for (const Event& exception : event.exceptions) {
-                WriteEvent(exception, event.uid, exception.source, zones, out, notes);
-            }
-        }
+        Merge(written[g], g == home ? homelessWritten : Written(), out, notes);
+        // What is written is not needed twice.
+        written[g] = Written();
         out += "END:VCALENDAR\r\n";
     }
     if (groups.empty()) {
         out = "BEGIN:VCALENDAR\r\n" + std::string(kOwnHeader[0]) + "\r\n" + kOwnHeader[1] + "\r\nEND:VCALENDAR\r\n";
     }
     return out;
+}
+
+std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
+                           std::vector<std::string>& notes) {
+    return ExportCalendar(
+        events.size(), [&events](size_t index) { return events[index]; }, calendars, notes);
 }
 
 std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes) {

@@ -389,9 +389,9 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
 bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& store,
                        const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
                        std::wstring& why) {
-    std::vector<Event> events;
-    for (const pim::Appointment* appointment : appointments) events.push_back(ToEvent(*appointment));
-    const std::string text = ExportCalendar(events, ReadCalendars(store.Extra()), notes);
+    const std::string text = ExportCalendar(
+        appointments.size(), [&appointments](size_t index) { return ToEvent(*appointments[index]); },
+        ReadCalendars(store.Extra()), notes);
     return win32::WriteFileAtomically(path, text, why);
 }
 

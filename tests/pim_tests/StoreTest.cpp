@@ -184,6 +184,15 @@ TEST_F(StoreTest, IdentifiersAreNeverHandedOutTwice) {
     EXPECT_EQ(again.Add(pim::Appointment()), 4);
     EXPECT_EQ(again.Find(4)->oid, 4);
     EXPECT_EQ(again.Find(3), nullptr);
+    // One put in by hand with an identifier ahead of the next: the next one passes it.
+    pim::Appointment pushed;
+    pushed.oid = 10;
+    again.Items().push_back(pushed);
+    EXPECT_EQ(again.Add(pim::Appointment()), 11);
+    ASSERT_TRUE(again.Remove(11));
+    again.Items().push_back(pushed);
+    again.Items().back().oid = 20;
+    EXPECT_EQ(again.Add(pim::Appointment()), 21);
 }
 
 struct DamagedStore {

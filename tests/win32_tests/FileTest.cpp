@@ -13,6 +13,26 @@
 
 namespace {
 
+TEST(AtomicWrite, AWriterInPartsReplacesOnlyOnCommit) {
+    TempFolder folder;
+    std::wstring target = folder.Write(L"data.txt", "old");
+    std::wstring error;
+    {
+        win32::AtomicFileWriter abandoned(target);
+        ASSERT_TRUE(abandoned.Open(error)) << win32::ToUtf8(error);
+        ASSERT_TRUE(abandoned.Write("half", 4, error)) << win32::ToUtf8(error);
+        EXPECT_EQ(folder.Read(L"data.txt"), "old");
+    }
+    EXPECT_EQ(folder.Read(L"data.txt"), "old");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
+    win32::AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.Open(error)) << win32::ToUtf8(error);
+    ASSERT_TRUE(writer.Write("new ", 4, error) && writer.Write("content", 7, error)) << win32::ToUtf8(error);
+    ASSERT_TRUE(writer.Commit(error)) << win32::ToUtf8(error);
+    EXPECT_EQ(folder.Read(L"data.txt"), "new content");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
+}
+
 TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
     TempFolder folder;
     std::wstring target = folder.Write(L"data.txt", "old");

@@ -59,13 +59,13 @@ bool IsTemporaryNameOf(const std::wstring& fileName, const std::wstring& name) {
 }
 
 // A write that the system accepted without taking a byte has run out of room.
-bool WriteAll(HANDLE file, const std::string& bytes) {
+bool WriteAll(HANDLE file, const char* bytes, size_t size) {
     size_t written = 0;
-    while (written < bytes.size()) {
-        size_t rest = bytes.size() - written;
+    while (written < size) {
+        size_t rest = size - written;
         DWORD chunk = rest > 0x10000000u ? 0x10000000u : static_cast<DWORD>(rest);
         DWORD done = 0;
-        if (!WriteFile(file, bytes.data() + written, chunk, &done, NULL)) return false;
+        if (!WriteFile(file, bytes + written, chunk, &done, NULL)) return false;
         if (done == 0) {
             SetLastError(ERROR_DISK_FULL);
             return false;
@@ -80,15 +80,6 @@ std::wstring ReasonFor(DWORD error, const wchar_t* step) {
     if (error != ERROR_SUCCESS) return SystemMessage(error);
     return std::wstring(step) + L" failed and the system gave no reason";
 }
-
-// Deletes the temporary unless it has become the file.
-class TemporaryFile {
-public:
-    ~TemporaryFile() {
-        if (!path.empty()) DeleteFileW(path.c_str());
-    }
-    std::wstring path;
-};
 
 }  // namespace
 
@@ -135,8 +126,20 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& er
     return ReadResult::read;
 }
 
-bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+AtomicFileWriter::AtomicFileWriter(std::wstring path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    if (!m_temporary.empty()) DeleteFileW(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+bool AtomicFileWriter::Open(std::wstring& error) {
+    Abandon();
+    DWORD attributes = GetFileAttributesW(m_path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // Replacing by a move would get past the read-only flag on some file systems.
         if (attributes & FILE_ATTRIBUTE_READONLY) {
@@ -148,39 +151,56 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
             return false;
         }
     }
-
-    TemporaryFile temporary;
-    HANDLE created = INVALID_HANDLE_VALUE;
     DWORD createError = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kTemporaryAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
-        std::wstring name = TemporaryPathFor(path);
-        created = CreateFileW(name.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    for (int attempt = 0; attempt < kTemporaryAttempts && m_file == INVALID_HANDLE_VALUE; ++attempt) {
+        std::wstring name = TemporaryPathFor(m_path);
+        m_file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
         createError = GetLastError();
-        if (created != INVALID_HANDLE_VALUE) temporary.path = name;
+        if (m_file != INVALID_HANDLE_VALUE) m_temporary = name;
         // Only a file that happens to have the name is worth another name.
         else if (createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS)
             break;
     }
-    FileHandle file(created);
-    if (!file.Valid()) {
+    if (m_file == INVALID_HANDLE_VALUE) {
         error = ReasonFor(createError, L"creating a temporary file beside it");
         return false;
     }
-    bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+    return true;
+}
+
+bool AtomicFileWriter::Write(const char* data, size_t size, std::wstring& error) {
+    if (m_file == INVALID_HANDLE_VALUE) {
+        error = L"writing the temporary file failed: it is not open";
+        return false;
+    }
+    if (WriteAll(m_file, data, size)) return true;
+    error = ReasonFor(GetLastError(), L"writing the temporary file");
+    Abandon();
+    return false;
+}
+
+bool AtomicFileWriter::Commit(std::wstring& error) {
+    if (m_file == INVALID_HANDLE_VALUE) {
+        error = L"writing the temporary file failed: it is not open";
+        return false;
+    }
+    bool written = FlushFileBuffers(m_file) != FALSE;
     DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
-    if (!file.Close() && written) {
+    if (!CloseHandle(m_file) && written) {
         written = false;
         writeError = GetLastError();
     }
+    m_file = INVALID_HANDLE_VALUE;
     if (!written) {
         error = ReasonFor(writeError, L"writing the temporary file");
+        Abandon();
         return false;
     }
 
     DWORD moveError = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (MoveFileExW(temporary.path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            temporary.path.clear();
+        if (MoveFileExW(m_temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            m_temporary.clear();
             return true;
         }
         moveError = GetLastError();
@@ -189,7 +209,13 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
         Sleep(kMovePause);
     }
     error = ReasonFor(moveError, L"moving the temporary file over it");
+    Abandon();
     return false;
+}
+
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error) {
+    AtomicFileWriter file(path);
+    return file.Open(error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 
 void RemoveLeftoverTemporaries(const std::wstring& path) {

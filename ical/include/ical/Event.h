@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ bool ImportCalendar(const std::string& text, ImportResult& result, Error& error)
 std::string ExportCalendar(const std::vector<Event>& events, const CalendarTable& calendars,
                            std::vector<std::string>& notes);
 std::string ExportCalendar(const std::vector<Event>& events, std::vector<std::string>& notes);
+// The same, with the events made one at a time when they are needed, so that a large
+// calendar never stands in memory as events: eventAt(i) for i from 0 to count - 1, each
+// once (an event of no known calendar twice).
+std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eventAt, const CalendarTable& calendars,
+                           std::vector<std::string>& notes);
 
 // Lines kept as a list of texts (an event's source): false unless each one is a text that
 // can stand as one line.

@@ -54,6 +54,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pim {
 
@@ -305,25 +306,17 @@ class DocumentWriter {
 public:
     std::wstring problem;
 
-    bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra, std::string& text) {
-        m_text = &text;
-        text.clear();
-        std::set<LONG> oids;
-        LONG largestOid = 0;
-        for (const Appointment& appointment : items) {
-            std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
-            if (appointment.oid < 1 || appointment.oid > kLastOid) return Fail(named + L" has no valid identifier");
-            if (!oids.insert(appointment.oid).second)
-                return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
-            if (appointment.revision < 0 || appointment.revision > kLastRevision)
-                return Fail(named + L" has a revision out of range");
-            largestOid = std::max(largestOid, appointment.oid);
-        }
-
+    // Writes into file, which is open, items that Check found sound: in parts of about
+    // kPartBytes, so that a large store is never a second time in memory as text.
+    bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra,
+               win32::AtomicFileWriter& file) {
+        m_file = &file;
+        m_text.clear();
+        m_text.reserve(kPartBytes + kPartBytes / 4);
         Append("{\n");
         Member(1, "format", json(kFormatName).dump(), false);
         Member(1, "version", std::to_string(kVersion), false);
-        Member(1, "nextOid", std::to_string(std::max(nextOid, static_cast<LONG>(largestOid + 1))), false);
+        Member(1, "nextOid", std::to_string(nextOid), false);
         if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store", false)) return false;
         Append("  \"appointments\": ");
         if (items.empty()) Append("[]\n");
@@ -331,10 +324,30 @@ public:
             Append(i == 0 ? "[\n    {\n" : "    {\n");
             if (!WriteAppointment(items[i])) return false;
             Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
-            if (!Fits()) return false;
+            if (!Fits() || (m_text.size() >= kPartBytes && !WritePart())) return false;
         }
         Append("}\n");
-        return Fits();
+        return Fits() && WritePart();
+    }
+
+    // The identifiers and revisions, before anything is written; and the largest
+    // identifier.
+    bool Check(const std::vector<Appointment>& items, LONG& largestOid) {
+        std::unordered_set<LONG> oids;
+        oids.reserve(items.size());
+        largestOid = 0;
+        for (const Appointment& appointment : items) {
+            if (appointment.oid < 1 || appointment.oid > kLastOid)
+                return Fail(L"the appointment with oid " + std::to_wstring(appointment.oid) +
+                            L" has no valid identifier");
+            if (!oids.insert(appointment.oid).second)
+                return Fail(L"two appointments have the oid " + std::to_wstring(appointment.oid));
+            if (appointment.revision < 0 || appointment.revision > kLastRevision)
+                return Fail(L"the appointment with oid " + std::to_wstring(appointment.oid) +
+                            L" has a revision out of range");
+            largestOid = std::max(largestOid, appointment.oid);
+        }
+        return true;
     }
 
 private:
@@ -343,12 +356,22 @@ private:
         return false;
     }
 
-    // The file may not outgrow what the reader takes; found out before it fills memory.
+    // The file may not outgrow what the reader takes; found out before it fills the disk.
     void Append(const char* part, size_t size) {
-        if (m_tooLarge || m_text->size() + size > kLargestStoreBytes)
+        if (m_tooLarge || m_written + m_text.size() + size > kLargestStoreBytes)
             m_tooLarge = true;
         else
-            m_text->append(part, size);
+            m_text.append(part, size);
+    }
+
+    // What is written so far goes to the file.
+    bool WritePart() {
+        if (m_text.empty()) return true;
+        std::wstring why;
+        if (!m_file->Write(m_text.data(), m_text.size(), why)) return Fail(why);
+        m_written += m_text.size();
+        m_text.clear();
+        return true;
     }
     void Append(const std::string& part) { Append(part.data(), part.size()); }
     void Append(const char* part) { Append(part, std::strlen(part)); }
@@ -514,7 +537,10 @@ private:
         return true;
     }
 
-    std::string* m_text = nullptr;
+    static const size_t kPartBytes = 1 << 20;
+    win32::AtomicFileWriter* m_file = nullptr;
+    std::string m_text;     // not yet written
+    size_t m_written = 0;   // bytes in the file
     bool m_tooLarge = false;
 };
 
@@ -632,14 +658,21 @@ bool AppointmentStore::Load(StoreError& error) {
 
 bool AppointmentStore::Save(StoreError& error) const {
     error = StoreError();
-    std::string text;
     std::wstring problem;
     bool saved = false;
     try {
+        // A store that cannot be written whole leaves the file as it was: the temporary
+        // goes with the writer.
+        win32::AtomicFileWriter file(m_path);
         DocumentWriter writer;
-        saved = writer.Write(m_items, m_nextOid, m_extra, text);
-        if (!saved) problem = writer.problem;
-        saved = saved && win32::WriteFileAtomically(m_path, text, problem);
+        LONG largestOid = 0;
+        if (!writer.Check(m_items, largestOid)) {
+            problem = writer.problem;
+        } else if (file.Open(problem)) {
+            saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file);
+            if (!saved) problem = writer.problem;
+            saved = saved && file.Commit(problem);
+        }
     } catch (const std::bad_alloc&) {
         problem = L"there is not enough memory to write it";
     } catch (const std::exception& failure) {

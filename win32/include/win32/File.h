@@ -41,6 +41,29 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& er
 // file is untouched, no temporary is left and error says why.
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error);
 
+// The same replacement written in parts, for contents too large to stand in memory whole:
+// Open makes the temporary, Write appends to it, Commit flushes it and moves it over the
+// file. Until Commit has succeeded the old file is untouched, and a writer that ends
+// without committing removes its temporary. Each call that fails says why in error.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::wstring path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(std::wstring& error);
+    bool Write(const char* data, size_t size, std::wstring& error);
+    bool Commit(std::wstring& error);
+
+private:
+    void Abandon();
+
+    std::wstring m_path;
+    std::wstring m_temporary;  // empty when there is none
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+};
+
 // Deletes the temporaries that writers of this file left when they were killed. Only
 // call it while no one else can be replacing the file (under the file's own lock): a
 // temporary that is still open is skipped, but one between its writer's close and move
