@@ -478,15 +478,17 @@ bool ValidDate(DATE value) {
     return FromOleDate(value, ignored);
 }
 
-void WriteEvent(const Event& event, const std::string& uid, const json& source, const CalendarZones& zones,
-                std::string& out, std::vector<std::string>& notes) {
+// read: the source as ReadSource gave it, when it is known already; else it is read here.
+void WriteEvent(const Event& event, const std::string& uid, const json& source, const Source* read,
+                const CalendarZones& zones, std::string& out, std::vector<std::string>& notes) {
     if (!ValidDate(event.start) || !ValidDate(event.end) || (event.isOccurrence && !ValidDate(event.recurrenceId))) {
         notes.push_back(Describe(event) + " is left out: its start or end is not a valid date");
         return;
     }
-    Source read;
-    if (!source.is_null() && ReadSource(source, read)) {
-        WriteSourceEvent(event, read, zones, out, notes);
+    Source own;
+    if (!read && !source.is_null() && ReadSource(source, own)) read = &own;
+    if (read) {
+        WriteSourceEvent(event, *read, zones, out, notes);
         return;
     }
     if (!source.is_null()) {
@@ -521,11 +523,12 @@ struct Written {
     std::vector<Piece> pieces;
     std::vector<std::string> notes;
 
-    void Write(size_t index, const Event& event, const CalendarZones& zones) {
+    // source: the event's, read already (null: read it, if it has one).
+    void Write(size_t index, const Event& event, const Source* source, const CalendarZones& zones) {
         pieces.push_back({index, text.size(), notes.size()});
-        WriteEvent(event, event.uid, event.source, zones, text, notes);
+        WriteEvent(event, event.uid, event.source, source, zones, text, notes);
         for (const Event& exception : event.exceptions) {
-            WriteEvent(exception, event.uid, exception.source, zones, text, notes);
+            WriteEvent(exception, event.uid, exception.source, nullptr, zones, text, notes);
         }
     }
     size_t End(size_t piece) const { return piece + 1 < pieces.size() ? pieces[piece + 1].begin : text.size(); }
@@ -572,7 +575,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             written.emplace_back();
         }
         const size_t g = static_cast<size_t>(group - groups.data());
-        written[g].Write(i, event, zones[g]);
+        written[g].Write(i, event, &source, zones[g]);
     }
     // Events of no known calendar join the first that is no iTIP message (METHOD).
     size_t home = groups.size();
@@ -586,7 +589,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             zones.emplace_back();
             written.emplace_back();
         }
-        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), zones[home]);
+        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), nullptr, zones[home]);
     }
 
     std::string out;

@@ -216,10 +216,14 @@ private:
     std::unordered_set<LONG> m_touched;   // added or updated
 };
 
-// Calendars that no appointment names any more are dropped.
-void DropUnusedCalendars(const pim::AppointmentStore& store, CalendarTable& table) {
-    std::set<std::string> named;
-    for (const pim::Appointment& appointment : store.Items()) named.insert(CalendarKeyOf(SourceOf(appointment.extra)));
+// Calendars that no appointment names any more are dropped. Those that the appointments
+// just added name are known (named); the other appointments are looked at.
+void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<LONG>& added,
+                         std::set<std::string> named, CalendarTable& table) {
+    const std::unordered_set<LONG> known(added.begin(), added.end());
+    for (const pim::Appointment& appointment : store.Items()) {
+        if (!known.count(appointment.oid)) named.insert(CalendarKeyOf(SourceOf(appointment.extra)));
+    }
     CalendarTable used;
     for (auto& calendar : table) {
         if (named.count(calendar.first)) used.push_back(std::move(calendar));
@@ -372,12 +376,16 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 keys[calendar.first] = key;
             }
             Merger merger(current, result);
+            std::set<std::string> namedByAdded;
             for (Event& event : file.events) {
                 SetCalendarKey(event, keys[event.calendar]);
+                const std::string key = event.calendar;
+                const size_t added = result.added.size();
                 if (!merger.Put(event, duplicate, error)) return false;
+                if (result.added.size() > added) namedByAdded.insert(key);
             }
             file.events.clear();
-            DropUnusedCalendars(current, table);
+            DropUnusedCalendars(current, result.added, std::move(namedByAdded), table);
             json kept = CalendarsJson(table);
             // Left as the file has it when nothing changed, byte for byte.
             if (kept != current.Extra().Get(kCalendarsMember)) current.Extra().Set(kCalendarsMember, std::move(kept));
