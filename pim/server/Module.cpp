@@ -63,9 +63,19 @@ ApplicationFactory g_factory;
 const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 const wchar_t kClassKey[] = L"Software\\Classes\\CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}";
 
+bool KeyHolds(const win32::RegistryKey& key, const wchar_t* name, const std::wstring& value) {
+    std::wstring held;
+    return key.ReadText(name, held) == ERROR_SUCCESS && held == value;
+}
+
+// Writes the values unless the key holds them already: every run registers the server,
+// and reading back costs the registry a fraction of creating and writing.
 LONG WriteKey(const std::wstring& subKey, const wchar_t* name, const std::wstring& value,
               const wchar_t* name2 = nullptr, const std::wstring& value2 = std::wstring()) {
     win32::RegistryKey key;
+    if (key.Open(kClassesRoot, subKey, KEY_QUERY_VALUE) == ERROR_SUCCESS && KeyHolds(key, name, value) &&
+        (name2 == nullptr || KeyHolds(key, name2, value2)))
+        return ERROR_SUCCESS;
     LONG status = key.Create(kClassesRoot, subKey, KEY_SET_VALUE);
     if (status != ERROR_SUCCESS) return status;
     status = key.SetText(name, value);

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cwchar>
 #include <cstring>
 
 namespace {
@@ -219,6 +220,39 @@ TEST_F(ServerTest, UnregisteringRemovesTheClassAndIsHarmlessTwice) {
     EXPECT_EQ(ReadRegistryText(machine.Key(), server, NULL), ServerPath());
     EXPECT_EQ(unregisterServer(), S_OK);
     EXPECT_EQ(ReadRegistryText(machine.Key(), server, NULL), L"(none)");
+}
+
+// A registration left by another copy of the server, or one cut short, is written anew;
+// one that is right already stays as it is.
+TEST_F(ServerTest, RegisteringMendsAStaleRegistration) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* threadingModel;  // NULL: the value is missing
+    };
+    const Case cases[] = {{L"C:\\elsewhere\\pimstore.dll", L"Apartment"},
+                          {nullptr, nullptr},
+                          {nullptr, L"Free"},
+                          {nullptr, L"Apartment"}};
+    for (const Case& c : cases) {
+        MachineKeyOverride machine;
+        ASSERT_TRUE(machine.Active());
+        std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(machine.Key(), server.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL),
+                  ERROR_SUCCESS);
+        std::wstring path = c.path != nullptr ? c.path : ServerPath();
+        RegSetValueExW(key, NULL, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+        if (c.threadingModel != nullptr)
+            RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.threadingModel),
+                           static_cast<DWORD>((wcslen(c.threadingModel) + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+
+        EXPECT_EQ(PimStandinRegisterServer(), S_OK);
+        EXPECT_EQ(ReadRegistryText(machine.Key(), server, NULL), ServerPath());
+        EXPECT_EQ(ReadRegistryText(machine.Key(), server, L"ThreadingModel"), L"Apartment");
+        EXPECT_EQ(ReadRegistryText(machine.Key(), kClassKey, NULL), L"Pocket Outlook application (stand-in)");
+    }
 }
 
 TEST_F(ServerTest, TheClassFactoryServesOnlyTheApplication) {

@@ -2,7 +2,7 @@
 
 #include "win32/Error.h"
 
-#include <bcrypt.h>
+#include <ntsecapi.h>
 
 #include <cstring>
 #include <cwctype>
@@ -22,9 +22,11 @@ const size_t kTemporaryDigits = 32;
 
 // 128 random bits as hex digits; never the same twice in any process, even where the
 // system's generator is missing (the counter, the time and the process then decide).
+// The generator is advapi32's, which every program here loads already: bcrypt would be
+// one more library to map at every start for a file name.
 std::wstring RandomDigits() {
     unsigned char bits[kTemporaryDigits / 2] = {};
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(NULL, bits, sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (!RtlGenRandom(bits, sizeof bits)) {
         static LONG s_counter = 0;
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
