@@ -113,6 +113,15 @@ public:
         document.ReadElementsOf("/appointments", [this](const std::string& pointer, const json& element) {
             ReadElement(pointer, element);
         });
+        document.OnRestart([this] {
+            m_items.clear();
+            m_oids.clear();
+            m_largestOid = 0;
+            m_elementProblem.clear();
+            m_elementPointer.clear();
+            problem.clear();
+            problemPointer.clear();
+        });
     }
 
     // The rest, once the whole document is parsed.

@@ -1,5 +1,7 @@
 #include "PositionedJson.h"
 
+#include "ValidJsonReader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -306,6 +308,17 @@ bool PositionedJson::Parse(const std::string& text, std::string& detail, std::si
     m_offsets.clear();
     m_texts.clear();
     std::size_t consumed = 0;
+    // Valid text, as a store nearly always is, is read quickly; what the quick reader
+    // does not take is read again by the library, which takes it or says what is wrong.
+    if (!m_notePlaces) {
+        Builder builder(text, m_root, m_pick, m_elementsOf, m_readElement, false, m_offsets, m_texts, consumed);
+        ValidJsonReader<Builder> reader(text, consumed, builder);
+        if (reader.Read()) return true;
+        m_root = json();
+        m_texts.clear();
+        if (m_restart) m_restart();
+        consumed = 0;
+    }
     Builder builder(text, m_root, m_pick, m_elementsOf, m_readElement, m_notePlaces, m_offsets, m_texts, consumed);
     const char* begin = text.data();
     TrackingIterator first(begin, begin, &consumed);

@@ -41,6 +41,10 @@ public:
         m_readElement = std::move(read);
     }
 
+    // Called when the text is read again from its start: what the element reader took
+    // until then is to be forgotten.
+    void OnRestart(std::function<void()> restart) { m_restart = std::move(restart); }
+
     // Notes where each value lies, for OffsetOf. It costs memory, so it is for a second
     // reading, once a problem has been found.
     void NotePlaces(bool note) { m_notePlaces = note; }
@@ -68,6 +72,7 @@ private:
     TextPicker m_pick;
     std::string m_elementsOf;
     ElementReader m_readElement;
+    std::function<void()> m_restart;
     bool m_notePlaces = false;
     std::map<std::string, std::size_t> m_offsets;
     std::map<std::string, std::string> m_texts;

@@ -1,0 +1,293 @@
+// A quick reader of JSON text that is valid, for large stores: it hands a SAX handler (of
+// the library's interface) the same calls the library's parser would, in one pass over
+// the bytes, without the copies the library makes of every character. At the first thing
+// it does not take it gives up, and the library's parser reads the text again, to take
+// it or to say what is wrong and where; so it needs to be right only about valid text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace pim {
+namespace detail {
+
+template <class Sax>
+class ValidJsonReader {
+public:
+    // consumed: set, before each call, to the offset just after the token it reports
+    // (where the library's parser has read to, but for the one character it reads after a
+    // number: the handler only needs where the number ends).
+    ValidJsonReader(const std::string& text, std::size_t& consumed, Sax& sax)
+        : m_begin(text.data()), m_at(text.data()), m_end(text.data() + text.size()), m_consumed(consumed), m_sax(sax) {}
+
+    // True when the whole text is one JSON value and the handler took every call.
+    bool Read() {
+        // The library skips a UTF-8 byte-order mark.
+        if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0) m_at += 3;
+        SkipSpace();
+        if (!Value()) return false;
+        SkipSpace();
+        return m_at == m_end;
+    }
+
+private:
+    // Containers nested in the text are read with an explicit stack, not recursion: what
+    // is open, and whether it is an object.
+    bool Value() {
+        std::string open;  // 'o' or 'a' for each container open
+        for (;;) {
+            if (m_at == m_end) return false;
+            const char c = *m_at;
+            if (c == '{' || c == '[') {
+                ++m_at;
+                Report();
+                if (!(c == '{' ? m_sax.start_object(std::size_t(-1)) : m_sax.start_array(std::size_t(-1))))
+                    return false;
+                SkipSpace();
+                if (m_at != m_end && *m_at == (c == '{' ? '}' : ']')) {
+                    ++m_at;
+                    Report();
+                    if (!(c == '{' ? m_sax.end_object() : m_sax.end_array())) return false;
+                } else {
+                    open += c == '{' ? 'o' : 'a';
+                    if (c == '{' && !Key()) return false;
+                    continue;
+                }
+            } else if (!Scalar()) {
+                return false;
+            }
+            // After a value: the next member or element, or the end of containers.
+            for (;;) {
+                if (open.empty()) return true;
+                SkipSpace();
+                if (m_at == m_end) return false;
+                const bool object = open.back() == 'o';
+                if (*m_at == ',') {
+                    ++m_at;
+                    SkipSpace();
+                    if (object && !Key()) return false;
+                    break;
+                }
+                if (*m_at != (object ? '}' : ']')) return false;
+                ++m_at;
+                Report();
+                if (!(object ? m_sax.end_object() : m_sax.end_array())) return false;
+                open.pop_back();
+            }
+        }
+    }
+
+    // A member's name and its colon; the value follows.
+    bool Key() {
+        SkipSpace();
+        if (m_at == m_end || *m_at != '"') return false;
+        std::string name;
+        if (!String(name)) return false;
+        Report();
+        if (!m_sax.key(name)) return false;
+        SkipSpace();
+        if (m_at == m_end || *m_at != ':') return false;
+        ++m_at;
+        SkipSpace();
+        return true;
+    }
+
+    bool Scalar() {
+        const char c = *m_at;
+        if (c == '"') {
+            std::string value;
+            if (!String(value)) return false;
+            Report();
+            return m_sax.string(value);
+        }
+        if (c == 't') return Literal("true", 4) && m_sax.boolean(true);
+        if (c == 'f') return Literal("false", 5) && m_sax.boolean(false);
+        if (c == 'n') return Literal("null", 4) && m_sax.null();
+        if (c == '-' || (c >= '0' && c <= '9')) return Number();
+        return false;
+    }
+
+    bool Literal(const char* word, std::size_t size) {
+        if (static_cast<std::size_t>(m_end - m_at) < size || std::memcmp(m_at, word, size) != 0) return false;
+        m_at += size;
+        Report();
+        return true;
+    }
+
+    // The library's grammar and conversions: integers as signed or unsigned 64-bit
+    // numbers when they fit, the rest through strtod, which must give a finite number.
+    bool Number() {
+        const char* start = m_at;
+        bool integer = true;
+        if (*m_at == '-') ++m_at;
+        if (m_at == m_end) return false;
+        if (*m_at == '0') {
+            ++m_at;
+        } else if (*m_at >= '1' && *m_at <= '9') {
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
+        } else {
+            return false;
+        }
+        if (m_at != m_end && *m_at == '.') {
+            integer = false;
+            ++m_at;
+            if (!Digits()) return false;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integer = false;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
+            if (!Digits()) return false;
+        }
+        const std::string token(start, m_at);
+        Report();
+        char* stop = nullptr;
+        if (integer) {
+            errno = 0;
+            if (token[0] == '-') {
+                const long long value = std::strtoll(token.c_str(), &stop, 10);
+                if (errno == 0 && *stop == '\0') return m_sax.number_integer(value);
+            } else {
+                const unsigned long long value = std::strtoull(token.c_str(), &stop, 10);
+                if (errno == 0 && *stop == '\0') return m_sax.number_unsigned(value);
+            }
+        }
+        const double value = std::strtod(token.c_str(), &stop);
+        if (*stop != '\0' || !std::isfinite(value)) return false;
+        return m_sax.number_float(value, token);
+    }
+
+    bool Digits() {
+        const char* first = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
+        return m_at != first;
+    }
+
+    // From the opening quote to the closing one, unescaped into value: UTF-8 as RFC 3629
+    // has it, no control characters, escapes as JSON has them (surrogates in pairs).
+    bool String(std::string& value) {
+        ++m_at;
+        for (;;) {
+            const char* run = m_at;
+            while (m_at != m_end) {
+                const unsigned char c = static_cast<unsigned char>(*m_at);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++m_at;
+            }
+            value.append(run, m_at);
+            if (m_at == m_end) return false;
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const char* sequence = m_at;
+                if (!Utf8Sequence()) return false;
+                value.append(sequence, m_at);
+                continue;
+            }
+            if (!Escape(value)) return false;
+        }
+    }
+
+    bool Utf8Sequence() {
+        const unsigned char lead = static_cast<unsigned char>(*m_at);
+        unsigned char low = 0x80, high = 0xBF;
+        int follow = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) follow = 1;
+        else if (lead == 0xE0) follow = 2, low = 0xA0;
+        else if (lead >= 0xE1 && lead <= 0xEC) follow = 2;
+        else if (lead == 0xED) follow = 2, high = 0x9F;
+        else if (lead >= 0xEE && lead <= 0xEF) follow = 2;
+        else if (lead == 0xF0) follow = 3, low = 0x90;
+        else if (lead >= 0xF1 && lead <= 0xF3) follow = 3;
+        else if (lead == 0xF4) follow = 3, high = 0x8F;
+        else return false;
+        ++m_at;
+        for (int i = 0; i < follow; ++i, ++m_at) {
+            if (m_at == m_end) return false;
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c < (i == 0 ? low : 0x80) || c > (i == 0 ? high : 0xBF)) return false;
+        }
+        return true;
+    }
+
+    bool Escape(std::string& value) {
+        ++m_at;  // the backslash
+        if (m_at == m_end) return false;
+        const char c = *m_at++;
+        switch (c) {
+        case '"': value += '"'; return true;
+        case '\\': value += '\\'; return true;
+        case '/': value += '/'; return true;
+        case 'b': value += '\b'; return true;
+        case 'f': value += '\f'; return true;
+        case 'n': value += '\n'; return true;
+        case 'r': value += '\r'; return true;
+        case 't': value += '\t'; return true;
+        case 'u': break;
+        default: return false;
+        }
+        unsigned code = 0;
+        if (!Hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate alone
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u') return false;
+            m_at += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0x80) {
+            value += static_cast<char>(code);
+        } else if (code < 0x800) {
+            value += static_cast<char>(0xC0 | (code >> 6));
+            value += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            value += static_cast<char>(0xE0 | (code >> 12));
+            value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            value += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            value += static_cast<char>(0xF0 | (code >> 18));
+            value += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            value += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        return true;
+    }
+
+    bool Hex4(unsigned& code) {
+        if (m_end - m_at < 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_at++;
+            code <<= 4;
+            if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+
+    void SkipSpace() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r')) ++m_at;
+    }
+
+    void Report() { m_consumed = static_cast<std::size_t>(m_at - m_begin); }
+
+    const char* m_begin;
+    const char* m_at;
+    const char* m_end;
+    std::size_t& m_consumed;
+    Sax& m_sax;
+};
+
+}  // namespace detail
+}  // namespace pim
