@@ -6,17 +6,29 @@
 
 #include <new>
 
+const pim::AppointmentStore* Application::CurrentStore(HRESULT& failure) {
+    const std::wstring path = standin::StorePath();
+    if (m_store && m_store->Path() == path && m_store->FileUnchanged()) return m_store.get();
+    m_store.reset();
+    auto store = std::make_unique<pim::AppointmentStore>(path);
+    pim::StoreError error;
+    if (!store->Load(error)) {
+        standin::SetLastError(error.message);
+        failure = E_FAIL;
+        return nullptr;
+    }
+    m_store = std::move(store);
+    return m_store.get();
+}
+
 HRESULT Application::Logon(HWND) {
     return ComBoundary([&]() -> HRESULT {
         HRESULT planned = standin::Enter(L"Logon");
         if (FAILED(planned)) return planned;
         // A store that cannot be read would fail every later call; say so now.
-        pim::AppointmentStore store(standin::StorePath());
-        pim::StoreError error;
-        if (!store.Load(error)) {
-            standin::SetLastError(error.message);
-            return E_FAIL;
-        }
+        m_store.reset();
+        HRESULT failure = S_OK;
+        if (!CurrentStore(failure)) return failure;
         m_loggedOn = true;
         return planned;
     });
@@ -27,6 +39,7 @@ HRESULT Application::Logoff() {
         HRESULT planned = standin::Enter(L"Logoff");
         if (FAILED(planned)) return planned;
         m_loggedOn = false;
+        m_store.reset();
         return planned;
     });
 }
@@ -54,13 +67,10 @@ HRESULT Application::GetItemFromOid(CEOID oid, IDispatch** ppItem) {
         *ppItem = NULL;
         if (!m_loggedOn) return E_UNEXPECTED;
         // The item is a snapshot of the store as it is now, not as it was at Logon.
-        pim::AppointmentStore store(standin::StorePath());
-        pim::StoreError error;
-        if (!store.Load(error)) {
-            standin::SetLastError(error.message);
-            return E_FAIL;
-        }
-        const pim::Appointment* record = oid <= 0x7FFFFFFF ? store.Find(static_cast<LONG>(oid)) : nullptr;
+        HRESULT failure = S_OK;
+        const pim::AppointmentStore* store = CurrentStore(failure);
+        if (!store) return failure;
+        const pim::Appointment* record = oid <= 0x7FFFFFFF ? store->Find(static_cast<LONG>(oid)) : nullptr;
         // No such item is the caller's to report (the add-in does); the store is sound.
         if (!record) return E_INVALIDARG;
         AppointmentItem* item = new (std::nothrow) AppointmentItem(*record);

@@ -352,6 +352,45 @@ TEST_F(ServerTest, VersionTextIsConfigurable) {
     application->Release();
 }
 
+TEST_F(ServerTest, ItemsAreOfTheFileAsItIsWhenTheyAreAskedFor) {
+    IPOutlookApp* application = LoggedOn();
+    ASSERT_NE(application, nullptr);
+    // Another program changes the store after Logon: the item shows the change.
+    pim::AppointmentStore other(path);
+    pim::StoreError error;
+    ASSERT_TRUE(other.Update(
+        [](pim::AppointmentStore& s) {
+            s.Find(1)->subject = L"Moved flight";
+            return true;
+        },
+        error))
+        << win32::ToUtf8(error.message);
+    IAppointment* flight = Item(application, 1);
+    ASSERT_NE(flight, nullptr);
+    BSTR text = nullptr;
+    EXPECT_EQ(flight->get_Subject(&text), S_OK);
+    EXPECT_EQ(TakeText(text), L"Moved flight");
+    flight->Release();
+    // One written in place, to the same size, is seen as well: by the time of the write
+    // (later than the clock's tick, which file times count in).
+    Sleep(50);
+    std::string bytes = ReadFileBytes(path);
+    const size_t at = bytes.find("Moved flight");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 12, "Moved plane!");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL));
+    CloseHandle(file);
+    flight = Item(application, 1);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_EQ(flight->get_Subject(&text), S_OK);
+    EXPECT_EQ(TakeText(text), L"Moved plane!");
+    flight->Release();
+    application->Release();
+}
+
 TEST_F(ServerTest, LogonNeedsAStoreThatCanBeRead) {
     WriteFileBytes(path, "{\"format\": \"tarvix-pim-store\",\n \"version\": 1,\n}");
     IPOutlookApp* application = NewApplication();

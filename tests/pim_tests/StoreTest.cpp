@@ -172,6 +172,29 @@ TEST_F(StoreTest, AMissingFileIsAnEmptyStoreAndTheFirstSaveMakesIt) {
     EXPECT_EQ(again.Items()[0].subject, L"First");
 }
 
+TEST_F(StoreTest, KnowsWhetherItsFileIsStillTheOneItRead) {
+    pim::AppointmentStore store(path);
+    EXPECT_FALSE(store.FileUnchanged());  // nothing read yet
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_TRUE(store.FileUnchanged());  // missing then, missing now
+    WriteFileBytes(path, kSample);
+    EXPECT_FALSE(store.FileUnchanged());
+    ASSERT_TRUE(store.Load(error));
+    EXPECT_TRUE(store.FileUnchanged());
+    // Replaced by another program's save, even with the same bytes.
+    pim::AppointmentStore other(path);
+    ASSERT_TRUE(other.Load(error));
+    ASSERT_TRUE(other.Save(error));
+    EXPECT_FALSE(store.FileUnchanged());
+    // After its own change, the file is the one it wrote.
+    ASSERT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Add(pim::Appointment()) != 0; }, error));
+    EXPECT_TRUE(store.FileUnchanged());
+    // A damaged file is nothing it holds.
+    WriteFileBytes(path, "{");
+    EXPECT_FALSE(store.Load(error));
+    EXPECT_FALSE(store.FileUnchanged());
+}
+
 TEST_F(StoreTest, IdentifiersAreNeverHandedOutTwice) {
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));

@@ -94,14 +94,48 @@ bool FileHandle::Close() {
 
 bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes) {
+namespace {
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+HANDLE OpenToRead(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return false;
+    identity.exists = true;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    identity.size = (static_cast<ULONGLONG>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    identity.lastWrite = (static_cast<ULONGLONG>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                         information.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+}  // namespace
+
+bool ReadFileIdentity(const std::wstring& path, FileIdentity& identity) {
+    identity = FileIdentity();
+    FileHandle file(OpenToRead(path));
+    if (!file.Valid()) return IsMissing(GetLastError());
+    return IdentityOf(file.Get(), identity);
+}
+
+ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes,
+                         FileIdentity* identity) {
     bytes.clear();
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (identity) *identity = FileIdentity();
+    FileHandle file(OpenToRead(path));
     if (!file.Valid()) {
         error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::missing
-                                                                               : ReadResult::failed;
+        return IsMissing(error) ? ReadResult::missing : ReadResult::failed;
+    }
+    if (identity && !IdentityOf(file.Get(), *identity)) {
+        error = GetLastError();
+        return ReadResult::failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {

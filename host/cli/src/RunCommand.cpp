@@ -277,9 +277,11 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
             status = kExitFailed;
         }
 
-        // What changed, from the store itself.
-        pim::AppointmentStore after(context.storePath);
-        if (!after.Load(storeError)) {
+        // What changed, from the store itself; read again only when the file has changed.
+        pim::AppointmentStore reread(context.storePath);
+        const bool unchanged = store.FileUnchanged();
+        const pim::AppointmentStore& after = unchanged ? store : reread;
+        if (!unchanged && !reread.Load(storeError)) {
             context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message)
                         << "\n";
             status = kExitUsage;

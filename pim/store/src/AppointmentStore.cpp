@@ -601,13 +601,20 @@ void AppointmentStore::Clear() {
     m_extra = UnmodelledMembers();
 }
 
+bool AppointmentStore::FileUnchanged() const {
+    win32::FileIdentity now;
+    return m_loaded && win32::ReadFileIdentity(m_path, now) && now == m_loadedFile;
+}
+
 bool AppointmentStore::Load(StoreError& error) {
     Clear();
+    m_loaded = false;
     error = StoreError();
     std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes)) {
+    switch (win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes, &m_loadedFile)) {
     case win32::ReadResult::missing:
+        m_loaded = true;
         return true;
     case win32::ReadResult::failed: {
         DWORD attributes = GetFileAttributesW(m_path.c_str());
@@ -655,7 +662,10 @@ bool AppointmentStore::Load(StoreError& error) {
             offset = 0;
         }
     }
-    if (read) return true;
+    if (read) {
+        m_loaded = true;
+        return true;
+    }
     Clear();
     detail::TextPosition position = detail::PositionAt(bytes, offset);
     error.line = position.line;
@@ -734,7 +744,11 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
         error.message =
             L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }
-    if (changed && Save(error)) return true;
+    if (changed && Save(error)) {
+        // Under the lock the file is the one just written: this object holds what it holds.
+        m_loaded = win32::ReadFileIdentity(m_path, m_loadedFile);
+        return true;
+    }
     if (!changed && error.message.empty())
         error.message = L"No change was made to the appointment store " + m_path + L".";
     m_items = std::move(items);

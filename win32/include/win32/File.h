@@ -29,10 +29,33 @@ bool IsBusy(DWORD error);
 
 enum class ReadResult { read, missing, failed };
 
+// Which file a path leads to, and in which state: the volume, the file's index on it, its
+// size and the time of its last write. A file replaced by another (as the atomic writer
+// replaces) or written to since has another identity.
+struct FileIdentity {
+    bool exists = false;
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    ULONGLONG size = 0;
+    ULONGLONG lastWrite = 0;
+
+    bool operator==(const FileIdentity& other) const {
+        return exists == other.exists && volume == other.volume && index == other.index && size == other.size &&
+               lastWrite == other.lastWrite;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// False when it cannot be told (the file exists but cannot be opened or asked).
+bool ReadFileIdentity(const std::wstring& path, FileIdentity& identity);
+
 // Reads the whole file, sharing it fully so that a reader never stops another program from
 // replacing it. A file or folder that does not exist is "missing"; a file larger than
 // maxBytes fails with ERROR_FILE_TOO_LARGE. error holds the system's code otherwise.
-ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes);
+// identity, when given, is that of the file read (of the same handle, so that a file
+// replaced meanwhile cannot be taken for the one read).
+ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes,
+                         FileIdentity* identity = nullptr);
 
 // Replaces the file with bytes in one step: a temporary file beside the target with a
 // random name ("NAME.~<32 hex digits>.tmp", created with CREATE_NEW, so nothing of

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "win32/File.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -102,6 +104,11 @@ public:
     // leaves this object empty.
     bool Load(StoreError& error);
 
+    // True when the file is still the one the last Load read, unwritten since (or still
+    // missing): what this object holds of it is then what it holds, unless it was changed
+    // here since. False when that cannot be told.
+    bool FileUnchanged() const;
+
     // Writes the whole store: a temporary file beside it, flushed, then moved over the
     // old one in one step. On failure the old file is as it was. Writes nothing that
     // would not load again (an oid outside 1 to 2147483646 or used twice, a time outside
@@ -141,6 +148,8 @@ private:
     void Clear();
 
     std::wstring m_path;
+    bool m_loaded = false;
+    win32::FileIdentity m_loadedFile;  // of the last Load that read the file
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;  // above every identifier of m_items[0, m_itemsSeen)
     size_t m_itemsSeen = 0;

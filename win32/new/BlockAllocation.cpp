@@ -1,6 +1,8 @@
-// pimhost's C++ objects take their memory from win32::AllocateBlock rather than from the
-// C runtime's heap, which Wine's allocator slows down as freed blocks pile up (see
-// win32/BlockHeap.h). Aligned new and delete stay the library's own: they never meet these.
+// operator new and delete of a module (pimhost.exe, pimstore.dll) that links this in: its
+// C++ objects take their memory from win32::AllocateBlock rather than from the C runtime's
+// heap, which Wine's allocator slows down as freed blocks pile up (see win32/BlockHeap.h).
+// Each module has its own: no object crosses from one module to another. Aligned new and
+// delete stay the library's own: they never meet these.
 #include "win32/BlockHeap.h"
 
 #include <cstddef>
