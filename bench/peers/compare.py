@@ -100,6 +100,18 @@ def startup(args):
         "bare Wine program showing one window", bare, 2.0)
     listing, _ = median_run([WINE, host, "--store", wine_path(store), "list"], 15)
     row("list (process start to end)", "1 appointment", listing, "bare Wine program showing one window", bare)
+    # A run on a large store: what its readings of the store cost, against one reading.
+    large = os.path.join(args.work, "startup-100000.json")
+    make_store(large, 100000)
+
+    def read_once():
+        with open(large) as f:
+            return json.load(f)
+
+    once = median_of(read_once, 5)
+    run_large, _ = median_run([WINE, host, "--store", wine_path(large), "run", "--script", wine_path(script), "1"], 5)
+    row("run, script: press Cancel (process start to end)", "100,000 appointments", run_large,
+        "Python json.load of the store, once", once)
 
 
 # ---------------------------------------------------------------------------------------

@@ -64,11 +64,10 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
             lineProblems[i] = raws[i].problem;
             document.lines[i].line = raws[i].line;
             document.lines[i].text = std::move(raws[i].text);
-        } else if (!ParseContentLine(raws[i], document.lines[i], lineError)) {
+        } else if (!ParseContentLine(std::move(raws[i]), document.lines[i], lineError)) {
+            // The line takes the text over: a large file is not held twice.
             lineProblems[i] = lineError.message;
         }
-        // The parsed line has its own copy: a large file is not held twice.
-        std::string().swap(raws[i].text);
     }
     if (!raws[0].problem.empty()) {
         error = {raws[0].line, raws[0].problem};

@@ -155,20 +155,20 @@ void SplitLines(const std::string& text, std::vector<RawLine>& lines) {
     }
 }
 
-bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
-    const std::string& text = raw.text;
-    parsed = ContentLine();
-    parsed.line = raw.line;
-    parsed.text = text;
+namespace {
+
+// The parts of parsed.text.
+bool SplitContentLine(ContentLine& parsed, Error& error) {
+    const std::string& text = parsed.text;
     size_t pos = 0;
     while (pos < text.size() && IsNameChar(text[pos])) ++pos;
     parsed.name = text.substr(0, pos);
     if (text.find(':') == std::string::npos) {
-        error = {raw.line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
+        error = {parsed.line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
         return false;
     }
     if (parsed.name.empty() || (text[pos] != ';' && text[pos] != ':')) {
-        error = {raw.line, "\"" + Excerpt(text) + "\" does not start with a property name"};
+        error = {parsed.line, "\"" + Excerpt(text) + "\" does not start with a property name"};
         return false;
     }
     while (text[pos] == ';') {
@@ -178,24 +178,24 @@ bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
         Parameter param;
         param.name = text.substr(nameStart, pos - nameStart);
         if (param.name.empty() || pos >= text.size() || text[pos] != '=') {
-            error = {raw.line, "bad parameter in property " + parsed.name};
+            error = {parsed.line, "bad parameter in property " + parsed.name};
             return false;
         }
         do {
             ++pos;
             std::string value;
             if (!ParseParamValue(text, pos, value)) {
-                error = {raw.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+                error = {parsed.line, "bad value of parameter " + param.name + " in property " + parsed.name};
                 return false;
             }
             param.values.push_back(value);
         } while (pos < text.size() && text[pos] == ',');
         if (pos >= text.size()) {
-            error = {raw.line, "property " + parsed.name + " without a colon"};
+            error = {parsed.line, "property " + parsed.name + " without a colon"};
             return false;
         }
         if (text[pos] != ';' && text[pos] != ':') {
-            error = {raw.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+            error = {parsed.line, "bad value of parameter " + param.name + " in property " + parsed.name};
             return false;
         }
         param.text = text.substr(nameStart, pos - nameStart);
@@ -203,6 +203,22 @@ bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
     }
     parsed.value = text.substr(pos + 1);
     return true;
+}
+
+}  // namespace
+
+bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
+    parsed = ContentLine();
+    parsed.line = raw.line;
+    parsed.text = raw.text;
+    return SplitContentLine(parsed, error);
+}
+
+bool ParseContentLine(RawLine&& raw, ContentLine& parsed, Error& error) {
+    parsed = ContentLine();
+    parsed.line = raw.line;
+    parsed.text = std::move(raw.text);
+    return SplitContentLine(parsed, error);
 }
 
 std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,

@@ -107,7 +107,10 @@ std::vector<std::string> TextsOf(const Document& document, size_t first, size_t 
 
 json LinesOf(const Document& document, size_t first, size_t last) {
     json lines = json::array();
-    for (const std::string& text : TextsOf(document, first, last)) lines.push_back(text);
+    lines.get_ref<json::array_t&>().reserve(last > first ? last - first : 0);
+    for (size_t i = first; i < last; ++i) {
+        if (!document.lines[i].unreadable) lines.push_back(document.lines[i].text);
+    }
     return lines;
 }
 
@@ -243,8 +246,10 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
     if (recurrenceId && !ReadTimeProperty(*recurrenceId, zones, occurrence, error)) return EventRead::fault;
 
     event = Event();
-    if (summary) event.subject = win32::FromUtf8(UnescapeText(summary->value));
-    if (location) event.location = win32::FromUtf8(UnescapeText(location->value));
+    const std::string subject = summary ? UnescapeText(summary->value) : std::string();
+    const std::string place = location ? UnescapeText(location->value) : std::string();
+    event.subject = win32::FromUtf8(subject);
+    event.location = win32::FromUtf8(place);
     if (uid) event.uid = UnescapeText(uid->value);
     event.start = ToOleDate(start.device);
     event.end = ToOleDate(endDevice);
@@ -255,7 +260,7 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
     event.source = json::object();
     event.source["event"] = LinesOf(document, component.begin + 1, component.end);
     json& imported = event.source["imported"];
-    imported = {{"subject", win32::ToUtf8(event.subject)}, {"location", win32::ToUtf8(event.location)},
+    imported = {{"subject", subject}, {"location", place},
                 {"start", event.start}, {"end", event.end}, {"allDay", event.allDay}, {"recurring", event.recurring}};
     if (event.isOccurrence) imported["recurrenceId"] = event.recurrenceId;
     if (start.hasInstant && hasEndInstant) {
@@ -391,12 +396,15 @@ bool NamedOneOf(const std::string& text, std::initializer_list<const char*> uppe
     return false;
 }
 
-}  // namespace
-
-EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
+// Reads the revision from the lines, of any list whose items give a text through Text.
+template <class Lines, class Text>
+EventRevision RevisionOf(const Lines& eventLines, Text textOf) {
     EventRevision revision;
     int depth = 0;
-    for (const std::string& text : eventLines) {
+    for (const auto& item : eventLines) {
+        const std::string* textPointer = textOf(item);
+        if (!textPointer) continue;
+        const std::string& text = *textPointer;
         if (!NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"})) continue;
         ContentLine line;
         Error ignored;
@@ -420,6 +428,21 @@ EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
         }
     }
     return revision;
+}
+
+}  // namespace
+
+EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
+    return RevisionOf(eventLines, [](const std::string& text) { return &text; });
+}
+
+EventRevision ReadRevision(const nlohmann::json& eventLines) {
+    // As ReadLineList takes them: a list of which any item is no line is no lines at all.
+    if (!eventLines.is_array()) return EventRevision();
+    for (const json& item : eventLines) {
+        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return EventRevision();
+    }
+    return RevisionOf(eventLines, [](const json& item) { return &item.get_ref<const std::string&>(); });
 }
 
 bool ImportCalendar(const std::string& text, ImportResult& result, Error& error) {

@@ -72,13 +72,14 @@ json CalendarsJson(const CalendarTable& table) {
     return object;
 }
 
-std::vector<std::string> SourceLines(const json& source) {
-    std::vector<std::string> lines;
-    if (source.is_object() && source.contains("event")) ReadLineList(source["event"], lines);
-    return lines;
-}
-
 json SourceOf(const pim::UnmodelledMembers& extra) { return extra.Get("ical"); }
+
+// The revision of an event's source, as its lines give it.
+EventRevision RevisionOfSource(const json& source) {
+    if (!source.is_object()) return EventRevision();
+    const auto lines = source.find("event");
+    return lines == source.end() ? EventRevision() : ReadRevision(*lines);
+}
 
 std::string CalendarKeyOf(const json& source) {
     if (!source.is_object()) return std::string();
@@ -128,7 +129,7 @@ public:
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        EventRevision revision = ReadRevision(SourceLines(event.source));
+        EventRevision revision = RevisionOfSource(event.source);
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
                 if (pim::Appointment* series = Find(revision.uid, std::string())) {
@@ -138,14 +139,14 @@ public:
             }
             if (pim::Appointment* stored = Find(revision.uid, revision.recurrenceId)) {
                 std::vector<Event> exceptions = std::move(event.exceptions);
-                if (revision.Supersedes(ReadRevision(SourceLines(SourceOf(stored->extra))))) {
+                if (revision.Supersedes(RevisionOfSource(SourceOf(stored->extra)))) {
                     Update(*stored, std::move(event));
                     Touched(stored->oid);
                 } else {
                     ++m_result.unchanged;
                 }
                 for (Event& exception : exceptions) {
-                    const EventRevision own = ReadRevision(SourceLines(exception.source));
+                    const EventRevision own = RevisionOfSource(exception.source);
                     PutException(*stored, std::move(exception), own);
                 }
                 return true;
@@ -168,7 +169,7 @@ private:
     using Identity = std::pair<std::string, std::string>;  // UID, RECURRENCE-ID
 
     void Index(size_t position) {
-        const EventRevision revision = ReadRevision(SourceLines(SourceOf(m_store.Items()[position].extra)));
+        const EventRevision revision = RevisionOfSource(SourceOf(m_store.Items()[position].extra));
         if (!revision.uid.empty()) m_index.emplace(Identity(revision.uid, revision.recurrenceId), position);
     }
 
@@ -179,7 +180,7 @@ private:
 
     void PutException(pim::Appointment& series, Event occurrence, const EventRevision& revision) {
         for (pim::AppointmentException& exception : series.exceptions) {
-            const EventRevision stored = ReadRevision(SourceLines(SourceOf(exception.extra)));
+            const EventRevision stored = RevisionOfSource(SourceOf(exception.extra));
             if (stored.recurrenceId != revision.recurrenceId) continue;
             if (revision.Supersedes(stored)) {
                 exception = ToException(std::move(occurrence));
@@ -299,7 +300,7 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.source = SourceOf(appointment.extra);
     event.calendar = CalendarKeyOf(event.source);
     // An occurrence whose series the store does not have keeps the one it stands for.
-    event.isOccurrence = !ReadRevision(SourceLines(event.source)).recurrenceId.empty();
+    event.isOccurrence = !RevisionOfSource(event.source).recurrenceId.empty();
     if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(event.source, appointment.start);
     for (const pim::AppointmentException& stored : appointment.exceptions) {
         Event exception;

@@ -61,6 +61,8 @@ bool IsValidLineText(const std::string& text);
 // name *(";" param) ":" value, with quoted parameter values. Also read: "_" in names, and
 // "\;" and "\," inside an unquoted parameter value (as its text).
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
+// The same, taking the line's text over.
+bool ParseContentLine(RawLine&& raw, ContentLine& parsed, Error& error);
 
 // The text of a content line built from its parts: parameters as they were written, new
 // ones with their values quoted when needed.
