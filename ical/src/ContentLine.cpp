@@ -256,6 +256,11 @@ std::vector<std::string> SplitValue(const std::string& value, char separator) {
 
 std::string FoldLine(const std::string& line) {
     std::string out;
+    AppendFoldedLine(out, line);
+    return out;
+}
+
+void AppendFoldedLine(std::string& out, const std::string& line) {
     size_t pos = 0;
     size_t room = kFoldOctets;
     while (line.size() - pos > room) {
@@ -268,7 +273,6 @@ std::string FoldLine(const std::string& line) {
     }
     out.append(line, pos, std::string::npos);
     out += "\r\n";
-    return out;
 }
 
 }  // namespace ical

@@ -236,19 +236,19 @@ std::string UtcStamp() {
 void WriteNewEvent(const Event& event, const std::string& uid, std::string& out, std::vector<std::string>& notes) {
     const CalendarZones none;
     out += "BEGIN:VEVENT\r\n";
-    out += FoldLine("UID:" + EscapeText(uid));
-    out += FoldLine("DTSTAMP:" + UtcStamp());
+    AppendFoldedLine(out, "UID:" + EscapeText(uid));
+    AppendFoldedLine(out, "DTSTAMP:" + UtcStamp());
     if (event.isOccurrence) {
-        out += FoldLine(TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr, event.allDay, none,
+        AppendFoldedLine(out, TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr, event.allDay, none,
                                  event, notes));
     }
-    out += FoldLine(TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
-    out +=
-        FoldLine(TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
+    AppendFoldedLine(out, TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
+    AppendFoldedLine(out,
+                     TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
                           nullptr, event.allDay, none, event, notes));
-    if (!event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
-    if (!event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
-    if (event.recurring && !event.recurrence.empty()) out += FoldLine(HostRule(event));
+    if (!event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
+    if (!event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
+    if (event.recurring && !event.recurrence.empty()) AppendFoldedLine(out, HostRule(event));
     out += "END:VEVENT\r\n";
     if (event.recurring && event.recurrence.empty()) {
         notes.push_back(Describe(event) + " is recurring, but its rule is not known: it is written as a single event");
@@ -429,14 +429,14 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
                 }
             }
         }
-        if (!text.empty()) out += FoldLine(text);
+        if (!text.empty()) AppendFoldedLine(out, text);
     }
     if (!haveEnd && endChanged) {
-        out += FoldLine(TimeLine("DTEND", dtstart, dtstart, end, endExact, event.allDay, zones, event, notes));
+        AppendFoldedLine(out, TimeLine("DTEND", dtstart, dtstart, end, endExact, event.allDay, zones, event, notes));
     }
-    if (!haveSummary && !event.subject.empty()) out += FoldLine(TextLine("SUMMARY", nullptr, event.subject));
-    if (!haveLocation && !event.location.empty()) out += FoldLine(TextLine("LOCATION", nullptr, event.location));
-    if (hostRule) out += FoldLine(HostRule(event));
+    if (!haveSummary && !event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
+    if (!haveLocation && !event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
+    if (hostRule) AppendFoldedLine(out, HostRule(event));
     out += "END:VEVENT\r\n";
     if (event.recurring && !haveRule && !hostRule) {
         notes.push_back(what + " is recurring, but its rule is not known: it is written as a single event");
@@ -599,9 +599,9 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
         // A calendar must say its VERSION and PRODID; one that came without them gets ours.
         if (group.block.Property("PRODID").empty()) out += std::string(kOwnHeader[0]) + "\r\n";
         if (group.block.Property("VERSION").empty()) out += std::string(kOwnHeader[1]) + "\r\n";
-        for (const std::string& line : group.block.header) out += FoldLine(line);
+        for (const std::string& line : group.block.header) AppendFoldedLine(out, line);
         for (const std::vector<std::string>& timezone : group.block.timezones) {
-            for (const std::string& line : timezone) out += FoldLine(line);
+            for (const std::string& line : timezone) AppendFoldedLine(out, line);
         }
         Merge(written[g], g == home ? homelessWritten : Written(), out, notes);
         // What is written is not needed twice.

@@ -76,5 +76,7 @@ std::vector<std::string> SplitValue(const std::string& value, char separator);
 // One logical line as written to a file: folded so that no physical line exceeds 75
 // octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
 std::string FoldLine(const std::string& line);
+// The same, appended to out.
+void AppendFoldedLine(std::string& out, const std::string& line);
 
 }  // namespace ical

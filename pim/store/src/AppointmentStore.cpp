@@ -394,30 +394,34 @@ private:
     void AppendString(const std::wstring& wide) {
         const std::string text = win32::ToUtf8(wide);  // always UTF-8
         static const char hex[] = "0123456789abcdef";
-        std::string quoted;
-        quoted.reserve(text.size() + 2);
-        quoted += '"';
+        if (m_tooLarge) return;
+        const size_t before = m_text.size();
+        m_text += '"';
         for (unsigned char c : text) {
             switch (c) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\b': quoted += "\\b"; break;
-            case '\f': quoted += "\\f"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
+            case '"': m_text += "\\\""; break;
+            case '\\': m_text += "\\\\"; break;
+            case '\b': m_text += "\\b"; break;
+            case '\f': m_text += "\\f"; break;
+            case '\n': m_text += "\\n"; break;
+            case '\r': m_text += "\\r"; break;
+            case '\t': m_text += "\\t"; break;
             default:
                 if (c < 0x20) {
-                    quoted += "\\u00";
-                    quoted += hex[c >> 4];
-                    quoted += hex[c & 0xF];
+                    m_text += "\\u00";
+                    m_text += hex[c >> 4];
+                    m_text += hex[c & 0xF];
                 } else {
-                    quoted += static_cast<char>(c);
+                    m_text += static_cast<char>(c);
                 }
             }
         }
-        quoted += '"';
-        Append(quoted);
+        m_text += '"';
+        // Written in place; the limit holds as for every other part.
+        if (m_written + m_text.size() > kLargestStoreBytes) {
+            m_text.resize(before);
+            m_tooLarge = true;
+        }
     }
 
     bool Fits() {
