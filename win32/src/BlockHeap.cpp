@@ -17,8 +17,11 @@ const std::size_t kAlignment = 16;
 // 8 KB: no block wastes more than an eighth of itself.
 const std::size_t kLargestClassBytes = 8192;
 const std::uint32_t kLarge = 0xFFFFFFFF;
-// Each class takes memory from the system in chunks of this size (or one block, if more).
-const std::size_t kChunkBytes = 256 * 1024;
+// Each class takes memory from the system in chunks, the first of this size, each next
+// one twice the last up to the largest: a class in heavy use asks the system seldom.
+// (Pages of a chunk take memory only once they are used.)
+const std::size_t kFirstChunkBytes = 256 * 1024;
+const std::size_t kLargestChunkBytes = 4 * 1024 * 1024;
 const std::uint32_t kMaxClasses = 64;
 
 struct FreeBlockLink {
@@ -30,6 +33,7 @@ struct SizeClass {
     FreeBlockLink* freeList = nullptr;
     char* unused = nullptr;  // the rest of the newest chunk
     char* unusedEnd = nullptr;
+    std::size_t nextChunk = kFirstChunkBytes;
 };
 
 class Classes {
@@ -65,7 +69,8 @@ public:
             c.freeList = c.freeList->next;
         } else {
             if (c.unused == nullptr || static_cast<std::size_t>(c.unusedEnd - c.unused) < c.bytes) {
-                const std::size_t chunk = c.bytes > kChunkBytes ? c.bytes : kChunkBytes;
+                const std::size_t chunk = c.nextChunk;
+                if (c.nextChunk < kLargestChunkBytes) c.nextChunk *= 2;
                 char* memory = static_cast<char*>(::VirtualAlloc(NULL, chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
                 if (!memory) return nullptr;
                 c.unused = memory;
