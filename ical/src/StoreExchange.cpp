@@ -72,7 +72,17 @@ json CalendarsJson(const CalendarTable& table) {
     return object;
 }
 
-json SourceOf(const pim::UnmodelledMembers& extra) { return extra.Get("ical"); }
+// The member of an appointment that keeps its event's source.
+const char kSourceMember[] = "ical";
+
+json SourceOf(const pim::UnmodelledMembers& extra) { return extra.Get(kSourceMember); }
+
+// The source's text: as the store has it, or as a program set it.
+std::string SourceTextOf(const pim::UnmodelledMembers& extra) {
+    if (const std::string* text = extra.AsWritten(kSourceMember)) return *text;
+    const json* value = extra.Value(kSourceMember);
+    return value ? value->dump(-1, ' ', false, json::error_handler_t::replace) : std::string();
+}
 
 // The revision of an event's source, as its lines give it.
 EventRevision RevisionOfSource(const json& source) {
@@ -87,9 +97,17 @@ std::string CalendarKeyOf(const json& source) {
     return (found != source.end() && found->is_string()) ? found->get<std::string>() : std::string();
 }
 
+// The source of an event read from a file names the calendar the event names: only a key
+// that differs is written into it.
 void SetCalendarKey(Event& event, const std::string& key) {
-    event.calendar = key;
-    if (event.source.is_object()) event.source["calendar"] = key;
+    if (event.calendar != key) {
+        event.calendar = key;
+        json source = ParseSource(event.source);
+        if (source.is_object()) {
+            source["calendar"] = key;
+            event.source = source.dump();
+        }
+    }
     for (Event& exception : event.exceptions) SetCalendarKey(exception, key);
 }
 
@@ -102,10 +120,11 @@ DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
     return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
 }
 
-// An event's source goes into the store as its JSON text: as a value it would take
+// An event's source goes into the store as the JSON text it is: as a value it would take
 // several times the memory, and the store writes a text as it is.
-void KeepSource(pim::UnmodelledMembers& extra, const json& source) {
-    extra.SetAsWritten("ical", source.dump());  // lines and texts of a file read in are UTF-8
+void KeepSource(pim::UnmodelledMembers& extra, std::string source) {
+    if (source.empty()) extra.Remove(kSourceMember);
+    else extra.SetAsWritten(kSourceMember, std::move(source));
 }
 
 pim::AppointmentException ToException(Event event) {
@@ -115,7 +134,7 @@ pim::AppointmentException ToException(Event event) {
     exception.end = event.end;
     exception.subject = std::move(event.subject);
     exception.location = std::move(event.location);
-    KeepSource(exception.extra, event.source);
+    KeepSource(exception.extra, std::move(event.source));
     return exception;
 }
 
@@ -129,7 +148,7 @@ public:
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        EventRevision revision = RevisionOfSource(event.source);
+        EventRevision revision = RevisionOfSource(ParseSource(event.source));
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
                 if (pim::Appointment* series = Find(revision.uid, std::string())) {
@@ -146,7 +165,7 @@ public:
                     ++m_result.unchanged;
                 }
                 for (Event& exception : exceptions) {
-                    const EventRevision own = RevisionOfSource(exception.source);
+                    const EventRevision own = RevisionOfSource(ParseSource(exception.source));
                     PutException(*stored, std::move(exception), own);
                 }
                 return true;
@@ -198,7 +217,9 @@ private:
     // exceptions and its other members stay.
     void Update(pim::Appointment& stored, Event event) {
         pim::UnmodelledMembers extra = std::move(stored.extra);
-        KeepSource(extra, event.source);
+        std::string source;
+        source.swap(event.source);
+        KeepSource(extra, std::move(source));
         pim::Appointment updated = ToAppointment(std::move(event));
         updated.oid = stored.oid;
         updated.exceptions = std::move(stored.exceptions);
@@ -283,7 +304,7 @@ pim::Appointment ToAppointment(Event event) {
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
     for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
-    KeepSource(appointment.extra, event.source);
+    KeepSource(appointment.extra, std::move(event.source));
     return appointment;
 }
 
@@ -297,11 +318,12 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.recurring = appointment.recurring;
     event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
-    event.source = SourceOf(appointment.extra);
-    event.calendar = CalendarKeyOf(event.source);
+    event.source = SourceTextOf(appointment.extra);
+    const json source = ParseSource(event.source);
+    event.calendar = CalendarKeyOf(source);
     // An occurrence whose series the store does not have keeps the one it stands for.
-    event.isOccurrence = !RevisionOfSource(event.source).recurrenceId.empty();
-    if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(event.source, appointment.start);
+    event.isOccurrence = !RevisionOfSource(source).recurrenceId.empty();
+    if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(source, appointment.start);
     for (const pim::AppointmentException& stored : appointment.exceptions) {
         Event exception;
         exception.subject = stored.subject;
@@ -312,7 +334,7 @@ Event ToEvent(const pim::Appointment& appointment) {
         exception.isOccurrence = true;
         exception.recurrenceId = stored.originalStart;
         exception.uid = event.uid;
-        exception.source = SourceOf(stored.extra);
+        exception.source = SourceTextOf(stored.extra);
         exception.calendar = event.calendar;
         event.exceptions.push_back(std::move(exception));
     }
