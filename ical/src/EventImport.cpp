@@ -397,15 +397,12 @@ bool NamedOneOf(const std::string& text, std::initializer_list<const char*> uppe
     return false;
 }
 
-// Reads the revision from the lines, of any list whose items give a text through Text.
-template <class Lines, class Text>
-EventRevision RevisionOf(const Lines& eventLines, Text textOf) {
+}  // namespace
+
+EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
     EventRevision revision;
     int depth = 0;
-    for (const auto& item : eventLines) {
-        const std::string* textPointer = textOf(item);
-        if (!textPointer) continue;
-        const std::string& text = *textPointer;
+    for (const std::string& text : eventLines) {
         if (!NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"})) continue;
         ContentLine line;
         Error ignored;
@@ -429,21 +426,6 @@ EventRevision RevisionOf(const Lines& eventLines, Text textOf) {
         }
     }
     return revision;
-}
-
-}  // namespace
-
-EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
-    return RevisionOf(eventLines, [](const std::string& text) { return &text; });
-}
-
-EventRevision ReadRevision(const nlohmann::json& eventLines) {
-    // As ReadLineList takes them: a list of which any item is no line is no lines at all.
-    if (!eventLines.is_array()) return EventRevision();
-    for (const json& item : eventLines) {
-        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return EventRevision();
-    }
-    return RevisionOf(eventLines, [](const json& item) { return &item.get_ref<const std::string&>(); });
 }
 
 json ParseSource(const std::string& text) {

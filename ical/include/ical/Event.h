@@ -131,7 +131,5 @@ struct EventRevision {
     bool Supersedes(const EventRevision& other) const;
 };
 EventRevision ReadRevision(const std::vector<std::string>& eventLines);
-// The same of the lines as a source keeps them ("event"), without copying them.
-EventRevision ReadRevision(const nlohmann::json& eventLines);
 
 }  // namespace ical
