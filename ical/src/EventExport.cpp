@@ -479,14 +479,18 @@ bool ValidDate(DATE value) {
 }
 
 // read: the source as ReadSource gave it, when it is known already; else it is read here.
-void WriteEvent(const Event& event, const std::string& uid, const json& source, const Source* read,
-                const CalendarZones& zones, std::string& out, std::vector<std::string>& notes) {
+void WriteEvent(const Event& event, const std::string& uid, const Source* read, const CalendarZones& zones,
+                std::string& out, std::vector<std::string>& notes) {
     if (!ValidDate(event.start) || !ValidDate(event.end) || (event.isOccurrence && !ValidDate(event.recurrenceId))) {
         notes.push_back(Describe(event) + " is left out: its start or end is not a valid date");
         return;
     }
     Source own;
-    if (!read && !source.is_null() && ReadSource(source, own)) read = &own;
+    json source;
+    if (!read) {
+        source = ParseSource(event.source);
+        if (ReadSource(source, own)) read = &own;
+    }
     if (read) {
         WriteSourceEvent(event, *read, zones, out, notes);
         return;
@@ -526,9 +530,9 @@ struct Written {
     // source: the event's, read already (null: read it, if it has one).
     void Write(size_t index, const Event& event, const Source* source, const CalendarZones& zones) {
         pieces.push_back({index, text.size(), notes.size()});
-        WriteEvent(event, event.uid, event.source, source, zones, text, notes);
+        WriteEvent(event, event.uid, source, zones, text, notes);
         for (const Event& exception : event.exceptions) {
-            WriteEvent(exception, event.uid, exception.source, nullptr, zones, text, notes);
+            WriteEvent(exception, event.uid, nullptr, zones, text, notes);
         }
     }
     size_t End(size_t piece) const { return piece + 1 < pieces.size() ? pieces[piece + 1].begin : text.size(); }
@@ -564,7 +568,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
         Source source;
         const size_t known = groups.size();
         Group* group = nullptr;
-        if (!event.source.is_null() && ReadSource(event.source, source)) group = GroupFor(source, calendars, groups);
+        if (ReadSource(ParseSource(event.source), source)) group = GroupFor(source, calendars, groups);
         if (!group) {
             homeless.push_back(i);
             continue;

@@ -125,10 +125,10 @@ void NoteUnreadableLines(const Component& component, std::vector<std::string>& n
 
 enum class EventRead { event, fault, notAnEvent };
 
-// One VEVENT. fault: it cannot be imported (error says where and why); notAnEvent: an
-// iTIP message about an event (error says which and why it is left out).
+// One VEVENT of the calendar of key. fault: it cannot be imported (error says where and
+// why); notAnEvent: an iTIP message about an event (error says which and why it is left out).
 EventRead ImportEvent(const Document& document, const Component& component, const CalendarZones& zones,
-                      const std::string& method, Event& event, Error& error) {
+                      const std::string& method, const std::string& key, Event& event, Error& error) {
     const ContentLine* summary = nullptr;
     const ContentLine* location = nullptr;
     const ContentLine* dtstart = nullptr;
@@ -257,9 +257,11 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
     event.recurring = recurring;
     event.isOccurrence = recurrenceId != nullptr;
     if (recurrenceId) event.recurrenceId = ToOleDate(occurrence.device);
-    event.source = json::object();
-    event.source["event"] = LinesOf(document, component.begin + 1, component.end);
-    json& imported = event.source["imported"];
+    event.calendar = key;
+    json source = json::object();
+    source["calendar"] = key;
+    source["event"] = LinesOf(document, component.begin + 1, component.end);
+    json& imported = source["imported"];
     imported = {{"subject", subject}, {"location", place},
                 {"start", event.start}, {"end", event.end}, {"allDay", event.allDay}, {"recurring", event.recurring}};
     if (event.isOccurrence) imported["recurrenceId"] = event.recurrenceId;
@@ -267,6 +269,7 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
         imported["startInstant"] = start.instant;
         imported["endInstant"] = endInstant;
     }
+    event.source = source.dump();  // the lines and texts of a document are UTF-8
     return EventRead::event;
 }
 
@@ -356,7 +359,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
             Event event;
             Error fault;
             EventRead read = EventRead::fault;
-            if (!HasFault(child, fault)) read = ImportEvent(document, child, zones, method, event, fault);
+            if (!HasFault(child, fault)) read = ImportEvent(document, child, zones, method, key, event, fault);
             if (read == EventRead::fault && options.strict) {
                 error = fault;
                 return false;
@@ -367,8 +370,6 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                 result.skipped.push_back({fault.line, child.name, fault.message, read == EventRead::fault});
                 continue;
             }
-            event.calendar = key;
-            event.source["calendar"] = key;
             events.push_back(std::move(event));
         }
         result.calendars.emplace_back(key, std::move(block));
@@ -396,15 +397,12 @@ bool NamedOneOf(const std::string& text, std::initializer_list<const char*> uppe
     return false;
 }
 
-// Reads the revision from the lines, of any list whose items give a text through Text.
-template <class Lines, class Text>
-EventRevision RevisionOf(const Lines& eventLines, Text textOf) {
+}  // namespace
+
+EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
     EventRevision revision;
     int depth = 0;
-    for (const auto& item : eventLines) {
-        const std::string* textPointer = textOf(item);
-        if (!textPointer) continue;
-        const std::string& text = *textPointer;
+    for (const std::string& text : eventLines) {
         if (!NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"})) continue;
         ContentLine line;
         Error ignored;
@@ -430,19 +428,8 @@ EventRevision RevisionOf(const Lines& eventLines, Text textOf) {
     return revision;
 }
 
-}  // namespace
-
-EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
-    return RevisionOf(eventLines, [](const std::string& text) { return &text; });
-}
-
-EventRevision ReadRevision(const nlohmann::json& eventLines) {
-    // As ReadLineList takes them: a list of which any item is no line is no lines at all.
-    if (!eventLines.is_array()) return EventRevision();
-    for (const json& item : eventLines) {
-        if (!item.is_string() || !IsValidLineText(item.get_ref<const std::string&>())) return EventRevision();
-    }
-    return RevisionOf(eventLines, [](const json& item) { return &item.get_ref<const std::string&>(); });
+json ParseSource(const std::string& text) {
+    return text.empty() ? json() : json::parse(text, nullptr, false);
 }
 
 bool ImportCalendar(const std::string& text, ImportResult& result, Error& error) {

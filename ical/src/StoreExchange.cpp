@@ -72,40 +72,144 @@ json CalendarsJson(const CalendarTable& table) {
     return object;
 }
 
-json SourceOf(const pim::UnmodelledMembers& extra) { return extra.Get("ical"); }
+// The member of an appointment that keeps its event's source.
+const char kSourceMember[] = "ical";
 
-// The revision of an event's source, as its lines give it.
-EventRevision RevisionOfSource(const json& source) {
-    if (!source.is_object()) return EventRevision();
-    const auto lines = source.find("event");
-    return lines == source.end() ? EventRevision() : ReadRevision(*lines);
+// The source's text: as the store has it, or as a program set it.
+std::string SourceTextOf(const pim::UnmodelledMembers& extra) {
+    if (const std::string* text = extra.AsWritten(kSourceMember)) return *text;
+    const json* value = extra.Value(kSourceMember);
+    return value ? value->dump(-1, ' ', false, json::error_handler_t::replace) : std::string();
 }
 
-std::string CalendarKeyOf(const json& source) {
-    if (!source.is_object()) return std::string();
-    const auto found = source.find("calendar");
-    return (found != source.end() && found->is_string()) ? found->get<std::string>() : std::string();
+// What the store reads of an event's source: which event it is, the key of its calendar
+// and, for an occurrence, the RECURRENCE-ID it was imported with.
+struct SourceKeys {
+    EventRevision revision;  // as the lines of "event" give it
+    std::string calendar;    // empty unless it names its calendar by key
+    bool haveRecurrenceId = false;
+    DATE recurrenceId = 0;  // device-local
+};
+
+// Reads the keys from a source's text without making it a value, and only as far as they
+// go: the store reads them of every event it holds and of every event it takes in.
+class SourceKeysReader : public json::json_sax_t {
+public:
+    explicit SourceKeysReader(SourceKeys& keys) : m_keys(keys) {}
+
+    bool null() override { return Scalar(); }
+    bool boolean(bool) override { return Scalar(); }
+    bool number_integer(number_integer_t value) override { return Number(static_cast<double>(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<double>(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Number(value); }
+    bool binary(binary_t&) override { return Scalar(); }
+    bool string(string_t& text) override {
+        if (m_depth == 2 && m_inLines) {
+            // As ReadLineList takes them: a list of which any item is no line is no lines at all.
+            if (IsValidLineText(text)) m_lines.push_back(text);
+            else m_linesSound = false;
+            return true;
+        }
+        if (m_depth == 1 && m_member == "calendar") m_keys.calendar = text;
+        return Scalar();
+    }
+    bool key(string_t& name) override {
+        if (m_depth == 1) m_member = name;
+        else if (m_depth == 2) m_inner = name;
+        return true;
+    }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        m_keys = SourceKeys();
+        return false;
+    }
+
+private:
+    // Returning false stops the reading: a source that is no object has no keys.
+    bool Open(bool array) {
+        if (m_depth == 0 && array) return false;
+        if (m_depth == 1) {
+            m_inLines = array && m_member == "event";
+            m_inImported = !array && m_member == "imported";
+            m_lines.clear();
+            m_linesSound = true;
+        } else if (m_depth == 2 && m_inLines) {
+            m_linesSound = false;
+        }
+        ++m_depth;
+        return true;
+    }
+    bool Close() { return --m_depth == 1 ? MemberRead() : true; }
+    bool Scalar() {
+        if (m_depth == 0) return false;
+        if (m_depth == 1) return MemberRead();
+        if (m_depth == 2 && m_inLines) m_linesSound = false;
+        return true;
+    }
+    bool Number(double value) {
+        if (m_depth == 2 && m_inImported && m_inner == "recurrenceId") {
+            m_keys.haveRecurrenceId = true;
+            m_keys.recurrenceId = value;
+        }
+        return Scalar();
+    }
+    // One member of the source has been read; the rest is left unread once it can add nothing.
+    bool MemberRead() {
+        if (m_member == "calendar") {
+            m_calendarRead = true;
+        } else if (m_member == "event") {
+            m_linesRead = true;
+            m_keys.revision = (m_inLines && m_linesSound) ? ReadRevision(m_lines) : EventRevision();
+        } else if (m_member == "imported") {
+            m_importedRead = true;
+        }
+        m_inLines = m_inImported = false;
+        return !(m_calendarRead && m_linesRead && (m_importedRead || m_keys.revision.recurrenceId.empty()));
+    }
+
+    SourceKeys& m_keys;
+    int m_depth = 0;
+    std::string m_member;  // the source's member being read
+    std::string m_inner;   // the member of "imported" being read
+    bool m_inLines = false, m_linesSound = false, m_inImported = false;
+    bool m_calendarRead = false, m_linesRead = false, m_importedRead = false;
+    std::vector<std::string> m_lines;
+};
+
+SourceKeys ReadSourceKeys(const std::string& text) {
+    SourceKeys keys;
+    SourceKeysReader reader(keys);
+    json::sax_parse(text, &reader);
+    return keys;
 }
 
+SourceKeys KeysOf(const pim::UnmodelledMembers& extra) {
+    if (const std::string* text = extra.AsWritten(kSourceMember)) return ReadSourceKeys(*text);
+    return ReadSourceKeys(SourceTextOf(extra));
+}
+
+// The source of an event read from a file names the calendar the event names: only a key
+// that differs is written into it.
 void SetCalendarKey(Event& event, const std::string& key) {
-    event.calendar = key;
-    if (event.source.is_object()) event.source["calendar"] = key;
+    if (event.calendar != key) {
+        event.calendar = key;
+        json source = ParseSource(event.source);
+        if (source.is_object()) {
+            source["calendar"] = key;
+            event.source = source.dump();
+        }
+    }
     for (Event& exception : event.exceptions) SetCalendarKey(exception, key);
 }
 
-// The RECURRENCE-ID an occurrence had when it was imported, device-local.
-DATE ImportedRecurrenceId(const json& source, DATE otherwise) {
-    if (!source.is_object()) return otherwise;
-    const auto imported = source.find("imported");
-    if (imported == source.end() || !imported->is_object()) return otherwise;
-    const auto value = imported->find("recurrenceId");
-    return (value != imported->end() && value->is_number()) ? value->get<double>() : otherwise;
-}
-
-// An event's source goes into the store as its JSON text: as a value it would take
+// An event's source goes into the store as the JSON text it is: as a value it would take
 // several times the memory, and the store writes a text as it is.
-void KeepSource(pim::UnmodelledMembers& extra, const json& source) {
-    extra.SetAsWritten("ical", source.dump());  // lines and texts of a file read in are UTF-8
+void KeepSource(pim::UnmodelledMembers& extra, std::string source) {
+    if (source.empty()) extra.Remove(kSourceMember);
+    else extra.SetAsWritten(kSourceMember, std::move(source));
 }
 
 pim::AppointmentException ToException(Event event) {
@@ -115,7 +219,7 @@ pim::AppointmentException ToException(Event event) {
     exception.end = event.end;
     exception.subject = std::move(event.subject);
     exception.location = std::move(event.location);
-    KeepSource(exception.extra, event.source);
+    KeepSource(exception.extra, std::move(event.source));
     return exception;
 }
 
@@ -129,7 +233,7 @@ public:
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        EventRevision revision = RevisionOfSource(event.source);
+        EventRevision revision = ReadSourceKeys(event.source).revision;
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
                 if (pim::Appointment* series = Find(revision.uid, std::string())) {
@@ -139,14 +243,14 @@ public:
             }
             if (pim::Appointment* stored = Find(revision.uid, revision.recurrenceId)) {
                 std::vector<Event> exceptions = std::move(event.exceptions);
-                if (revision.Supersedes(RevisionOfSource(SourceOf(stored->extra)))) {
+                if (revision.Supersedes(KeysOf(stored->extra).revision)) {
                     Update(*stored, std::move(event));
                     Touched(stored->oid);
                 } else {
                     ++m_result.unchanged;
                 }
                 for (Event& exception : exceptions) {
-                    const EventRevision own = RevisionOfSource(exception.source);
+                    const EventRevision own = ReadSourceKeys(exception.source).revision;
                     PutException(*stored, std::move(exception), own);
                 }
                 return true;
@@ -169,7 +273,7 @@ private:
     using Identity = std::pair<std::string, std::string>;  // UID, RECURRENCE-ID
 
     void Index(size_t position) {
-        const EventRevision revision = RevisionOfSource(SourceOf(m_store.Items()[position].extra));
+        const EventRevision revision = KeysOf(m_store.Items()[position].extra).revision;
         if (!revision.uid.empty()) m_index.emplace(Identity(revision.uid, revision.recurrenceId), position);
     }
 
@@ -180,7 +284,7 @@ private:
 
     void PutException(pim::Appointment& series, Event occurrence, const EventRevision& revision) {
         for (pim::AppointmentException& exception : series.exceptions) {
-            const EventRevision stored = RevisionOfSource(SourceOf(exception.extra));
+            const EventRevision stored = KeysOf(exception.extra).revision;
             if (stored.recurrenceId != revision.recurrenceId) continue;
             if (revision.Supersedes(stored)) {
                 exception = ToException(std::move(occurrence));
@@ -198,7 +302,9 @@ private:
     // exceptions and its other members stay.
     void Update(pim::Appointment& stored, Event event) {
         pim::UnmodelledMembers extra = std::move(stored.extra);
-        KeepSource(extra, event.source);
+        std::string source;
+        source.swap(event.source);
+        KeepSource(extra, std::move(source));
         pim::Appointment updated = ToAppointment(std::move(event));
         updated.oid = stored.oid;
         updated.exceptions = std::move(stored.exceptions);
@@ -223,7 +329,7 @@ void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<L
                          std::set<std::string> named, CalendarTable& table) {
     const std::unordered_set<LONG> known(added.begin(), added.end());
     for (const pim::Appointment& appointment : store.Items()) {
-        if (!known.count(appointment.oid)) named.insert(CalendarKeyOf(SourceOf(appointment.extra)));
+        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra).calendar);
     }
     CalendarTable used;
     for (auto& calendar : table) {
@@ -283,7 +389,7 @@ pim::Appointment ToAppointment(Event event) {
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
     for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
-    KeepSource(appointment.extra, event.source);
+    KeepSource(appointment.extra, std::move(event.source));
     return appointment;
 }
 
@@ -297,11 +403,12 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.recurring = appointment.recurring;
     event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
-    event.source = SourceOf(appointment.extra);
-    event.calendar = CalendarKeyOf(event.source);
+    event.source = SourceTextOf(appointment.extra);
+    const SourceKeys keys = ReadSourceKeys(event.source);
+    event.calendar = keys.calendar;
     // An occurrence whose series the store does not have keeps the one it stands for.
-    event.isOccurrence = !RevisionOfSource(event.source).recurrenceId.empty();
-    if (event.isOccurrence) event.recurrenceId = ImportedRecurrenceId(event.source, appointment.start);
+    event.isOccurrence = !keys.revision.recurrenceId.empty();
+    if (event.isOccurrence) event.recurrenceId = keys.haveRecurrenceId ? keys.recurrenceId : appointment.start;
     for (const pim::AppointmentException& stored : appointment.exceptions) {
         Event exception;
         exception.subject = stored.subject;
@@ -312,7 +419,7 @@ Event ToEvent(const pim::Appointment& appointment) {
         exception.isOccurrence = true;
         exception.recurrenceId = stored.originalStart;
         exception.uid = event.uid;
-        exception.source = SourceOf(stored.extra);
+        exception.source = SourceTextOf(stored.extra);
         exception.calendar = event.calendar;
         event.exceptions.push_back(std::move(exception));
     }

@@ -21,7 +21,9 @@ CalendarTable& Calendars() {
 
 void NameCalendar(Event& event, const std::string& prefix) {
     event.calendar = prefix + event.calendar;
-    event.source["calendar"] = event.calendar;
+    nlohmann::json source = ParseSource(event.source);
+    source["calendar"] = event.calendar;
+    event.source = source.dump();
     for (Event& exception : event.exceptions) NameCalendar(exception, prefix);
 }
 
@@ -51,11 +53,11 @@ std::string Export(const std::vector<Event>& events, std::vector<std::string>* n
 // A store keeps its members as JSON text: the source and the DATEs go through it.
 std::vector<Event> ThroughJson(std::vector<Event> events) {
     for (Event& event : events) {
-        nlohmann::json record = {{"start", event.start}, {"end", event.end}, {"ical", event.source}};
+        nlohmann::json record = {{"start", event.start}, {"end", event.end}, {"ical", ParseSource(event.source)}};
         record = nlohmann::json::parse(record.dump(2));
         event.start = record["start"].get<double>();
         event.end = record["end"].get<double>();
-        event.source = record["ical"];
+        event.source = record["ical"].dump();
     }
     return events;
 }
@@ -325,7 +327,9 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         {{"event", {"SUMMARY:x\r\nEND:VEVENT\r\nBEGIN:VEVENT"}}},
         {{"event", {"no colon here"}}},
     };
-    for (const nlohmann::json& source : damaged) {
+    std::vector<std::string> texts = {"{\"event\": [\"SUMMARY:x\""};  // no JSON at all
+    for (const nlohmann::json& source : damaged) texts.push_back(source.dump());
+    for (const std::string& source : texts) {
         Event event;
         event.subject = L"Kept";
         event.start = OleDate(2024, 5, 6, 7, 8);
@@ -337,17 +341,19 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         EXPECT_EQ(
             (std::vector<std::string>{"\"Kept\" is written from its fields alone: its iCalendar source is damaged"}),
             notes)
-            << source.dump();
+            << source;
         const std::vector<Event> back = Import(text);
-        ASSERT_EQ(1u, back.size()) << source.dump();
+        ASSERT_EQ(1u, back.size()) << source;
         EXPECT_EQ(L"Kept", back[0].subject);
         EXPECT_EQ(FormatOle(event.start), FormatOle(back[0].start));
     }
     // Damaged pieces beside a good event list are left out; the event is written as it was.
     std::vector<Event> events = Import(ReadFixture("apple.ics"));
-    events[1].source["calendar"] = {"VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"};
-    events[1].source["timezones"] = {{"BEGIN:VTIMEZONE", "TZID:x"}, "junk"};
-    events[1].source["imported"]["start"] = "not a number";
+    nlohmann::json source = ParseSource(events[1].source);
+    source["calendar"] = {"VERSION:2.0", "BEGIN:VTODO", 7, "PRODID:x\nX:y"};
+    source["timezones"] = {{"BEGIN:VTIMEZONE", "TZID:x"}, "junk"};
+    source["imported"]["start"] = "not a number";
+    events[1].source = source.dump();
     std::vector<std::string> notes;
     const std::vector<std::string> lines = LogicalLines(Export({events[1]}, &notes));
     EXPECT_TRUE(notes.empty());
@@ -380,7 +386,9 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
     std::vector<Event> events = Import(
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Moved\r\n"
         "DTSTART;TZID=Tokyo Standard Time:20240105T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    events[0].source["event"][1] = "DTSTART;TZID=Old Zone:20240105T090000";
+    nlohmann::json source = ParseSource(events[0].source);
+    source["event"][1] = "DTSTART;TZID=Old Zone:20240105T090000";
+    events[0].source = source.dump();
     events[0].start = OleDate(2024, 1, 5, 9, 30);
     events[0].end = events[0].start;
     const std::vector<std::string> lines = LogicalLines(Export(events, &notes));

@@ -257,11 +257,13 @@ ImportResult Lenient(const std::string& text) {
 }
 
 long long Minutes(const Event& event) {
-    const nlohmann::json& imported = event.source["imported"];
+    const nlohmann::json imported = ParseSource(event.source)["imported"];
     return (imported["endInstant"].get<long long>() - imported["startInstant"].get<long long>()) / 60;
 }
 
-long long Instant(const Event& event, const char* which) { return event.source["imported"][which].get<long long>(); }
+long long Instant(const Event& event, const char* which) {
+    return ParseSource(event.source)["imported"][which].get<long long>();
+}
 
 }  // namespace
 
@@ -279,7 +281,7 @@ TEST(IcalImport, ReadsWhatTheStandardsOwnReadersAccept) {
          [](const std::vector<Event>& events) {
              ASSERT_EQ(1u, events.size());
              EXPECT_EQ("X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Hauptstr. 1\\; 4041 Linz\\, AT:geo:48.3,14.2",
-                       events[0].source["event"][1]);
+                       ParseSource(events[0].source)["event"][1]);
          }},
         {"whole days given in seconds",
          Calendar(VEvent("DTSTART;VALUE=DATE:20041225\r\nDURATION:PT86400S\r\n") +
@@ -292,7 +294,7 @@ TEST(IcalImport, ReadsWhatTheStandardsOwnReadersAccept) {
         {"_ in a property name", Calendar(VEvent("DTSTART:20240610T090000Z\r\nX-MS_OLK-SENDER:a\r\n")),
          [](const std::vector<Event>& events) {
              ASSERT_EQ(1u, events.size());
-             EXPECT_EQ("X-MS_OLK-SENDER:a", events[0].source["event"][1]);
+             EXPECT_EQ("X-MS_OLK-SENDER:a", ParseSource(events[0].source)["event"][1]);
          }},
         {"names in lower case",
          "begin:vcalendar\r\nversion:2.0\r\nbegin:vevent\r\ndtstart:20240610T090000\r\nsummary:quiet\r\n"

@@ -263,6 +263,40 @@ TEST_F(StoreExchange, ImportingAFileAgainUpdatesWhatItBroughtIn) {
     EXPECT_EQ(4u, LoadStore().Items().size());
 }
 
+// A source edited by hand may have its members in any order and spaces between them; a
+// list of lines with an item that is no line names no event.
+TEST_F(StoreExchange, ReadsWhichEventASourceIsHoweverItIsWritten) {
+    WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1,
+  "appointments": [
+    {"oid": 1, "subject": "Meeting", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00",
+     "ical": { "imported" : {"subject": "Meeting", "location": "", "start": 45453.375, "end": 45453.416666666664,
+                             "allDay": false, "recurring": false},
+               "event" : [ "SUMMARY:Meeting", "UID:m@test", "SEQUENCE:1" ], "calendar" : "1" }},
+    {"oid": 2, "subject": "Other", "start": "2024-06-11 00:00:00", "end": "2024-06-12 00:00:00", "allDay": true,
+     "ical": {"calendar": "1", "event": ["UID:o@test", 7]}},
+    {"oid": 3, "subject": "Moved", "start": "2024-06-11 09:00:00", "end": "2024-06-11 10:00:00",
+     "ical": {"imported": {"recurrenceId": 45453.375, "subject": "Moved", "location": "", "start": 45454.375,
+                           "end": 45454.416666666664, "allDay": false, "recurring": false},
+              "event": ["UID:r@test", "RECURRENCE-ID:20240610T090000", "DTSTART:20240611T090000",
+                        "DTEND:20240611T100000", "SUMMARY:Moved"]}}]}
+)");
+    const std::string other =
+        "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTART;VALUE=DATE:20240611\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
+    EXPECT_EQ("4\n1 updated\n",
+              Import(m_folder.Write(L"a.ics", OneCalendar("", Meeting("SEQUENCE:2\r\n", "Renamed") + other))));
+    const pim::AppointmentStore store = LoadStore();
+    EXPECT_EQ(4u, store.Items().size());
+    EXPECT_EQ(L"Renamed", store.Find(1)->subject);
+    // The occurrence, on its own, keeps the RECURRENCE-ID it came with.
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {3});
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "UID:r@test", "RECURRENCE-ID:20240610T090000",
+                                        "DTSTART:20240611T090000", "DTEND:20240611T100000", "SUMMARY:Moved",
+                                        "END:VEVENT", "END:VCALENDAR"}),
+              LogicalLines(ReadFileBytes(out)));
+}
+
 TEST_F(StoreExchange, AMovedOccurrenceComesWithItsSeriesOrJoinsItLater) {
     EXPECT_EQ("1\n", Import(m_folder.Write(L"series.ics", OneCalendar("", kStandup))));
     // Another file brings the moved occurrence: it joins the series the store has.

@@ -54,16 +54,22 @@ struct Event {
     // The key of the calendar it came from in the CalendarTable it goes with; empty for
     // none.
     std::string calendar;
-    // What export needs to write the event back as it came: an object with
+    // What export needs to write the event back as it came, as the JSON text of an
+    // object with
     //   "event":    the lines between BEGIN:VEVENT and END:VEVENT, unfolded, as written
     //   "calendar": the key of its calendar (stores of earlier versions: the calendar's
     //               header lines, with its VTIMEZONEs in "timezones")
     //   "imported": subject, location, start, end, allDay, recurring and, for an
     //               occurrence, recurrenceId as imported; startInstant and endInstant,
     //               the exact instants (seconds from 1970 UTC), for times with a zone
-    // Null for an event that did not come from a file.
-    nlohmann::json source;
+    // Kept as text, compact, as the store writes it: a large file's events would take
+    // several times the memory as values. Empty for an event that did not come from a file.
+    std::string source;
 };
+
+// The value of a source text: null when it is empty; for a text that is no JSON, a value
+// that is neither null nor an object.
+nlohmann::json ParseSource(const std::string& text);
 
 // A component that was not imported, and why: line and reason for the user.
 struct Skipped {
@@ -125,7 +131,5 @@ struct EventRevision {
     bool Supersedes(const EventRevision& other) const;
 };
 EventRevision ReadRevision(const std::vector<std::string>& eventLines);
-// The same of the lines as a source keeps them ("event"), without copying them.
-EventRevision ReadRevision(const nlohmann::json& eventLines);
 
 }  // namespace ical
