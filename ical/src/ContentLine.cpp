@@ -1,5 +1,7 @@
 #include "ical/ContentLine.h"
 
+#include <cstring>
+
 namespace ical {
 
 namespace {
@@ -94,6 +96,17 @@ bool EqualsNoCase(const std::string& a, const char* b) {
         if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     }
     return i == a.size() && b[i] == '\0';
+}
+
+bool ContainsNoCase(const std::string& text, const char* upperPart) {
+    const size_t length = std::strlen(upperPart);
+    if (length == 0) return true;
+    for (size_t at = 0; at + length <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < length && UpperAscii(text[at + i]) == upperPart[i]) ++i;
+        if (i == length) return true;
+    }
+    return false;
 }
 
 bool IsValidLineText(const std::string& text) {

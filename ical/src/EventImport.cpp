@@ -90,12 +90,6 @@ bool EndsBeforeStart(const TimeValue& start, const TimeValue& end) {
     return ToCivilSeconds(end.device) < ToCivilSeconds(start.device);
 }
 
-bool ContainsNoCase(const std::string& text, const char* upperPart) {
-    std::string upper;
-    for (char c : text) upper += UpperAscii(c);
-    return upper.find(upperPart) != std::string::npos;
-}
-
 // The lines from first to last as written, without those that are not content lines.
 std::vector<std::string> TextsOf(const Document& document, size_t first, size_t last) {
     std::vector<std::string> lines;

@@ -95,7 +95,8 @@ struct SourceKeys {
 // go: the store reads them of every event it holds and of every event it takes in.
 class SourceKeysReader : public json::json_sax_t {
 public:
-    explicit SourceKeysReader(SourceKeys& keys) : m_keys(keys) {}
+    // withRevision: false when only the calendar is wanted.
+    SourceKeysReader(SourceKeys& keys, bool withRevision) : m_keys(keys), m_withRevision(withRevision) {}
 
     bool null() override { return Scalar(); }
     bool boolean(bool) override { return Scalar(); }
@@ -167,10 +168,12 @@ private:
             m_importedRead = true;
         }
         m_inLines = m_inImported = false;
+        if (!m_withRevision) return !m_calendarRead;
         return !(m_calendarRead && m_linesRead && (m_importedRead || m_keys.revision.recurrenceId.empty()));
     }
 
     SourceKeys& m_keys;
+    bool m_withRevision;
     int m_depth = 0;
     std::string m_member;  // the source's member being read
     std::string m_inner;   // the member of "imported" being read
@@ -179,9 +182,9 @@ private:
     std::vector<std::string> m_lines;
 };
 
-SourceKeys ReadSourceKeys(const std::string& text) {
+SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
     SourceKeys keys;
-    SourceKeysReader reader(keys);
+    SourceKeysReader reader(keys, withRevision);
     json::sax_parse(text, &reader);
     return keys;
 }
@@ -404,7 +407,8 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     event.source = SourceTextOf(appointment.extra);
-    const SourceKeys keys = ReadSourceKeys(event.source);
+    // Only an occurrence names a RECURRENCE-ID: the others need not have their lines read.
+    const SourceKeys keys = ReadSourceKeys(event.source, ContainsNoCase(event.source, "RECURRENCE-ID"));
     event.calendar = keys.calendar;
     // An occurrence whose series the store does not have keeps the one it stands for.
     event.isOccurrence = !keys.revision.recurrenceId.empty();

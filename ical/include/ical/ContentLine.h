@@ -38,6 +38,8 @@ struct ContentLine {
 // Names and keywords are compared without case, in ASCII.
 char UpperAscii(char c);
 bool EqualsNoCase(const std::string& a, const char* b);
+// Whether text holds upperPart (upper case), ignoring case.
+bool ContainsNoCase(const std::string& text, const char* upperPart);
 
 // One logical line as written, with the physical line it starts on.
 struct RawLine {
