@@ -239,13 +239,13 @@ void WriteNewEvent(const Event& event, const std::string& uid, std::string& out,
     AppendFoldedLine(out, "UID:" + EscapeText(uid));
     AppendFoldedLine(out, "DTSTAMP:" + UtcStamp());
     if (event.isOccurrence) {
-        AppendFoldedLine(out, TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr, event.allDay, none,
-                                 event, notes));
+        AppendFoldedLine(out, TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr,
+                                       event.allDay, none, event, notes));
     }
-    AppendFoldedLine(out, TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
     AppendFoldedLine(out,
-                     TimeLine("DTEND", nullptr, nullptr, event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start),
-                          nullptr, event.allDay, none, event, notes));
+                     TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
+    const DATE end = event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start);
+    AppendFoldedLine(out, TimeLine("DTEND", nullptr, nullptr, end, nullptr, event.allDay, none, event, notes));
     if (!event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
     if (event.recurring && !event.recurrence.empty()) AppendFoldedLine(out, HostRule(event));

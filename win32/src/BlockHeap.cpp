@@ -71,7 +71,8 @@ public:
             if (c.unused == nullptr || static_cast<std::size_t>(c.unusedEnd - c.unused) < c.bytes) {
                 const std::size_t chunk = c.nextChunk;
                 if (c.nextChunk < kLargestChunkBytes) c.nextChunk *= 2;
-                char* memory = static_cast<char*>(::VirtualAlloc(NULL, chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+                char* memory =
+                    static_cast<char*>(::VirtualAlloc(NULL, chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
                 if (!memory) return nullptr;
                 c.unused = memory;
                 c.unusedEnd = memory + chunk;
