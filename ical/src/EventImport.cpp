@@ -8,6 +8,7 @@
 
 #include "win32/Utf8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <unordered_map>
@@ -268,21 +269,35 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
 }
 
 // The occurrences whose series came too go into its exceptions (the first series of
-// their UID, when a file has several).
+// their UID, when a file has several); the others follow the events, in their order. In
+// place: a large file's events are not moved into a second list.
 void AttachOccurrences(std::vector<Event>& events) {
-    std::vector<Event> standing;
-    std::vector<Event> occurrences;
-    for (Event& event : events) (event.isOccurrence ? occurrences : standing).push_back(std::move(event));
     std::unordered_map<std::string, size_t> seriesOf;
-    for (size_t i = 0; i < standing.size(); ++i) {
-        if (!standing[i].uid.empty()) seriesOf.emplace(standing[i].uid, i);
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!events[i].isOccurrence && !events[i].uid.empty()) seriesOf.emplace(events[i].uid, i);
     }
-    for (Event& occurrence : occurrences) {
-        const auto series = occurrence.uid.empty() ? seriesOf.end() : seriesOf.find(occurrence.uid);
-        if (series != seriesOf.end()) standing[series->second].exceptions.push_back(std::move(occurrence));
-        else standing.push_back(std::move(occurrence));
+    std::vector<bool> attached(events.size(), false);
+    bool orphans = false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!events[i].isOccurrence) continue;
+        const auto series = events[i].uid.empty() ? seriesOf.end() : seriesOf.find(events[i].uid);
+        if (series == seriesOf.end()) {
+            orphans = true;
+            continue;
+        }
+        events[series->second].exceptions.push_back(std::move(events[i]));
+        attached[i] = true;
     }
-    events = std::move(standing);
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (attached[i]) continue;
+        if (kept != i) events[kept] = std::move(events[i]);
+        ++kept;
+    }
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(kept), events.end());
+    if (orphans) {
+        std::stable_partition(events.begin(), events.end(), [](const Event& event) { return !event.isOccurrence; });
+    }
 }
 
 }  // namespace

@@ -369,10 +369,19 @@ TEST(IcalImport, AMovedOccurrenceBelongsToItsSeries) {
         EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 1, 15, 9, 0)), FormatOle(exception.recurrenceId));
         EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 1, 15, 14, 0)), FormatOle(exception.start));
     }
-    // Without its series it stands on its own.
+    // Without its series it stands on its own, after the events.
     const std::vector<Event> alone = Import(Calendar(moved));
     ASSERT_EQ(1u, alone.size());
     EXPECT_TRUE(alone[0].isOccurrence);
+    const std::string stray = VEvent("UID:x\r\nRECURRENCE-ID:20240301T090000Z\r\nDTSTART:20240301T100000Z\r\n"
+                                     "SUMMARY:stray\r\n");
+    const std::vector<Event> mixed = Import(Calendar(stray + moved + series));
+    ASSERT_EQ(2u, mixed.size());
+    EXPECT_EQ(L"standup", mixed[0].subject);
+    ASSERT_EQ(1u, mixed[0].exceptions.size());
+    EXPECT_EQ(L"standup (moved)", mixed[0].exceptions[0].subject);
+    EXPECT_EQ(L"stray", mixed[1].subject);
+    EXPECT_TRUE(mixed[1].isOccurrence);
 }
 
 // A floating start with a zoned end reads the same on every device: the end on the

@@ -2,7 +2,9 @@
 
 #include "TempFolder.h"
 
+#include "win32/Error.h"
 #include "win32/Module.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,16 @@ HostResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scr
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    BOOL started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                   ::CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    BOOL started = FALSE;
+    DWORD startError = ERROR_SUCCESS;
+    // Under a machine's full load Wine has been seen to refuse a start now and then; the
+    // child never ran, so one more try changes nothing it would have done.
+    for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(100);
+        started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                  ::CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+        if (!started) startError = ::GetLastError();
+    }
     if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
     if (started) {
@@ -67,6 +77,9 @@ HostResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scr
     }
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
+    if (!started) {
+        result.err += "the host could not be started: " + win32::ToUtf8(win32::SystemMessage(startError)) + "\n";
+    }
     ::DeleteFileW(outPath.c_str());
     ::DeleteFileW(errPath.c_str());
     return result;
