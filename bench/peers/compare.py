@@ -68,6 +68,18 @@ def median_run(command, repeats, prepare=None, cwd=None):
     return statistics.median(times), statistics.median(peaks)
 
 
+def median_pair(first, second, repeats):
+    """The medians of two commands timed in turns, one run of each to warm up: so that
+    both meet the same state of the machine and of the Wine session."""
+    times = ([], [])
+    for i in range(repeats + 1):
+        for which, command in enumerate((first, second)):
+            ms, _ = timed(command)
+            if i:
+                times[which].append(ms)
+    return statistics.median(times[0]), statistics.median(times[1])
+
+
 def median_of(op, repeats):
     op()
     times = []
@@ -94,8 +106,8 @@ def startup(args):
         f.write("press Cancel\n")
     subprocess.run([WINE, host, "--store", wine_path(store), "add", "--subject", "Call", "--start",
                     "2027-01-05 09:05"], check=True, stdout=subprocess.DEVNULL)
-    bare, _ = median_run([WINE, os.path.join(args.bin, "bench_bare.exe")], 15)
-    run, _ = median_run([WINE, host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
+    bare, run = median_pair([WINE, os.path.join(args.bin, "bench_bare.exe")],
+                            [WINE, host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
     row("run, script: press Cancel (process start to end)", "533 cities", run,
         "bare Wine program showing one window", bare, 2.0)
     listing, _ = median_run([WINE, host, "--store", wine_path(store), "list"], 15)

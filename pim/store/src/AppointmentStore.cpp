@@ -797,9 +797,18 @@ bool AppointmentStore::Remove(LONG oid) {
 }
 
 std::wstring DefaultStorePath() {
+    // The shell is loaded only for this: a program given its store's path (as a run's
+    // object model is) starts without it and the libraries it brings.
+    using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+    FolderPath folderPath =
+        shell ? reinterpret_cast<FolderPath>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")))
+              : nullptr;
     wchar_t folder[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, folder)))
-        return L"calendar.json";
+    const bool found =
+        folderPath && SUCCEEDED(folderPath(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, folder));
+    if (shell) ::FreeLibrary(shell);
+    if (!found) return L"calendar.json";
     std::wstring path = std::wstring(folder) + L"\\Tarvix PIM Host";
     // Failing here shows later, as a clear error, when the store is saved.
     CreateDirectoryW(path.c_str(), NULL);
