@@ -189,9 +189,9 @@ SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
     return keys;
 }
 
-SourceKeys KeysOf(const pim::UnmodelledMembers& extra) {
-    if (const std::string* text = extra.AsWritten(kSourceMember)) return ReadSourceKeys(*text);
-    return ReadSourceKeys(SourceTextOf(extra));
+SourceKeys KeysOf(const pim::UnmodelledMembers& extra, bool withRevision = true) {
+    if (const std::string* text = extra.AsWritten(kSourceMember)) return ReadSourceKeys(*text, withRevision);
+    return ReadSourceKeys(SourceTextOf(extra), withRevision);
 }
 
 // The source of an event read from a file names the calendar the event names: only a key
@@ -332,7 +332,7 @@ void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<L
                          std::set<std::string> named, CalendarTable& table) {
     const std::unordered_set<LONG> known(added.begin(), added.end());
     for (const pim::Appointment& appointment : store.Items()) {
-        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra).calendar);
+        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra, false).calendar);
     }
     CalendarTable used;
     for (auto& calendar : table) {
