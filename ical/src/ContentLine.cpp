@@ -267,12 +267,6 @@ std::vector<std::string> SplitValue(const std::string& value, char separator) {
     }
 }
 
-std::string FoldLine(const std::string& line) {
-    std::string out;
-    AppendFoldedLine(out, line);
-    return out;
-}
-
 void AppendFoldedLine(std::string& out, const std::string& line) {
     size_t pos = 0;
     size_t room = kFoldOctets;

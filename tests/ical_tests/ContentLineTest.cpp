@@ -35,7 +35,8 @@ TEST(IcalFold, BreaksAt75OctetsWithoutSplittingUtf8) {
         {"empty", "", {0}},
     };
     for (const Case& c : cases) {
-        const std::string folded = FoldLine(c.line);
+        std::string folded;
+        AppendFoldedLine(folded, c.line);
         std::vector<size_t> octets;
         for (size_t pos = 0; pos < folded.size();) {
             const size_t end = folded.find("\r\n", pos);
@@ -58,7 +59,8 @@ TEST(IcalFold, RandomTextSurvivesFoldAndUnfold) {
         std::string line = "X-TEST:";
         const int length = static_cast<int>(random() % 400);
         for (int i = 0; i < length; ++i) line += pieces[random() % pieces.size()];
-        const std::string folded = FoldLine(line);
+        std::string folded;
+        AppendFoldedLine(folded, line);
         ASSERT_TRUE(FoldedAt75(folded)) << line;
         // Each physical line on its own is whole UTF-8.
         for (size_t pos = 0; pos < folded.size();) {

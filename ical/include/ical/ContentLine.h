@@ -75,10 +75,8 @@ std::string FormatContentLine(const std::string& name, const std::vector<Paramet
 // RRULE), empty parts included.
 std::vector<std::string> SplitValue(const std::string& value, char separator);
 
-// One logical line as written to a file: folded so that no physical line exceeds 75
-// octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
-std::string FoldLine(const std::string& line);
-// The same, appended to out.
+// Appends one logical line as written to a file: folded so that no physical line exceeds
+// 75 octets, never inside a UTF-8 sequence, each physical line ended by CRLF.
 void AppendFoldedLine(std::string& out, const std::string& line);
 
 }  // namespace ical
