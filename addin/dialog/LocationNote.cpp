@@ -1,7 +1,7 @@
 // Reading and writing the Location note.
-#include "LocationNote.h"
+#include "dialog/LocationNote.h"
 
-#include "DecimalText.h"
+#include "support/DecimalText.h"
 #include <cstdlib>
 
 namespace {

@@ -1,15 +1,16 @@
 // The target-city dialog: set-up, taps and selection changes on the list, the input panel
 // and colours.
-#include "TargetCityDlg.h"
+#include "dialog/TargetCityDlg.h"
 
 #include <aygshell.h>
 #include <wince.h>
 
 #include <vector>
 
-#include "CityZoneTables.h"
-#include "PimSession.h"
-#include "Settings.h"
+#include "dialog/CityListFill.h"
+#include "entry/PimSession.h"
+#include "support/Settings.h"
+#include "zonedata/CityZoneTables.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ void CTargetCityDlg::FillCityList() {
     // Both columns as wide as their widest text, found without measuring every row.
     std::vector<LPCWSTR> widest;
     if (!cities.empty())
-        widest = {names[m_listCities.FindWidestText(names)], countries[m_listCities.FindWidestText(countries)]};
-    m_listCities.AutoSizeColumnsFor(widest);
+        widest = {names[FindWidestText(m_listCities, names)], countries[FindWidestText(m_listCities, countries)]};
+    AutoSizeColumnsFor(m_listCities, widest);
 
     // The rows in the order the sorted list gives them, appended: inserted one by one,
     // each would be compared with the rows before its place.

@@ -5,10 +5,10 @@
 #include <afxwin.h>
 #include <afxcmn.h>
 
-#include "CityZoneTables.h"
-#include "LocationNote.h"
-#include "UtcOffset.h"
-#include "resource.h"
+#include "zonedata/CityZoneTables.h"
+#include "dialog/LocationNote.h"
+#include "zonedata/UtcOffset.h"
+#include "resources/resource.h"
 
 class CTargetCityDlg : public CDialog {
 public:

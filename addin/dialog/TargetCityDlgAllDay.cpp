@@ -1,10 +1,10 @@
 // The all-day move: the hidden start goes to midnight of the same date in GMT-10,
 // together with the recurrence pattern's start, before the dialog is ever shown.
-#include "DeviceZone.h"
-#include "OleDate.h"
-#include "PimSession.h"
-#include "TargetCityDlg.h"
-#include "UtcOffset.h"
+#include "zonedata/DeviceZone.h"
+#include "zonedata/OleDate.h"
+#include "entry/PimSession.h"
+#include "dialog/TargetCityDlg.h"
+#include "zonedata/UtcOffset.h"
 
 namespace {
 

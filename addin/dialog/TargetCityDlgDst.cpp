@@ -2,11 +2,11 @@
 // the appointment, whenever a city is selected; the user may still change them before OK.
 #include <cmath>
 
-#include "DaylightRule.h"
-#include "DeviceZone.h"
-#include "OleDate.h"
-#include "PimSession.h"
-#include "TargetCityDlg.h"
+#include "zonedata/DaylightRule.h"
+#include "zonedata/DeviceZone.h"
+#include "zonedata/OleDate.h"
+#include "entry/PimSession.h"
+#include "dialog/TargetCityDlg.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // and keeps the Location note up to date.
 #include <aygshell.h>
 
-#include "CityZoneTables.h"
-#include "DeviceZone.h"
-#include "LocationNote.h"
-#include "OleDate.h"
-#include "PimSession.h"
-#include "Settings.h"
-#include "TargetCityDlg.h"
-#include "UtcOffset.h"
+#include "zonedata/CityZoneTables.h"
+#include "zonedata/DeviceZone.h"
+#include "dialog/LocationNote.h"
+#include "zonedata/OleDate.h"
+#include "entry/PimSession.h"
+#include "support/Settings.h"
+#include "dialog/TargetCityDlg.h"
+#include "zonedata/UtcOffset.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The module's single application object and its entry point.
-#include "AddinApp.h"
+#include "entry/AddinApp.h"
 
 CAddinApp theApp;
 

@@ -2,9 +2,9 @@
 // move needs answered, and runs the target-city dialog.
 #include <afxwin.h>
 
-#include "PimSession.h"
-#include "TargetCityDlg.h"
-#include "resource.h"
+#include "entry/PimSession.h"
+#include "dialog/TargetCityDlg.h"
+#include "resources/resource.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The per-command session with Pocket Outlook.
-#include "PimSession.h"
+#include "entry/PimSession.h"
 
 CPimSession* g_pSession = NULL;
 LONG g_lSelectedOid = 0;

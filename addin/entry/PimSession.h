@@ -5,7 +5,7 @@
 #include <afxwin.h>
 #include <pimstore.h>
 
-#include "CityZoneTables.h"
+#include "zonedata/CityZoneTables.h"
 
 class CPimSession {
 public:

@@ -1,4 +1,4 @@
-#include "ModulePath.h"
+#include "support/ModulePath.h"
 
 #include <afxwin.h>
 

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "support/Settings.h"
 
 int (*g_pfnMonthForTests)() = NULL;
 

@@ -1,8 +1,8 @@
-#include "TextLog.h"
+#include "support/TextLog.h"
 
 #include <afxwin.h>
 
-#include "ModulePath.h"
+#include "support/ModulePath.h"
 
 BOOL g_bFirstLogWrite = TRUE;
 

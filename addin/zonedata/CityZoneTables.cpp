@@ -1,12 +1,12 @@
-#include "CityZoneTables.h"
+#include "zonedata/CityZoneTables.h"
 
 #include <afxwin.h>
 
 #include <cstdio>
 
-#include "DecimalText.h"
-#include "ModulePath.h"
-#include "TextLog.h"
+#include "support/DecimalText.h"
+#include "support/ModulePath.h"
+#include "support/TextLog.h"
 
 CString g_strDataDirectory;
 

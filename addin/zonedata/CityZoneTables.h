@@ -4,7 +4,7 @@
 
 #include <afx.h>
 
-#include "UtcOffset.h"
+#include "zonedata/UtcOffset.h"
 
 // One line of citylist.txt.
 class CCity : public CObject {

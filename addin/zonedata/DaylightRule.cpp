@@ -1,8 +1,8 @@
-#include "DaylightRule.h"
+#include "zonedata/DaylightRule.h"
 
 #include <cmath>
 
-#include "OleDate.h"
+#include "zonedata/OleDate.h"
 
 namespace {
 

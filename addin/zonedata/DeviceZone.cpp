@@ -1,6 +1,6 @@
-#include "DeviceZone.h"
+#include "zonedata/DeviceZone.h"
 
-#include "PimSession.h"
+#include "entry/PimSession.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <afx.h>
 #include <pimstore.h>
 
-#include "CityZoneTables.h"
-#include "UtcOffset.h"
+#include "zonedata/CityZoneTables.h"
+#include "zonedata/UtcOffset.h"
 
 // Only these zone keys take part in the resolution.
 const int FIRST_RESOLVED_ZONE_KEY = 1;

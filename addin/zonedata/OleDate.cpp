@@ -1,4 +1,4 @@
-#include "OleDate.h"
+#include "zonedata/OleDate.h"
 
 #include <cmath>
 

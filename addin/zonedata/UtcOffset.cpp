@@ -1,8 +1,8 @@
-#include "UtcOffset.h"
+#include "zonedata/UtcOffset.h"
 
 #include <cstdlib>
 
-#include "TextLog.h"
+#include "support/TextLog.h"
 
 namespace {
 

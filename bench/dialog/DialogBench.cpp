@@ -11,7 +11,8 @@
 #include "win32/Module.h"
 #include "win32/Utf8.h"
 
-#include <CityZoneTables.h>
+#include "zonedata/CityZoneTables.h"
+#include "dialog/CityListFill.h"
 #include <afxcmn.h>
 #include <pimstore.h>
 

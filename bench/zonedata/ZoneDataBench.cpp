@@ -8,7 +8,7 @@
 #include "win32/Module.h"
 #include "win32/Utf8.h"
 
-#include <CityZoneTables.h>
+#include "zonedata/CityZoneTables.h"
 
 #include <afxwin.h>
 

@@ -5,8 +5,6 @@
 
 #include <commctrl.h>
 
-#include <vector>
-
 // CListCtrl: a wrapper attached to a list view control; each call is one LVM_* message.
 class CListCtrl : public CWnd {
 public:
@@ -73,42 +71,8 @@ public:
     int GetStringWidth(LPCWSTR lpsz) const {
         return static_cast<int>(SendMessage(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(lpsz)));
     }
-    // The index of the widest of the texts as GetStringWidth measures them, or -1 when
-    // there are none: each character is measured once and then only the widest few texts,
-    // so that a long column costs about one pass over its characters.
-    int FindWidestText(const std::vector<LPCWSTR>& texts) const;
-    // Sizes the columns as LVSCW_AUTOSIZE does for rows whose widest texts, one a column,
-    // are given, without measuring every row: a row of those texts is put into the empty
-    // list and taken out again. With no texts, the columns are sized to the empty list.
-    void AutoSizeColumnsFor(const std::vector<LPCWSTR>& widestTexts);
-
     int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
     UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
     BOOL DeleteItem(int nItem) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, nItem)); }
     BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
-};
-
-// Filling a list that sorts its rows (LVS_SORTASCENDING) in linear time: the list would
-// look for each new row's place from the top. The rows go in already in the order the
-// list would give them (ListSortOrder), appended while its sort style is suspended
-// (CListSortSuspension), which the user cannot tell from inserting them one by one.
-
-// The order of rows that a list sorted ascending gives texts inserted one after another
-// in the given order: each new row goes before the first row whose text is not less as
-// lstrcmpW compares them, so rows ascend and of equal texts the later inserted comes
-// first. Returns the texts' indices in row order.
-std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts);
-
-// The list's sort styles off for the length of a scope, then as they were. The list does
-// not sort again when they come back: rows appended meanwhile must already be in order.
-class CListSortSuspension {
-public:
-    explicit CListSortSuspension(CListCtrl& list);
-    ~CListSortSuspension();
-
-private:
-    CListCtrl& m_list;
-    DWORD m_dwSortStyles;
-    CListSortSuspension(const CListSortSuspension&);
-    CListSortSuspension& operator=(const CListSortSuspension&);
 };

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "DialogHarness.h"
-#include "PimSession.h"
-#include "Settings.h"
+#include "entry/PimSession.h"
+#include "support/Settings.h"
 
 EXTERN_C void WINAPI CePimCommand(HWND hWnd, DWORD dwItemKind, UINT cItems, HANDLE* phItems, void* pReserved);
 

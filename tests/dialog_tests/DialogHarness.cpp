@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CityZoneTables.h"
-#include "PimSession.h"
-#include "TargetCityDlg.h"
+#include "zonedata/CityZoneTables.h"
+#include "entry/PimSession.h"
+#include "dialog/TargetCityDlg.h"
 
 namespace {
 

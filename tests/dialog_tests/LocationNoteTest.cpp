@@ -1,7 +1,7 @@
 // Reading back the note an earlier correction left in the Location, and writing it.
 #include <gtest/gtest.h>
 
-#include "LocationNote.h"
+#include "dialog/LocationNote.h"
 
 namespace {
 

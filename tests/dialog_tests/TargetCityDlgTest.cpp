@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "DialogHarness.h"
-#include "PimSession.h"
-#include "Settings.h"
-#include "resource.h"
+#include "entry/PimSession.h"
+#include "support/Settings.h"
+#include "resources/resource.h"
 
 namespace {
 

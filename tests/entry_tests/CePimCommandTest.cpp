@@ -6,7 +6,7 @@
 #include "AddinCopy.h"
 #include "FakePoom.h"
 #include "UiRecorder.h"
-#include "resource.h"
+#include "resources/resource.h"
 
 #if defined(__i386__)
 // Calls command with the five argument words pushed as a caller pushes them and returns

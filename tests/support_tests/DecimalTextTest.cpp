@@ -1,7 +1,7 @@
 // ReadDecimal: whole numbers only, told apart from text that holds none.
 #include <gtest/gtest.h>
 
-#include "DecimalText.h"
+#include "support/DecimalText.h"
 
 TEST(DecimalText, ReadsWholeDecimalNumbersOnly) {
     const struct {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "AddinCopy.h"
-#include "TextLog.h"
+#include "support/TextLog.h"
 
 namespace {
 

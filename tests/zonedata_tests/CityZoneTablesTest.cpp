@@ -7,8 +7,8 @@
 
 #include "AddinCopy.h"
 #include "TempFolder.h"
-#include "CityZoneTables.h"
-#include "TextLog.h"
+#include "zonedata/CityZoneTables.h"
+#include "support/TextLog.h"
 
 namespace {
 

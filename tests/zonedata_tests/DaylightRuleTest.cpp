@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "DaylightRule.h"
-#include "OleDate.h"
+#include "zonedata/DaylightRule.h"
+#include "zonedata/OleDate.h"
 #include "win32/TimeZones.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DeviceZone.h"
+#include "zonedata/DeviceZone.h"
 #include "FakeZoneApp.h"
-#include "PimSession.h"
+#include "entry/PimSession.h"
 #include "UiRecorder.h"
 
 namespace {

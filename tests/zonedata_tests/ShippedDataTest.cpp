@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AddinCopy.h"
-#include "CityZoneTables.h"
+#include "zonedata/CityZoneTables.h"
 #include "FakeZoneApp.h"
 #include "win32/TimeZones.h"
 

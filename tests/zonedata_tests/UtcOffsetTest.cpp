@@ -6,8 +6,8 @@
 #include <string>
 
 #include "AddinCopy.h"
-#include "TextLog.h"
-#include "UtcOffset.h"
+#include "support/TextLog.h"
+#include "zonedata/UtcOffset.h"
 
 namespace {
 

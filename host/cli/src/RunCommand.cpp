@@ -2,7 +2,7 @@
 // by a script, a person at the console or a person at the display.
 #include "AppointmentText.h"
 #include "Commands.h"
-#include "Standin.h"
+#include "PimStandin.h"
 
 #include "host/ui/CalendarWindow.h"
 #include "host/ui/ConsoleResponder.h"

@@ -2,8 +2,8 @@
 // changed from the command line. They are read by the add-in's own rules.
 #include "Commands.h"
 
-#include "CityZoneTables.h"  // the add-in's reading of a city line
-#include "Settings.h"        // the add-in's settings and their reading rules
+#include "zonedata/CityZoneTables.h"  // the add-in's reading of a city line
+#include "support/Settings.h"        // the add-in's settings and their reading rules
 
 #include "win32/File.h"
 #include "win32/Module.h"

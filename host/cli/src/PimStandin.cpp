@@ -1,4 +1,4 @@
-#include "Standin.h"
+#include "PimStandin.h"
 
 #include "win32/Module.h"
 #include "win32/Utf8.h"

@@ -1,0 +1,111 @@
+// Filling the city list: the rows in the order the sorted list would give them, and the
+// columns sized for the widest texts, each in about one pass over the rows.
+#include "dialog/CityListFill.h"
+
+#include <algorithm>
+
+int FindWidestText(const CListCtrl& list, const std::vector<LPCWSTR>& texts) {
+    if (texts.empty()) return -1;
+    HDC hDC = ::GetDC(list.m_hWnd);
+    HGDIOBJ hOldFont = ::SelectObject(hDC, reinterpret_cast<HGDIOBJ>(list.SendMessage(WM_GETFONT)));
+    // The sum of the characters' advances: the text's width but for kerning and overhang,
+    // which the exact measure of the widest below takes into account.
+    std::vector<int> advance(0x10000, -1);
+    std::vector<int> estimate(texts.size(), 0);
+    int nMaxEstimate = 0;
+    for (size_t i = 0; i < texts.size(); i++) {
+        int nWidth = 0;
+        for (LPCWSTR p = texts[i]; *p != 0; p++) {
+            int& rnAdvance = advance[static_cast<WCHAR>(*p)];
+            if (rnAdvance < 0) {
+                INT nChar = 0;
+                rnAdvance = ::GetCharWidth32W(hDC, *p, *p, &nChar) ? nChar : 0;
+            }
+            nWidth += rnAdvance;
+        }
+        estimate[i] = nWidth;
+        if (nWidth > nMaxEstimate) nMaxEstimate = nWidth;
+    }
+    ::SelectObject(hDC, hOldFont);
+    ::ReleaseDC(list.m_hWnd, hDC);
+
+    // Kerning takes off or adds a few pixels at most: the texts near the widest estimate
+    // are measured as the list measures them.
+    const int kMargin = 8 + nMaxEstimate / 16;
+    int nWidest = -1;
+    int nWidestWidth = -1;
+    for (size_t i = 0; i < texts.size(); i++) {
+        if (estimate[i] < nMaxEstimate - kMargin) continue;
+        int nWidth = list.GetStringWidth(texts[i]);
+        if (nWidth > nWidestWidth) {
+            nWidestWidth = nWidth;
+            nWidest = static_cast<int>(i);
+        }
+    }
+    return nWidest;
+}
+
+void AutoSizeColumnsFor(CListCtrl& list, const std::vector<LPCWSTR>& widestTexts) {
+    bool bSample = !widestTexts.empty() && list.GetItemCount() == 0;
+    if (bSample) {
+        list.InsertItem(LVIF_TEXT, 0, widestTexts[0], 0, 0, 0, 0);
+        for (size_t nCol = 1; nCol < widestTexts.size(); nCol++)
+            list.SetItemText(0, static_cast<int>(nCol), widestTexts[nCol]);
+    }
+    for (size_t nCol = 0; nCol < (widestTexts.empty() ? 1 : widestTexts.size()); nCol++)
+        list.SetColumnWidth(static_cast<int>(nCol), LVSCW_AUTOSIZE);
+    if (bSample) list.DeleteItem(0);
+}
+
+std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts) {
+    const int nCount = static_cast<int>(texts.size());
+    // Equal texts keep the order they are handed to the stable sort in: the later first.
+    std::vector<int> order(nCount);
+    for (int i = 0; i < nCount; i++) order[i] = nCount - 1 - i;
+
+    // Sort keys order texts as CompareString does; made once each, they spare the sort
+    // its n log n calls of lstrcmpW.
+    const LCID lcid = ::GetThreadLocale();
+    std::vector<BYTE> keys;
+    std::vector<size_t> keyStart(nCount + 1, 0);
+    for (int i = 0; i < nCount; i++) {
+        int nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, NULL, 0);
+        keys.resize(keyStart[i] + (nBytes > 0 ? nBytes : 0));
+        if (nBytes > 0)
+            ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[keyStart[i]]), nBytes);
+        keyStart[i + 1] = keys.size();
+    }
+    auto compareKeys = [&](int a, int b) {
+        const BYTE* pA = keys.data() + keyStart[a];
+        const BYTE* pB = keys.data() + keyStart[b];
+        return std::lexicographical_compare(pA, pA + (keyStart[a + 1] - keyStart[a]), pB,
+                                            pB + (keyStart[b + 1] - keyStart[b]));
+    };
+    std::stable_sort(order.begin(), order.end(), compareKeys);
+
+    // The list compares with lstrcmpW itself: each neighbour is checked against it, and
+    // should the keys ever disagree the texts are sorted with lstrcmpW alone.
+    bool bAgrees = true;
+    for (int i = 1; i < nCount && bAgrees; i++) {
+        int nOrder = ::lstrcmpW(texts[order[i - 1]], texts[order[i]]);
+        bool bSameKey = !compareKeys(order[i - 1], order[i]);
+        bAgrees = nOrder < 0 ? !bSameKey : nOrder == 0 && bSameKey;
+    }
+    if (!bAgrees) {
+        for (int i = 0; i < nCount; i++) order[i] = nCount - 1 - i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return ::lstrcmpW(texts[a], texts[b]) < 0; });
+    }
+    return order;
+}
+
+CListSortSuspension::CListSortSuspension(CListCtrl& list)
+    : m_list(list), m_dwSortStyles(list.GetStyle() & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
+    if (m_dwSortStyles != 0)
+        ::SetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(m_list.GetStyle() & ~m_dwSortStyles));
+}
+
+CListSortSuspension::~CListSortSuspension() {
+    if (m_dwSortStyles != 0)
+        ::SetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(m_list.GetStyle() | m_dwSortStyles));
+}
