@@ -2,8 +2,8 @@
 // and the two conversions between a zone's wall clock and instants built on it.
 //
 // Instants count seconds from 1970-01-01 00:00 UTC, wall clocks seconds from 1970-01-01
-// 00:00 of their own clock (ToCivilSeconds of icaltime.h gives both); offsets are seconds
-// east of UTC.
+// 00:00 of their own clock (ToCivilSeconds of ical/DateTime.h gives both); offsets are
+// seconds east of UTC.
 #pragma once
 
 #include <memory>
