@@ -1,6 +1,7 @@
 #include "PimTestSupport.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/File.h"
 #include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -455,26 +456,71 @@ TEST_F(StoreTest, UpdateOfADamagedStoreChangesNothing) {
 TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
     WriteFileBytes(path, kSample);
     std::wstring lockPath = path + L".lock";
-    HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    pim::AppointmentStore store(path);
-    store.SetLockTimeout(100);
-    bool called = false;
-    auto change = [&](pim::AppointmentStore& s) {
-        called = true;
-        return s.Remove(3);
-    };
-    EXPECT_FALSE(store.Update(change, error));
-    EXPECT_FALSE(called);
-    EXPECT_EQ(error.message, L"The appointment store " + path + L" is in use by another program. Try again later.");
-    EXPECT_EQ(ReadFileBytes(path), kSample);
+    // A holder in this Wine server keeps the file to itself; one of another server (another
+    // prefix, architecture or TMPDIR) shares it and holds only its byte-range lock.
+    const struct {
+        const char* holder;
+        DWORD share;
+        bool locks;
+    } holders[] = {{"sharing nothing", 0, false},
+                   {"of another server", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.holder);
+        const std::string before = ReadFileBytes(path);
+        win32::FileHandle lock(CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, holder.share, NULL,
+                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+        ASSERT_TRUE(lock.Valid());
+        if (holder.locks) {
+            ASSERT_TRUE(win32::TryLockFile(lock.Get()));
+        }
+        pim::AppointmentStore store(path);
+        store.SetLockTimeout(100);
+        bool called = false;
+        auto change = [&](pim::AppointmentStore& s) {
+            called = true;
+            return s.Find(3) != nullptr;
+        };
+        EXPECT_FALSE(store.Update(change, error));
+        EXPECT_FALSE(called);
+        EXPECT_EQ(error.message,
+                  L"The appointment store " + path + L" is in use by another program. Try again later.");
+        EXPECT_EQ(ReadFileBytes(path), before);
 
-    CloseHandle(lock);
-    EXPECT_TRUE(store.Update(change, error)) << Wide8(error.message);
-    EXPECT_TRUE(called);
-    DeleteFileW(lockPath.c_str());
+        lock.Close();
+        EXPECT_TRUE(store.Update(change, error)) << Wide8(error.message);
+        EXPECT_TRUE(called);
+        DeleteFileW(lockPath.c_str());
+        ExpectOnlyTheStore();
+    }
+}
+
+// A person's editor (or any program that does not take the lock) saved the file while a
+// change was being made: the file keeps the edit and the change fails, saying so.
+TEST_F(StoreTest, AnEditWithoutTheLockDuringAnUpdateIsKept) {
+    WriteFileBytes(path, kSample);
+    const std::string edited = std::string(kSample).replace(std::string(kSample).find("Board meeting"), 13, "Board lunch");
+    pim::AppointmentStore store(path);
+    EXPECT_FALSE(store.Update(
+        [&](pim::AppointmentStore& s) {
+            WriteFileBytes(path, edited);
+            s.Find(5)->subject = L"Holiday";
+            return true;
+        },
+        error));
+    EXPECT_EQ(error.message, L"The appointment store " + path +
+                                 L" could not be saved: another program changed it while this change was being made;"
+                                 L" nothing was written. Try again.");
+    EXPECT_EQ(ReadFileBytes(path), edited);
+    ASSERT_EQ(store.Items().size(), 2u);
+    EXPECT_EQ(store.Items()[1].subject, L"");  // back to what the file held
     ExpectOnlyTheStore();
+
+    // Made afresh, over the edited file, it is saved.
+    EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
+    pim::AppointmentStore check(path);
+    ASSERT_TRUE(check.Load(error));
+    ASSERT_EQ(check.Items().size(), 1u);
+    EXPECT_EQ(check.Items()[0].subject, L"Board lunch");
 }
 
 TEST_F(StoreTest, TheDefaultStoreLiesInTheHostsDataFolder) {
@@ -585,13 +631,22 @@ TEST_F(StoreTest, TemporariesThatKilledWritersLeftAreRemovedByTheNextChange) {
     for (const std::string& name : leftovers) WriteFileBytes(folder.File(win32::FromUtf8(name)), "half a store");
     for (const std::string& name : kept) WriteFileBytes(folder.File(win32::FromUtf8(name)), "someone's own");
     std::wstring open = folder.File(L"calendar.json.~" + std::wstring(32, L'0') + L".tmp");
-    HANDLE writing = CreateFileW(open.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+    win32::FileHandle writing(
+        CreateFileW(open.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_TRUE(writing.Valid());
+    // A writer of another Wine server shares nothing with this one's: only its lock shows.
+    std::wstring locked = folder.File(L"calendar.json.~" + std::wstring(32, L'1') + L".tmp");
+    win32::FileHandle writingElsewhere(CreateFileW(locked.c_str(), GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_TRUE(writingElsewhere.Valid() && win32::TryLockFile(writingElsewhere.Get()));
 
     pim::AppointmentStore store(path);
     EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
-    CloseHandle(writing);
-    std::vector<std::string> expected = {"calendar.json", win32::ToUtf8(open.substr(folder.Path().size() + 1))};
+    writing.Close();
+    writingElsewhere.Close();
+    std::vector<std::string> expected = {"calendar.json", win32::ToUtf8(open.substr(folder.Path().size() + 1)),
+                                         win32::ToUtf8(locked.substr(folder.Path().size() + 1))};
     expected.insert(expected.end(), kept.begin(), kept.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Names(), expected);

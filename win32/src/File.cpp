@@ -94,6 +94,15 @@ bool FileHandle::Close() {
 
 bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+bool MayClearSoon(DWORD error) { return IsBusy(error) || error == ERROR_ACCESS_DENIED; }
+
+bool TryLockFile(HANDLE file) {
+    // A byte past any content, so that the lock never stands in the way of reading it.
+    OVERLAPPED at = {};
+    at.OffsetHigh = 1;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
+}
+
 namespace {
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -103,7 +112,9 @@ HANDLE OpenToRead(const std::wstring& path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-bool IdentityOf(HANDLE file, FileIdentity& identity) {
+}  // namespace
+
+bool ReadFileIdentity(HANDLE file, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) return false;
     identity.exists = true;
@@ -115,13 +126,29 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
     return true;
 }
 
-}  // namespace
-
 bool ReadFileIdentity(const std::wstring& path, FileIdentity& identity) {
     identity = FileIdentity();
     FileHandle file(OpenToRead(path));
     if (!file.Valid()) return IsMissing(GetLastError());
-    return IdentityOf(file.Get(), identity);
+    return ReadFileIdentity(file.Get(), identity);
+}
+
+std::wstring FinalPath(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL));
+    if (!file.Valid()) return path;
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD length = GetFinalPathNameByHandleW(file.Get(), &resolved[0], static_cast<DWORD>(resolved.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return path;
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            return resolved;
+        }
+        resolved.resize(length + 1);  // the length asked for, with its terminator
+    }
+    return path;
 }
 
 ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& error, ULONGLONG maxBytes,
@@ -133,7 +160,7 @@ ReadResult ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD& er
         error = GetLastError();
         return IsMissing(error) ? ReadResult::missing : ReadResult::failed;
     }
-    if (identity && !IdentityOf(file.Get(), *identity)) {
+    if (identity && !ReadFileIdentity(file.Get(), *identity)) {
         error = GetLastError();
         return ReadResult::failed;
     }
@@ -167,9 +194,9 @@ AtomicFileWriter::AtomicFileWriter(std::wstring path) : m_path(std::move(path)) 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Abandon() {
-    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    // Deleted while still open and locked: no sweep can take it for a dead writer's meanwhile.
     if (!m_temporary.empty()) DeleteFileW(m_temporary.c_str());
+    m_file.Close();
     m_temporary.clear();
 }
 
@@ -187,61 +214,83 @@ bool AtomicFileWriter::Open(std::wstring& error) {
             return false;
         }
     }
+    // A move over a symbolic link would put the new content in place of the link.
+    m_target = FinalPath(m_path);
     DWORD createError = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kTemporaryAttempts && m_file == INVALID_HANDLE_VALUE; ++attempt) {
-        std::wstring name = TemporaryPathFor(m_path);
-        m_file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    for (int attempt = 0; attempt < kTemporaryAttempts && !m_file.Valid(); ++attempt) {
+        std::wstring name = TemporaryPathFor(m_target);
+        // Readers of the file may open it once it has been moved over the file, before it
+        // is closed; DELETE, to move it by its handle.
+        m_file.Reset(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
         createError = GetLastError();
-        if (m_file != INVALID_HANDLE_VALUE) m_temporary = name;
+        if (m_file.Valid()) m_temporary = name;
         // Only a file that happens to have the name is worth another name.
         else if (createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (m_file == INVALID_HANDLE_VALUE) {
+    if (!m_file.Valid()) {
         error = ReasonFor(createError, L"creating a temporary file beside it");
         return false;
     }
+    // Where the file system keeps no locks, a sweep cannot tell it from a leftover; it runs
+    // under the store's own lock all the same.
+    TryLockFile(m_file.Get());
     return true;
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size, std::wstring& error) {
-    if (m_file == INVALID_HANDLE_VALUE) {
+    if (!m_file.Valid()) {
         error = L"writing the temporary file failed: it is not open";
         return false;
     }
-    if (WriteAll(m_file, data, size)) return true;
+    if (WriteAll(m_file.Get(), data, size)) return true;
     error = ReasonFor(GetLastError(), L"writing the temporary file");
     Abandon();
     return false;
 }
 
-bool AtomicFileWriter::Commit(std::wstring& error) {
-    if (m_file == INVALID_HANDLE_VALUE) {
+// Renamed by its own handle, still open and locked, so that it is never an unlocked file
+// of a temporary's name.
+bool AtomicFileWriter::MoveOverTarget(DWORD& error) {
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + m_target.size() * sizeof(wchar_t);
+    std::string buffer(bytes, '\0');
+    FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(&buffer[0]);
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = NULL;
+    rename->FileNameLength = static_cast<DWORD>(m_target.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, m_target.data(), m_target.size() * sizeof(wchar_t));
+    if (SetFileInformationByHandle(m_file.Get(), FileRenameInfo, rename, static_cast<DWORD>(bytes))) return true;
+    error = GetLastError();
+    return false;
+}
+
+bool AtomicFileWriter::Commit(std::wstring& error) { return Commit(error, nullptr); }
+
+bool AtomicFileWriter::Commit(std::wstring& error, const std::function<bool(std::wstring&)>& stillWanted) {
+    if (!m_file.Valid()) {
         error = L"writing the temporary file failed: it is not open";
         return false;
     }
-    bool written = FlushFileBuffers(m_file) != FALSE;
-    DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(m_file) && written) {
-        written = false;
-        writeError = GetLastError();
-    }
-    m_file = INVALID_HANDLE_VALUE;
-    if (!written) {
-        error = ReasonFor(writeError, L"writing the temporary file");
+    if (!FlushFileBuffers(m_file.Get())) {
+        error = ReasonFor(GetLastError(), L"writing the temporary file");
         Abandon();
         return false;
     }
-
+    if (stillWanted && !stillWanted(error)) {
+        Abandon();
+        return false;
+    }
     DWORD moveError = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (MoveFileExW(m_temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (MoveOverTarget(moveError)) {
             m_temporary.clear();
+            // The content is flushed already; a failing close loses nothing of it.
+            m_file.Close();
             return true;
         }
-        moveError = GetLastError();
         // Only a program holding the old file open is worth waiting for.
-        if (!IsBusy(moveError) && moveError != ERROR_ACCESS_DENIED) break;
+        if (!MayClearSoon(moveError)) break;
         Sleep(kMovePause);
     }
     error = ReasonFor(moveError, L"moving the temporary file over it");
@@ -255,16 +304,25 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std
 }
 
 void RemoveLeftoverTemporaries(const std::wstring& path) {
-    size_t slash = path.find_last_of(L"\\/");
-    std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::wstring target = FinalPath(path);
+    size_t slash = target.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + kTemporaryMark + L"*" + kTemporaryEnd).c_str(), &found);
+    HANDLE search = FindFirstFileW((target + kTemporaryMark + L"*" + kTemporaryEnd).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        // A temporary still open for writing cannot be deleted, and is not.
-        if (IsTemporaryNameOf(found.cFileName, name)) DeleteFileW((folder + found.cFileName).c_str());
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryNameOf(found.cFileName, name))
+            continue;
+        const std::wstring leftover = folder + found.cFileName;
+        // Its writer holds its lock for as long as it lives; in this Wine server its open
+        // handle also refuses the sharing asked for here.
+        FileHandle file(CreateFileW(leftover.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, NULL));
+        if (!file.Valid() || !TryLockFile(file.Get())) continue;
+        file.Close();
+        DeleteFileW(leftover.c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

@@ -679,7 +679,9 @@ bool AppointmentStore::Load(StoreError& error) {
     return false;
 }
 
-bool AppointmentStore::Save(StoreError& error) const {
+bool AppointmentStore::Save(StoreError& error) const { return Write(nullptr, error); }
+
+bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& error) const {
     error = StoreError();
     std::wstring problem;
     bool saved = false;
@@ -694,7 +696,15 @@ bool AppointmentStore::Save(StoreError& error) const {
         } else if (file.Open(problem)) {
             saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file);
             if (!saved) problem = writer.problem;
-            saved = saved && file.Commit(problem);
+            // Compare and swap: a program that changes the file without the lock (a person's
+            // editor) keeps its change; this one is not made over it.
+            saved = saved && file.Commit(problem, [&](std::wstring& why) {
+                win32::FileIdentity now;
+                if (!expected || (win32::ReadFileIdentity(m_path, now) && now == *expected)) return true;
+                why = L"another program changed it while this change was being made; nothing was written."
+                      L" Try again";
+                return false;
+            });
         }
     } catch (const std::bad_alloc&) {
         problem = L"there is not enough memory to write it";
@@ -748,7 +758,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
         error.message =
             L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }
-    if (changed && Save(error)) {
+    if (changed && Write(&m_loadedFile, error)) {
         // Under the lock the file is the one just written: this object holds what it holds.
         m_loaded = win32::ReadFileIdentity(m_path, m_loadedFile);
         return true;

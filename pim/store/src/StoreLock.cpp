@@ -1,7 +1,5 @@
 #include "StoreLock.h"
 
-#include "win32/File.h"
-
 #include <cwchar>
 
 namespace pim {
@@ -27,60 +25,77 @@ std::wstring ObjectName(const std::wstring& lockPath) {
     return L"Local\\tarvix-store-" + std::wstring(digits);
 }
 
-// Counts the turns taken, in memory that every program waiting for the store shares.
-class TurnCounter {
-public:
-    explicit TurnCounter(const std::wstring& name) {
-        m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(LONG), name.c_str());
-        if (m_mapping)
-            m_count = static_cast<volatile LONG*>(MapViewOfFile(m_mapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
-    }
-    ~TurnCounter() {
-        if (m_count) UnmapViewOfFile(const_cast<LONG*>(m_count));
-        if (m_mapping) CloseHandle(m_mapping);
-    }
-    TurnCounter(const TurnCounter&) = delete;
-    TurnCounter& operator=(const TurnCounter&) = delete;
+HANDLE OpenLockFile(const std::wstring& path, DWORD creation) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       NULL, creation, FILE_ATTRIBUTE_NORMAL, NULL);
+}
 
-    LONG Now() const { return m_count ? InterlockedCompareExchange(m_count, 0, 0) : 0; }
-    void Take() {
-        if (m_count) InterlockedIncrement(m_count);
-    }
+// The count of turns at the start of the lock file; 0 while it has none.
+ULONGLONG ReadTurns(HANDLE file) {
+    ULONGLONG turns = 0;
+    OVERLAPPED at = {};
+    DWORD read = 0;
+    if (!ReadFile(file, &turns, sizeof turns, &read, &at) || read != sizeof turns) return 0;
+    return turns;
+}
 
-private:
-    HANDLE m_mapping = NULL;
-    volatile LONG* m_count = nullptr;
-};
+void CountTurn(HANDLE file) {
+    ULONGLONG turns = ReadTurns(file) + 1;
+    OVERLAPPED at = {};
+    DWORD written = 0;
+    WriteFile(file, &turns, sizeof turns, &written, &at);
+}
+
+// Still the file of the path: one that its holder deleted (and that another program may
+// have made anew) is no lock.
+bool IsTheFileOf(HANDLE file, const std::wstring& path) {
+    win32::FileIdentity held, named;
+    return win32::ReadFileIdentity(file, held) && win32::ReadFileIdentity(path, named) && named.exists &&
+           named.volume == held.volume && named.index == held.index;
+}
 
 }  // namespace
 
 StoreLock::~StoreLock() {
-    if (m_handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_handle);
-        // Tidy up; fails harmlessly when another program has taken the lock meanwhile.
+    if (m_file.Valid()) {
+        // Tidy up while still holding it; the file goes when the last handle of it closes,
+        // and a program that waited on it finds it is no longer the lock file.
         DeleteFileW(m_path.c_str());
+        m_file.Close();
     }
     if (m_hasTurn) ReleaseMutex(m_turn);
     if (m_turn) CloseHandle(m_turn);
+    if (m_turns) UnmapViewOfFile(const_cast<LONG*>(m_turns));
+    if (m_turnsMapping) CloseHandle(m_turnsMapping);
+}
+
+ULONGLONG StoreLock::TurnsNow() const {
+    ULONGLONG turns = m_turns ? static_cast<ULONG>(InterlockedCompareExchange(m_turns, 0, 0)) : 0;
+    win32::FileHandle file(OpenLockFile(m_path, OPEN_EXISTING));
+    if (file.Valid()) turns += ReadTurns(file.Get());
+    return turns;
 }
 
 bool StoreLock::WaitForTurn(const std::wstring& name, DWORD wait) {
+    m_turnsMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(LONG),
+                                        (name + L"-turns").c_str());
+    if (m_turnsMapping)
+        m_turns = static_cast<volatile LONG*>(MapViewOfFile(m_turnsMapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
     m_turn = CreateMutexW(NULL, FALSE, name.c_str());
     // Without the mutex the lock file alone keeps programs apart, only less fairly.
     if (!m_turn) return true;
-    TurnCounter turns(name + L"-turns");
-    LONG seen = turns.Now();
+    ULONGLONG seen = TurnsNow();
     ULONGLONG lastMove = GetTickCount64();
     for (;;) {
         DWORD waited = WaitForSingleObject(m_turn, kTurnCheck);
         // Abandoned: the holder died, and the store's content is whole all the same.
         if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
             m_hasTurn = true;
-            turns.Take();
+            if (m_turns) InterlockedIncrement(m_turns);
             return true;
         }
         if (waited != WAIT_TIMEOUT) return true;
-        LONG now = turns.Now();
+        ULONGLONG now = TurnsNow();
         if (now != seen) {
             seen = now;
             lastMove = GetTickCount64();
@@ -88,6 +103,35 @@ bool StoreLock::WaitForTurn(const std::wstring& name, DWORD wait) {
             return false;
         }
     }
+}
+
+StoreLock::Attempt StoreLock::TryTake(LockFailure& failure) {
+    m_file.Reset(OpenLockFile(m_path, OPEN_ALWAYS));
+    if (!m_file.Valid()) {
+        DWORD error = GetLastError();
+        bool busy = win32::IsBusy(error);
+        if (error == ERROR_ACCESS_DENIED) {
+            // A lock file that its holder is deleting refuses access for a moment; a folder
+            // of its name, a read-only one, or a folder that cannot be written to (no lock
+            // file at all) refuse for good.
+            DWORD attributes = GetFileAttributesW(m_path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                failure.kind = LockFailure::folder;
+                return Attempt::failed;
+            }
+            busy = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+        }
+        if (busy) return Attempt::busy;
+        failure.kind = LockFailure::system;
+        failure.error = error;
+        return Attempt::failed;
+    }
+    if (win32::TryLockFile(m_file.Get()) && IsTheFileOf(m_file.Get(), m_path)) {
+        CountTurn(m_file.Get());
+        return Attempt::taken;
+    }
+    m_file.Close();
+    return Attempt::busy;
 }
 
 bool StoreLock::Acquire(const std::wstring& lockPath, DWORD wait, LockFailure& failure) {
@@ -102,30 +146,20 @@ bool StoreLock::Acquire(const std::wstring& lockPath, DWORD wait, LockFailure& f
         failure.kind = LockFailure::busy;
         return false;
     }
-    ULONGLONG start = GetTickCount64();
+    ULONGLONG seen = TurnsNow();
+    ULONGLONG lastMove = GetTickCount64();
     for (;;) {
-        m_handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-        if (m_handle != INVALID_HANDLE_VALUE) return true;
-        DWORD error = GetLastError();
-        bool busy = win32::IsBusy(error);
-        if (error == ERROR_ACCESS_DENIED) {
-            // A lock file that its holder is deleting can refuse access for a moment; a
-            // folder of its name, a read-only one, or a folder that cannot be written to
-            // (no lock file at all) refuse for good.
-            attributes = GetFileAttributesW(lockPath.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                failure.kind = LockFailure::folder;
-                return false;
-            }
-            busy = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+        switch (TryTake(failure)) {
+        case Attempt::taken: return true;
+        case Attempt::failed: return false;
+        case Attempt::busy: break;
         }
-        if (!busy) {
-            failure.kind = LockFailure::system;
-            failure.error = error;
-            return false;
-        }
-        if (GetTickCount64() - start >= wait) {
+        // Holders of other Wine servers count their turns in the file.
+        ULONGLONG now = TurnsNow();
+        if (now != seen) {
+            seen = now;
+            lastMove = GetTickCount64();
+        } else if (GetTickCount64() - lastMove >= wait) {
             failure.kind = LockFailure::busy;
             return false;
         }

@@ -118,7 +118,9 @@ public:
     bool Save(StoreError& error) const;
 
     // Read-modify-write under the store's lock: reloads the file, applies the change
-    // and saves. A change that returns false saves nothing. Each appointment that the
+    // and saves, but only over the very file it read (a program that changed it without
+    // the lock meanwhile keeps its change, and this one fails). A change that returns
+    // false saves nothing. Each appointment that the
     // change added or altered gets the next revision.
     // The change is given this object. Update returns false when the store cannot be
     // locked, read or saved, or when the change returns false ("No change was made ..."
@@ -146,6 +148,8 @@ public:
 
 private:
     void Clear();
+    // Save; with expected, only while the file is still that one.
+    bool Write(const win32::FileIdentity* expected, StoreError& error) const;
 
     std::wstring m_path;
     bool m_loaded = false;
