@@ -45,6 +45,10 @@ tarvix_install_deps() {
     command -v wine >/dev/null || missing+=(wine)
     [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
     [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+    # The prefix's time-zone records are made from the IANA database and CLDR's mapping.
+    command -v python3 >/dev/null || missing+=(python3)
+    [ -f /usr/share/zoneinfo/tzdata.zi ] || missing+=(tzdata)
+    [ -f /usr/share/unicode/cldr/common/supplemental/windowsZones.xml ] || missing+=(unicode-cldr-core)
     local arch
     for arch in "${arches[@]}"; do
         case "$arch" in
@@ -145,4 +149,39 @@ tarvix_prefix() {
         wineserver -w
         echo "$settings" > "$WINEPREFIX/.tarvix-settings"
     fi
+    tarvix_zone_records
+}
+
+# What the prefix's zone records were made from: the tzdata release, the year whose rule
+# is each TZI, and the generator.
+tarvix_zone_records_source() {
+    local version
+    version=$(sed -n '1s/^# *version *//p' /usr/share/zoneinfo/tzdata.zi 2>/dev/null)
+    echo "tzdata ${version:-unknown} year $(date -u +%Y) generator $(cat "$TARVIX_ROOT/scripts/gen-zone-records" \
+        "$TARVIX_ROOT/scripts/zonerecords.py" | sha1sum | cut -c1-12)"
+}
+
+# Writes the platform's time-zone records of WINEPREFIX again from the installed IANA
+# database (scripts/gen-zone-records), in one regedit run; only when they were made from
+# something else, or always with "force".
+tarvix_zone_records() {
+    local source
+    source=$(tarvix_zone_records_source)
+    if [ "${1:-}" != force ] && [ "$(cat "$WINEPREFIX/.tarvix-zones" 2>/dev/null)" = "$source" ]; then
+        return 0
+    fi
+    local reg="$WINEPREFIX/tarvix-zones.reg"
+    wineserver -w
+    "$TARVIX_ROOT/scripts/gen-zone-records" --prefix "$WINEPREFIX" --out "$reg" 2>/dev/null || {
+        echo "could not make the time-zone records of $WINEPREFIX (scripts/gen-zone-records)" >&2
+        return 1
+    }
+    if ! "$TARVIX_WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1; then
+        echo "could not write the time-zone records into $WINEPREFIX" >&2
+        rm -f "$reg"
+        return 1
+    fi
+    wineserver -w
+    rm -f "$reg"
+    echo "$source" > "$WINEPREFIX/.tarvix-zones"
 }

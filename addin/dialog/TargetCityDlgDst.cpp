@@ -5,6 +5,7 @@
 #include "zonedata/DaylightRule.h"
 #include "zonedata/DeviceZone.h"
 #include "zonedata/OleDate.h"
+#include "zonedata/YearRule.h"
 #include "entry/PimSession.h"
 #include "dialog/TargetCityDlg.h"
 
@@ -14,10 +15,12 @@ const double kOneMinute = 1.0 / 1440.0;
 // Midnight in GMT-10 is 10:00 UTC.
 const double kGmtMinus10Midnight = 10.0 / 24.0;
 
-// The rules of a zone by its key, which is Pocket Outlook's index of the zone.
-BOOL ReadZoneRules(int nZoneKey, TIME_ZONE_INFORMATION& rZone) {
+// The rules in nYear of a zone by its key, which is Pocket Outlook's index of the zone.
+BOOL ReadZoneRules(int nZoneKey, int nYear, TIME_ZONE_INFORMATION& rZone) {
     ZeroMemory(&rZone, sizeof(rZone));
-    return g_pSession->m_pOutlookApp->GetTimeZoneInformationFromIndex(nZoneKey, &rZone) == S_OK;
+    if (g_pSession->m_pOutlookApp->GetTimeZoneInformationFromIndex(nZoneKey, &rZone) != S_OK) return FALSE;
+    rZone = RuleOfYear(rZone, nYear);
+    return TRUE;
 }
 
 // The device zone's standard offset in minutes, from its own record.
@@ -48,7 +51,8 @@ void CTargetCityDlg::SetDstBoxesFromRules(const CCity& city) {
     CString strLocation;
     TIME_ZONE_INFORMATION device, targetRules;
     if (g_pSession->m_pAppointment->get_Start(&dtStart) != S_OK || !ReadLocation(strLocation) ||
-        !ReadDeviceZoneRecord(device) || !ReadZoneRules(city.m_nZoneKey, targetRules))
+        !ReadDeviceZoneRuleOfYear(YearOfDate(dtStart), device) ||
+        !ReadZoneRules(city.m_nZoneKey, YearOfDate(dtStart), targetRules))
         return;
 
     CLocationNote note = ReadLocationNote(strLocation);
@@ -60,7 +64,7 @@ void CTargetCityDlg::SetDstBoxesFromRules(const CCity& city) {
     if (noted == NOTED_SOURCE) {
         // A second correction undoes the first at the time first typed, on both clocks.
         TIME_ZONE_INFORMATION notedRules;
-        if (!ReadZoneRules(pNotedZone->m_nKey, notedRules)) return;
+        if (!ReadZoneRules(pNotedZone->m_nKey, YearOfDate(dtStart), notedRules)) return;
         DATE dtTyped = NotedTypedTime(dtStart, StandardMinutesOf(device), *pNotedZone->m_pOffset, note.m_strTime);
         bTarget = IsDaylightAtLocalTime(targetRules, dtTyped);
         bSource = IsDaylightAtLocalTime(notedRules, dtTyped);
@@ -77,7 +81,7 @@ void CTargetCityDlg::SetDstBoxesFromRules(const CCity& city) {
 
 void CTargetCityDlg::SetDstSourceForAllDay(DATE dtStart) {
     TIME_ZONE_INFORMATION device;
-    if (!ReadDeviceZoneRecord(device)) return;
+    if (!ReadDeviceZoneRuleOfYear(YearOfDate(dtStart), device)) return;
     // The event is moved to begin at midnight in GMT-10 of its date.
     DATE dtUtc = DateFromLinearDays(std::floor(LinearDays(dtStart)) + kGmtMinus10Midnight);
     m_btnDstSource.SetCheck(IsDaylightAtUtc(device, dtUtc) ? BST_CHECKED : BST_UNCHECKED);

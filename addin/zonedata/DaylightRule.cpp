@@ -58,19 +58,25 @@ BOOL TransitionOf(const SYSTEMTIME& rule, int nYear, LONGLONG& rllSecond) {
     return TRUE;
 }
 
-// Daylight time in the year of llStandard, on the standard clock: from rllBegin until
-// rllEnd, which comes first in the year when the period runs across the new year.
-// rllShift is how far the clocks go forward. FALSE when the zone keeps none that year.
-BOOL DaylightPeriod(const TIME_ZONE_INFORMATION& tzi, LONGLONG llStandard, LONGLONG& rllBegin, LONGLONG& rllEnd,
-                    LONGLONG& rllShift) {
+// Daylight time in the year, on the standard clock: from rllBegin until rllEnd, which
+// comes first in the year when the period runs across the new year. rllShift is how far
+// the clocks go forward. FALSE when the zone keeps none that year.
+BOOL DaylightPeriodOfYear(const TIME_ZONE_INFORMATION& tzi, int nYear, LONGLONG& rllBegin, LONGLONG& rllEnd,
+                          LONGLONG& rllShift) {
     rllShift = (static_cast<LONGLONG>(tzi.StandardBias) - tzi.DaylightBias) * 60;
     if (tzi.DaylightDate.wMonth == 0 || tzi.StandardDate.wMonth == 0 || rllShift <= 0) return FALSE;
-    int nYear = 0;
-    if (!YearOfDay(DayOfSecond(llStandard), nYear)) return FALSE;
     if (!TransitionOf(tzi.DaylightDate, nYear, rllBegin) || !TransitionOf(tzi.StandardDate, nYear, rllEnd))
         return FALSE;
     rllEnd -= rllShift;  // the end is given on the daylight clock
     return rllBegin != rllEnd;
+}
+
+// The same for the year of llStandard.
+BOOL DaylightPeriod(const TIME_ZONE_INFORMATION& tzi, LONGLONG llStandard, LONGLONG& rllBegin, LONGLONG& rllEnd,
+                    LONGLONG& rllShift) {
+    int nYear = 0;
+    if (!YearOfDay(DayOfSecond(llStandard), nYear)) return FALSE;
+    return DaylightPeriodOfYear(tzi, nYear, rllBegin, rllEnd, rllShift);
 }
 
 BOOL IsWithin(LONGLONG llSecond, LONGLONG llBegin, LONGLONG llEnd) {
@@ -90,4 +96,14 @@ BOOL IsDaylightAtLocalTime(const TIME_ZONE_INFORMATION& tzi, DATE dtLocal) {
     LONGLONG llBegin = 0, llEnd = 0, llShift = 0;
     // On the clocks the period starts once they have gone forward and ends when they go back.
     return DaylightPeriod(tzi, llShown, llBegin, llEnd, llShift) && IsWithin(llShown, llBegin + llShift, llEnd + llShift);
+}
+
+BOOL HasSameRuleInYear(const TIME_ZONE_INFORMATION& tziA, const TIME_ZONE_INFORMATION& tziB, int nYear) {
+    if (static_cast<LONGLONG>(tziA.Bias) + tziA.StandardBias != static_cast<LONGLONG>(tziB.Bias) + tziB.StandardBias)
+        return FALSE;
+    LONGLONG llBeginA = 0, llEndA = 0, llShiftA = 0, llBeginB = 0, llEndB = 0, llShiftB = 0;
+    BOOL bDaylightA = DaylightPeriodOfYear(tziA, nYear, llBeginA, llEndA, llShiftA);
+    BOOL bDaylightB = DaylightPeriodOfYear(tziB, nYear, llBeginB, llEndB, llShiftB);
+    if (bDaylightA != bDaylightB) return FALSE;
+    return !bDaylightA || (llBeginA == llBeginB && llEndA == llEndB && llShiftA == llShiftB);
 }

@@ -19,3 +19,7 @@ BOOL IsDaylightAtUtc(const TIME_ZONE_INFORMATION& tzi, DATE dtUtc);
 // go forward does not exist and counts as standard time; a time in the hour shown twice
 // when they go back counts as daylight time, as its first showing is.
 BOOL IsDaylightAtLocalTime(const TIME_ZONE_INFORMATION& tzi, DATE dtLocal);
+
+// Whether two records give the same standard offset and the same daylight time, to the
+// second, in the year: the same zone for that year, whatever their names.
+BOOL HasSameRuleInYear(const TIME_ZONE_INFORMATION& tziA, const TIME_ZONE_INFORMATION& tziB, int nYear);

@@ -1,6 +1,8 @@
 #include "zonedata/DeviceZone.h"
 
 #include "entry/PimSession.h"
+#include "zonedata/DaylightRule.h"
+#include "zonedata/YearRule.h"
 
 namespace {
 
@@ -16,24 +18,42 @@ CString Trimmed(CString strText) {
     return strText;
 }
 
+int CurrentYear() {
+    SYSTEMTIME st;
+    ::GetLocalTime(&st);
+    return st.wYear;
+}
+
 // The first zone key the table holds whose Pocket Outlook record bears the device's name;
-// fills rZone with that record. FALSE when none does.
-BOOL FindZoneByName(const CString& strDeviceName, IPOutlookApp* pApp, const CZoneMap& mapZones,
+// failing that, the first whose record gives the device's own rule this year (the
+// platform may name the device's zone by another zone of the same rule, one that Pocket
+// Outlook has no index for). Fills rZone with that record; FALSE when none does. Each
+// key is asked for once.
+BOOL FindDeviceZone(const TIME_ZONE_INFORMATION* pDevice, IPOutlookApp* pApp, const CZoneMap& mapZones,
                     TIME_ZONE_INFORMATION& rZone) {
+    if (pApp == NULL || pDevice == NULL) return FALSE;
     // An empty name is no zone's: it would match whichever record has no name.
-    if (pApp == NULL || strDeviceName.IsEmpty()) return FALSE;
+    CString strDeviceName = Trimmed(StandardNameOf(*pDevice));
+    int nYear = CurrentYear();
+    BOOL bSameRule = FALSE;
+    TIME_ZONE_INFORMATION sameRule;
     for (int nKey = FIRST_RESOLVED_ZONE_KEY; nKey <= LAST_RESOLVED_ZONE_KEY; nKey++) {
         CZone* pZone = NULL;
         if (!mapZones.Lookup(nKey, pZone)) continue;
         TIME_ZONE_INFORMATION tzi;
         ZeroMemory(&tzi, sizeof(tzi));
         if (pApp->GetTimeZoneInformationFromIndex(nKey, &tzi) != S_OK) continue;
-        if (Trimmed(StandardNameOf(tzi)) == strDeviceName) {
+        if (!strDeviceName.IsEmpty() && Trimmed(StandardNameOf(tzi)) == strDeviceName) {
             rZone = tzi;
             return TRUE;
         }
+        if (!bSameRule && HasSameRuleInYear(tzi, *pDevice, nYear)) {
+            sameRule = tzi;
+            bSameRule = TRUE;
+        }
     }
-    return FALSE;
+    if (bSameRule) rZone = sameRule;
+    return bSameRule;
 }
 
 // "+hh:mm" from a record's biases (UTC = local + bias, so east of UTC is negative).
@@ -51,9 +71,8 @@ CUtcOffset ResolveDeviceZoneOffset(const TIME_ZONE_INFORMATION* pDevice, IPOutlo
                                    const CZoneMap& mapZones) {
     CString strDeviceName = pDevice != NULL ? StandardNameOf(*pDevice) : CString();
     TIME_ZONE_INFORMATION zone;
-    // An unreadable record gives an empty name, which matches no zone.
-    if (FindZoneByName(Trimmed(strDeviceName), pApp, mapZones, zone))
-        return CUtcOffset(OffsetTextOf(zone));
+    // An unreadable record matches no zone.
+    if (FindDeviceZone(pDevice, pApp, mapZones, zone)) return CUtcOffset(OffsetTextOf(zone));
 
     CString strMessage = L"Invalid timezone information (\"" + strDeviceName +
                          L"\") for current city. Correction will be cancelled.";
@@ -64,6 +83,15 @@ CUtcOffset ResolveDeviceZoneOffset(const TIME_ZONE_INFORMATION* pDevice, IPOutlo
 BOOL ReadDeviceZoneRecord(TIME_ZONE_INFORMATION& rZone) {
     ZeroMemory(&rZone, sizeof(rZone));
     return ::GetTimeZoneInformation(&rZone) != TIME_ZONE_ID_INVALID;
+}
+
+BOOL ReadDeviceZoneRuleOfYear(int nYear, TIME_ZONE_INFORMATION& rZone) {
+    TIME_ZONE_INFORMATION device;
+    if (!ReadDeviceZoneRecord(device)) return FALSE;
+    TIME_ZONE_INFORMATION zone = device;
+    if (g_pSession != NULL) FindDeviceZone(&device, g_pSession->m_pOutlookApp, g_pSession->m_mapZones, zone);
+    rZone = RuleOfYear(zone, nYear);
+    return TRUE;
 }
 
 CUtcOffset GetDeviceZoneOffset() {

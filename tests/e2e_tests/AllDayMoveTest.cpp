@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StartWrittenWithStatusOne", Fail(L"put_Start=1"), kZones, Failed(kNotSaved), 1},
         FailureCase{"SaveFails", Fail(L"Save=0x80004005"), kZones, Failed(kNotSaved), 1},
         FailureCase{"SaveAnswersNotZero", Fail(L"Save=1"), kZones, Failed(kNotSaved), 1},
-        // The zone table lacks the device's zone: only the device-zone message.
-        FailureCase{"DeviceZoneNotInTheTable", {}, Without(kZones, "95,"),
+        // The zone table lacks the device's zone and Western Europe, of the same rule: only
+        // the device-zone message.
+        FailureCase{"DeviceZoneNotInTheTable", {}, Without(Without(kZones, "95,").c_str(), "110,"),
                     Message("none",
                             "Invalid timezone information (\"Central Europe Standard Time\") for current city. "
                             "Correction will be cancelled.",

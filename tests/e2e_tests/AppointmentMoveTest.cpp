@@ -268,9 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "down"},
         RefusalCase{"NotedZoneUndefined", kZones, "Office-->Limbo - 9:05 (9)", {}, "select Tokyo\n",
                     OkError(kNoNotedZone), "down"},
-        // The zone table lacks the device's zone: the device-zone message, then the input
-        // panel rises and the list has the focus.
-        RefusalCase{"DeviceZoneNotInTheTable", Without(kZones, "95,"), "Office", {}, "select Tokyo\n",
+        // The zone table lacks the device's zone and Western Europe, of the same rule: the
+        // device-zone message, then the input panel rises and the list has the focus.
+        RefusalCase{"DeviceZoneNotInTheTable", Without(Without(kZones, "95,").c_str(), "110,"), "Office", {},
+                    "select Tokyo\n",
                     Message("none",
                             "Invalid timezone information (\"Central Europe Standard Time\") for current city. "
                             "Correction will be cancelled.",

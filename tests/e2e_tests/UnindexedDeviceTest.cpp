@@ -1,5 +1,5 @@
-// A device whose zone Pocket Outlook has no index for (TZ=America/Lima: Wine names it
-// "Eastern Standard Time (Mexico)"): no correction can start from the device's clock.
+// A device whose zone no zone with a Pocket Outlook index equals (TZ=Pacific/Marquesas,
+// UTC-09:30): no correction can start from the device's clock.
 #include "EndToEnd.h"
 
 #include "resources/resource.h"
@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         EndToEnd::SetUp();
         m_zone = DeviceZoneName();
-        ASSERT_EQ(m_zone, L"Eastern Standard Time (Mexico)") << "run with TZ=America/Lima";
+        ASSERT_EQ(m_zone, L"Marquesas Standard Time") << "run with TZ=Pacific/Marquesas";
     }
 
     // The device-zone message: no owner, caption "Error", the name as the platform gave it.

@@ -5,7 +5,7 @@
 #   UTC               Greenwich (90, +00:00): the daylight-saving shifts
 #   Asia/Riyadh, America/New_York, Pacific/Honolulu, Pacific/Pago_Pago: the all-day move
 #   America/New_York, Asia/Tokyo: AutoDST's corrections on those devices
-#   America/Lima      a zone Pocket Outlook has no index for
+#   Pacific/Marquesas a zone that no zone with an index of Pocket Outlook equals
 target_link_libraries(${TEST_NAME} PRIVATE testhost gtest_main)
 add_dependencies(${TEST_NAME} Tarvix pimstore aygshell pimhost)
 
@@ -18,7 +18,7 @@ set(E2E_RUNS
     "tokyo|Asia/Tokyo|Tokyo/*"
     "honolulu|Pacific/Honolulu|${E2E_ALL_DAY}"
     "pago_pago|Pacific/Pago_Pago|${E2E_ALL_DAY}"
-    "lima|America/Lima|UnindexedDevice.*")
+    "marquesas|Pacific/Marquesas|UnindexedDevice.*")
 foreach(run ${E2E_RUNS})
     string(REPLACE "|" ";" fields "${run}")
     list(GET fields 0 suffix)

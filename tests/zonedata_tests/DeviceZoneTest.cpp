@@ -135,8 +135,103 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"failing index is skipped", {3, 4}, {{3, L"Z"}, {4, L"Z"}}, {3}, L"Z", 4, {3, 4}},
         MatchCase{"index without a record", {3, 4}, {{4, L"Z"}}, {}, L"Z", 4, {3, 4}},
         MatchCase{"empty table asks nothing", {}, {{4, L"Z"}}, {}, L"Z", 0, {}},
-        MatchCase{"device name of blanks matches no blank record", {4}, {{4, L""}}, {}, L"  ", 0, {}},
+        MatchCase{"device name of blanks matches no blank record", {4}, {{4, L""}}, {}, L"  ", 0, {4}},
         MatchCase{"a name filling the field", {7}, {{7, std::wstring(32, L'N')}}, {}, std::wstring(32, L'N'), 7, {7}}));
+
+// A zone's record: daylight time an hour (or nDaylightBias) ahead from the last Sunday of
+// March to the last Sunday of October, or in the south from the first Sunday of October
+// to the first Sunday of April, or none.
+enum Daylight { NO_DAYLIGHT, NORTHERN, SOUTHERN, AMERICAN };
+
+TIME_ZONE_INFORMATION ZoneRecord(const std::wstring& name, LONG lBias, Daylight daylight, LONG lDaylightBias = -60) {
+    TIME_ZONE_INFORMATION tzi = {};
+    tzi.Bias = lBias;
+    wcsncpy(tzi.StandardName, name.c_str(), 32);
+    if (daylight == NO_DAYLIGHT) return tzi;
+    tzi.DaylightBias = lDaylightBias;
+    SYSTEMTIME begins = {0, 3, 0, 5, 2, 0, 0, 0}, ends = {0, 10, 0, 5, 3, 0, 0, 0};
+    if (daylight == SOUTHERN) begins = {0, 10, 0, 1, 2, 0, 0, 0}, ends = {0, 4, 0, 1, 3, 0, 0, 0};
+    if (daylight == AMERICAN) begins = {0, 3, 0, 2, 2, 0, 0, 0}, ends = {0, 11, 0, 1, 2, 0, 0, 0};
+    tzi.DaylightDate = begins;
+    tzi.StandardDate = ends;
+    return tzi;
+}
+
+struct SameRuleCase {
+    const char* what;
+    TIME_ZONE_INFORMATION device;
+    std::vector<std::pair<int, TIME_ZONE_INFORMATION>> records;
+    int matchedMinutes;  // 1: refused
+    std::vector<int> asked;
+};
+
+class SameRule : public ::testing::TestWithParam<SameRuleCase> {};
+
+// When no zone bears the device's name, the first key whose record gives the device's
+// rule this year is the device's zone; a zone that nothing equals is refused as before.
+TEST_P(SameRule, FirstHeldKeyWithTheDevicesRuleWhenNoNameMatches) {
+    const SameRuleCase& c = GetParam();
+    FakeZoneApp app;
+    CZoneMap zones;
+    for (const auto& r : c.records) {
+        app.zones[r.first] = r.second;
+        AddZoneKeys(zones, {r.first});
+    }
+    UiRecorder ui;
+    CUtcOffset offset = ResolveDeviceZoneOffset(&c.device, &app, zones);
+    EXPECT_EQ(app.asked, c.asked);
+    if (c.matchedMinutes != 1) {
+        EXPECT_EQ(offset.GetTotalMinutes(), c.matchedMinutes);
+        EXPECT_TRUE(ui.Messages().empty());
+    } else {
+        EXPECT_EQ(offset.GetHours(), UNDEFINED_OFFSET_HOURS);
+        EXPECT_EQ(ui.Texts(), std::vector<std::wstring>{MessageFor(c.device.StandardName)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameRule,
+    ::testing::Values(
+        // Sao Paulo: the platform names the zone by Argentina, which has no index.
+        SameRuleCase{"Sao Paulo",
+                     ZoneRecord(L"Argentina Standard Time", 180, NO_DAYLIGHT),
+                     {{55, ZoneRecord(L"SA Western Standard Time", 240, NO_DAYLIGHT)},
+                      {65, ZoneRecord(L"E. South America Standard Time", 180, NO_DAYLIGHT)},
+                      {70, ZoneRecord(L"SA Eastern Standard Time", 180, NO_DAYLIGHT)}},
+                     -180, {55, 65, 70}},
+        SameRuleCase{"a name beats an earlier key of the same rule",
+                     ZoneRecord(L"SA Eastern Standard Time", 180, NO_DAYLIGHT),
+                     {{65, ZoneRecord(L"E. South America Standard Time", 180, NO_DAYLIGHT)},
+                      {70, ZoneRecord(L"SA Eastern Standard Time", 180, NO_DAYLIGHT)}},
+                     -180, {65, 70}},
+        SameRuleCase{"a daylight rule equal in the south",
+                     ZoneRecord(L"", -600, SOUTHERN),
+                     {{250, ZoneRecord(L"Cen. Australia Standard Time", -570, SOUTHERN)},
+                      {260, ZoneRecord(L"E. Australia Standard Time", -600, NO_DAYLIGHT)},
+                      {265, ZoneRecord(L"Tasmania Standard Time", -600, SOUTHERN)}},
+                     600, {250, 260, 265}},
+        // Lord Howe: half an hour of daylight time, which no zone with an index keeps.
+        SameRuleCase{"Lord Howe",
+                     ZoneRecord(L"Lord Howe Standard Time", -630, SOUTHERN, -30),
+                     {{250, ZoneRecord(L"Cen. Australia Standard Time", -570, SOUTHERN)},
+                      {255, ZoneRecord(L"AUS Eastern Standard Time", -600, SOUTHERN)}},
+                     1, {250, 255}},
+        SameRuleCase{"Lord Howe without a name",
+                     ZoneRecord(L"", -630, SOUTHERN, -30),
+                     {{255, ZoneRecord(L"AUS Eastern Standard Time", -600, SOUTHERN)}},
+                     1, {255}},
+        SameRuleCase{"same offset, no daylight time",
+                     ZoneRecord(L"Device", -60, NORTHERN),
+                     {{113, ZoneRecord(L"W. Central Africa Standard Time", -60, NO_DAYLIGHT)}},
+                     1, {113}},
+        SameRuleCase{"same offset, daylight time on other dates",
+                     ZoneRecord(L"Device", 300, AMERICAN),
+                     {{35, ZoneRecord(L"Eastern", 300, NORTHERN)}, {45, ZoneRecord(L"SA Pacific", 300, NO_DAYLIGHT)}},
+                     1, {35, 45}},
+        SameRuleCase{"same dates, daylight time of another length",
+                     ZoneRecord(L"Device", -60, NORTHERN, -120),
+                     {{95, ZoneRecord(L"Central Europe", -60, NORTHERN)}},
+                     1, {95}}));
 
 TEST(DeviceZone, UnreadableDeviceRecordMatchesNothing) {
     FakeZoneApp app;

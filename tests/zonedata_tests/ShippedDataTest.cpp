@@ -96,8 +96,7 @@ TEST_F(ShippedData, HoldsTheDefaultCityAndNamesThatNeedTheCodePage) {
 }
 
 TEST_F(ShippedData, OffsetsAgreeWithThePlatformsZoneTable) {
-    // Where the platform's table knows the zone, its standard offset is the file's,
-    // but for the zones whose offset the platform has since moved.
+    // Where the platform's table knows the zone, its standard offset is the file's.
     FakeZoneApp app;
     app.AddRegistryZones();
     ASSERT_GT(app.zones.size(), 60u);
@@ -105,7 +104,6 @@ TEST_F(ShippedData, OffsetsAgreeWithThePlatformsZoneTable) {
         CZone* pZone = NULL;
         ASSERT_TRUE(m_zones.Lookup(entry.first, pZone));
         int nPlatform = -(entry.second.Bias + entry.second.StandardBias);
-        if (entry.first == 13) continue;  // the platform keeps Chihuahua's new offset; the file, Mazatlan's
         EXPECT_EQ(pZone->m_pOffset->GetTotalMinutes(), nPlatform) << entry.first;
     }
 }
