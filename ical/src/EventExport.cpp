@@ -3,12 +3,14 @@
 
 #include "ical/Component.h"
 #include "ical/DateTime.h"
+#include "ical/DeviceTimeZone.h"
 #include "ical/TextValue.h"
 #include "ical/VTimeZone.h"
 
 #include "win32/Utf8.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ical {
 
@@ -233,19 +235,44 @@ std::string UtcStamp() {
     return FormatDateTimeValue(stamp);
 }
 
-void WriteNewEvent(const Event& event, const std::string& uid, std::string& out, std::vector<std::string>& notes) {
+// Times of events made on the device: in the device's zone, whose VTIMEZONE the
+// calendar then needs for the years they span; in UTC when the zone has no name.
+struct DeviceTimes {
+    std::string tzid;
+    int firstYear = 0, lastYear = 0;  // both 0 while none is written
+
+    // A DTSTART, DTEND or RECURRENCE-ID of the device's wall clock.
+    std::string Line(const std::string& name, DATE value) {
+        DateTime wall;
+        FromOleDate(value, wall);
+        wall.isDate = wall.utc = false;
+        long long instant = 0;
+        if (tzid.empty() && DeviceToInstant(wall, instant)) {
+            DateTime utc = FromCivilSeconds(instant);
+            utc.utc = true;
+            return name + ":" + FormatDateTimeValue(utc);
+        }
+        if (tzid.empty()) return name + ":" + FormatDateTimeValue(wall);
+        firstYear = firstYear == 0 ? wall.year : std::min(firstYear, wall.year);
+        lastYear = std::max(lastYear, wall.year);
+        return FormatContentLine(name, {Parameter{"TZID", {tzid}, std::string()}}, FormatDateTimeValue(wall));
+    }
+};
+
+void WriteNewEvent(const Event& event, const std::string& uid, DeviceTimes& device, std::string& out,
+                   std::vector<std::string>& notes) {
     const CalendarZones none;
+    // A time of day in the device's zone; an all-day event's dates as they are.
+    const auto timeLine = [&](const char* name, DATE value) {
+        return event.allDay ? TimeLine(name, nullptr, nullptr, value, nullptr, true, none, event, notes)
+                            : device.Line(name, value);
+    };
     out += "BEGIN:VEVENT\r\n";
     AppendFoldedLine(out, "UID:" + EscapeText(uid));
-    AppendFoldedLine(out, "DTSTAMP:" + UtcStamp());
-    if (event.isOccurrence) {
-        AppendFoldedLine(out, TimeLine("RECURRENCE-ID", nullptr, nullptr, event.recurrenceId, nullptr,
-                                       event.allDay, none, event, notes));
-    }
-    AppendFoldedLine(out,
-                     TimeLine("DTSTART", nullptr, nullptr, event.start, nullptr, event.allDay, none, event, notes));
-    const DATE end = event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start);
-    AppendFoldedLine(out, TimeLine("DTEND", nullptr, nullptr, end, nullptr, event.allDay, none, event, notes));
+    AppendFoldedLine(out, "DTSTAMP:" + (event.changed.empty() ? UtcStamp() : event.changed));
+    if (event.isOccurrence) AppendFoldedLine(out, timeLine("RECURRENCE-ID", event.recurrenceId));
+    AppendFoldedLine(out, timeLine("DTSTART", event.start));
+    AppendFoldedLine(out, timeLine("DTEND", event.allDay ? AllDayEnd(event) : LaterOf(event.end, event.start)));
     if (!event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
     if (!event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
     if (event.recurring && !event.recurrence.empty()) AppendFoldedLine(out, HostRule(event));
@@ -313,72 +340,133 @@ std::string ShiftedRecurrenceLine(const ContentLine& line, const CalendarZones& 
     return FormatContentLine(line.name, line.params, value);
 }
 
-// The event's own lines as they came, with the modelled properties that changed since
-// the import written anew. Times with a zone are written from their instants, so that a
-// wall-clock time that a fall-back night repeats keeps the length it had.
-void WriteSourceEvent(const Event& event, const Source& source, const CalendarZones& zones, std::string& out,
-                      std::vector<std::string>& notes) {
+// What changed of an event since its import, and where it is now.
+struct Changes {
+    bool subject = false, location = false, allDay = false, start = false, end = false, length = false;
+    bool recurrenceId = false;
+    bool recurrenceDropped = false;  // the source's rule goes (a rule given in the host replaces it)
+    bool hostRule = false;           // a rule given in the host is written
+    // Times with a zone are written from their instants, so that a wall-clock time that a
+    // fall-back night repeats keeps the length it had.
+    bool exact = false;
+    long long startInstant = 0, endInstant = 0;
+    DATE endToWrite = 0;
+    Shift shift;   // of a moved series, for the dates that name its occurrences
+
+    bool Any() const {
+        return subject || location || allDay || start || end || length || recurrenceId || recurrenceDropped ||
+               hostRule || shift.Any();
+    }
+};
+
+Changes CompareWithImport(const Event& event, const Source& source) {
+    Changes changed;
     const bool known = source.haveImported;
-    const bool subjectChanged = !known || win32::ToUtf8(event.subject) != source.subject;
-    const bool locationChanged = !known || win32::ToUtf8(event.location) != source.location;
-    const bool allDayChanged = !known || event.allDay != source.allDay;
-    const bool startChanged = allDayChanged || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
-                                                             : !SameTime(event.start, source.start));
-    const bool recurrenceIdChanged =
+    changed.subject = !known || win32::ToUtf8(event.subject) != source.subject;
+    changed.location = !known || win32::ToUtf8(event.location) != source.location;
+    changed.allDay = !known || event.allDay != source.allDay;
+    changed.start = changed.allDay || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
+                                                    : !SameTime(event.start, source.start));
+    changed.recurrenceId =
         event.isOccurrence && (!source.haveRecurrenceId || !SameTime(event.recurrenceId, source.recurrenceId));
     const bool wallLengthSame =
         SecondsOf(event.end) - SecondsOf(event.start) == SecondsOf(source.end) - SecondsOf(source.start);
-    const bool exact = known && source.haveInstants && !event.allDay && !allDayChanged;
+    changed.exact = known && source.haveInstants && !event.allDay && !changed.allDay;
 
     // Where the event is now, as instants when it has a zone.
-    long long startInstant = 0, endInstant = 0;
-    if (exact) {
+    if (changed.exact) {
         DateTime device;
-        startInstant = source.startInstant;
-        if (startChanged && FromOleDate(event.start, device)) DeviceToInstant(device, startInstant);
-        endInstant = startInstant + (source.endInstant - source.startInstant);
-        if (!wallLengthSame && FromOleDate(event.end, device)) DeviceToInstant(device, endInstant);
-        if (endInstant < startInstant) endInstant = startInstant;
+        changed.startInstant = source.startInstant;
+        if (changed.start && FromOleDate(event.start, device)) DeviceToInstant(device, changed.startInstant);
+        changed.endInstant = changed.startInstant + (source.endInstant - source.startInstant);
+        if (!wallLengthSame && FromOleDate(event.end, device)) DeviceToInstant(device, changed.endInstant);
+        if (changed.endInstant < changed.startInstant) changed.endInstant = changed.startInstant;
     }
-    const DATE end = event.allDay ? AllDayEnd(event) : (exact ? event.end : LaterOf(event.end, event.start));
-    const bool endChanged = allDayChanged || (event.allDay  ? DayNumber(end) != DayNumber(source.end)
-                                              : exact       ? endInstant != source.endInstant
-                                                            : !SameTime(end, source.end));
-    const bool lengthChanged =
-        allDayChanged ||
+    const DATE end = event.allDay ? AllDayEnd(event) : (changed.exact ? event.end : LaterOf(event.end, event.start));
+    changed.endToWrite = end;
+    changed.end = changed.allDay || (event.allDay       ? DayNumber(end) != DayNumber(source.end)
+                                     : changed.exact    ? changed.endInstant != source.endInstant
+                                                        : !SameTime(end, source.end));
+    changed.length =
+        changed.allDay ||
         (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
-         : exact      ? endInstant - startInstant != source.endInstant - source.startInstant
-                      : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
-    // A rule given in the host replaces the source's.
-    const bool hostRule = event.recurring && !event.recurrence.empty();
-    const bool recurrenceDropped = hostRule || (!event.recurring && (!known || source.recurring));
-    Shift shift;
-    if (known && startChanged && !allDayChanged && !event.isOccurrence) {
-        shift.wallSeconds = SecondsOf(event.start) - SecondsOf(source.start);
-        shift.days = DayNumber(event.start) - DayNumber(source.start);
+         : changed.exact
+             ? changed.endInstant - changed.startInstant != source.endInstant - source.startInstant
+             : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
+    changed.hostRule = event.recurring && !event.recurrence.empty();
+    changed.recurrenceDropped = changed.hostRule || (!event.recurring && (!known || source.recurring));
+    if (known && changed.start && !changed.allDay && !event.isOccurrence) {
+        changed.shift.wallSeconds = SecondsOf(event.start) - SecondsOf(source.start);
+        changed.shift.days = DayNumber(event.start) - DayNumber(source.start);
     }
-
+    return changed;
+}
+// The lines of a source's event, parsed (they were checked when the source was read).
+std::vector<ContentLine> ParsedLines(const Source& source) {
     std::vector<ContentLine> lines(source.event.size());
-    const ContentLine* dtstart = nullptr;
-    const ContentLine* dtend = nullptr;
     for (size_t i = 0; i < lines.size(); ++i) {
         Error ignored;
-        ParseContentLine({source.event[i], 0}, lines[i], ignored);  // checked when the source was read
+        ParseContentLine({source.event[i], 0}, lines[i], ignored);
     }
+    return lines;
+}
+
+const ContentLine* FirstNamed(const std::vector<ContentLine>& lines, const char* upperName) {
     for (const ContentLine& line : lines) {
-        if (line.Is("DTSTART") && !dtstart) dtstart = &line;
-        if (line.Is("DTEND") && !dtend) dtend = &line;
+        if (line.Is(upperName)) return &line;
     }
+    return nullptr;
+}
+
+// An event changed in the store goes out as its newer version, as calendar programs
+// tell one: SEQUENCE one higher than the imported, LAST-MODIFIED and DTSTAMP the time of
+// the change.
+struct NewerVersion {
+    bool newer = false;
+    std::string sequence, stamp;  // "SEQUENCE:n", the time in UTC
+
+    // The line that replaces this one, or the line itself.
+    std::string Replacing(const ContentLine& line) const {
+        if (!newer) return line.text;
+        if (line.Is("SEQUENCE")) return sequence;
+        if (line.Is("LAST-MODIFIED") || line.Is("DTSTAMP")) return line.name + ":" + stamp;
+        return line.text;
+    }
+};
+
+NewerVersion NewerVersionOf(const Event& event, const Changes& changed, const Source& source,
+                            const std::vector<ContentLine>& lines) {
+    NewerVersion version;
+    version.newer = source.haveImported && !event.changed.empty() && changed.Any();
+    if (!version.newer) return version;
+    const ContentLine* sequence = FirstNamed(lines, "SEQUENCE");
+    const long long imported = sequence ? std::atoll(sequence->value.c_str()) : 0;
+    version.sequence = "SEQUENCE:" + std::to_string(imported < 0 ? 1 : imported + 1);
+    version.stamp = event.changed;
+    return version;
+}
+
+// The event's own lines as they came, with the modelled properties that changed since
+// the import written anew.
+void WriteSourceEvent(const Event& event, const Source& source, const CalendarZones& zones, std::string& out,
+                      std::vector<std::string>& notes) {
+    const Changes changed = CompareWithImport(event, source);
+    const DATE end = changed.endToWrite;
+    const std::vector<ContentLine> lines = ParsedLines(source);
+    const ContentLine* dtstart = FirstNamed(lines, "DTSTART");
+    const ContentLine* dtend = FirstNamed(lines, "DTEND");
     // An end with a zone of its own while the start floats (or the other way round) is
     // read on the start's clock, and written so.
     const bool startFloats = !dtstart || Floats(*dtstart);
     const bool endFloats = dtend && Floats(*dtend);
     const ContentLine* endZoneLine = (dtend && startFloats == endFloats) ? dtend : dtstart;
-    const long long* startExact = exact ? &startInstant : nullptr;
-    const long long* endExact = exact ? &endInstant : nullptr;
+    const long long* startExact = changed.exact ? &changed.startInstant : nullptr;
+    const long long* endExact = changed.exact ? &changed.endInstant : nullptr;
     const std::string what = Describe(event);
+    const NewerVersion version = NewerVersionOf(event, changed, source, lines);
 
     bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
+    bool haveSequence = false, haveLastModified = false, haveStamp = false;
     out += "BEGIN:VEVENT\r\n";
     int depth = 0;
     for (const ContentLine& line : lines) {
@@ -388,57 +476,66 @@ void WriteSourceEvent(const Event& event, const Source& source, const CalendarZo
         } else if (line.Is("END")) {
             --depth;
         } else if (depth == 0) {
+            text = version.Replacing(line);
+            haveSequence = haveSequence || line.Is("SEQUENCE");
+            haveLastModified = haveLastModified || line.Is("LAST-MODIFIED");
+            haveStamp = haveStamp || line.Is("DTSTAMP");
             if (line.Is("SUMMARY")) {
                 haveSummary = true;
-                if (subjectChanged)
+                if (changed.subject)
                     text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
             } else if (line.Is("LOCATION")) {
                 haveLocation = true;
-                if (locationChanged)
+                if (changed.location)
                     text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
             } else if (line.Is("DTSTART")) {
-                if (startChanged) {
+                if (changed.start) {
                     text =
                         TimeLine(line.name, &line, &line, event.start, startExact, event.allDay, zones, event, notes);
                 }
             } else if (line.Is("DTEND")) {
                 haveEnd = true;
-                if (endChanged) {
+                if (changed.end) {
                     text = TimeLine(line.name, &line, endZoneLine, end, endExact, event.allDay, zones, event, notes);
                 }
             } else if (line.Is("RECURRENCE-ID")) {
-                if (recurrenceIdChanged) {
+                if (changed.recurrenceId) {
                     text = TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), zones,
                                     event, notes);
                 }
             } else if (line.Is("DURATION")) {
                 haveEnd = true;
-                if (lengthChanged) {
+                if (changed.length) {
                     Duration length;
                     if (event.allDay) length.days = DayNumber(end) - DayNumber(event.start);
-                    else if (exact) length.seconds = endInstant - startInstant;
+                    else if (changed.exact) length.seconds = changed.endInstant - changed.startInstant;
                     else length.seconds = SecondsOf(end) - SecondsOf(event.start);
                     text = FormatContentLine(line.name, line.params, FormatDuration(length));
                 }
             } else if (IsRecurrenceProperty(line)) {
                 haveRule = haveRule || line.Is("RRULE") || line.Is("RDATE");
-                if (recurrenceDropped) {
+                if (changed.recurrenceDropped) {
                     text.clear();
-                } else if (shift.Any()) {
-                    text = ShiftedRecurrenceLine(line, zones, shift, line.name + " of " + what, notes);
+                } else if (changed.shift.Any()) {
+                    text = ShiftedRecurrenceLine(line, zones, changed.shift, line.name + " of " + what, notes);
                 }
             }
         }
         if (!text.empty()) AppendFoldedLine(out, text);
     }
-    if (!haveEnd && endChanged) {
+    if (!haveEnd && changed.end) {
         AppendFoldedLine(out, TimeLine("DTEND", dtstart, dtstart, end, endExact, event.allDay, zones, event, notes));
     }
     if (!haveSummary && !event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
     if (!haveLocation && !event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
-    if (hostRule) AppendFoldedLine(out, HostRule(event));
+    if (changed.hostRule) AppendFoldedLine(out, HostRule(event));
+    if (version.newer) {
+        if (!haveStamp) AppendFoldedLine(out, "DTSTAMP:" + version.stamp);
+        if (!haveLastModified) AppendFoldedLine(out, "LAST-MODIFIED:" + version.stamp);
+        if (!haveSequence) AppendFoldedLine(out, version.sequence);
+    }
     out += "END:VEVENT\r\n";
-    if (event.recurring && !haveRule && !hostRule) {
+    if (event.recurring && !haveRule && !changed.hostRule) {
         notes.push_back(what + " is recurring, but its rule is not known: it is written as a single event");
     }
 }
@@ -480,7 +577,7 @@ bool ValidDate(DATE value) {
 
 // read: the source as ReadSource gave it, when it is known already; else it is read here.
 void WriteEvent(const Event& event, const std::string& uid, const Source* read, const CalendarZones& zones,
-                std::string& out, std::vector<std::string>& notes) {
+                DeviceTimes& device, std::string& out, std::vector<std::string>& notes) {
     if (!ValidDate(event.start) || !ValidDate(event.end) || (event.isOccurrence && !ValidDate(event.recurrenceId))) {
         notes.push_back(Describe(event) + " is left out: its start or end is not a valid date");
         return;
@@ -498,7 +595,7 @@ void WriteEvent(const Event& event, const std::string& uid, const Source* read, 
     if (!source.is_null()) {
         notes.push_back(Describe(event) + " is written from its fields alone: its iCalendar source is damaged");
     }
-    WriteNewEvent(event, uid, out, notes);
+    WriteNewEvent(event, uid, device, out, notes);
 }
 
 }  // namespace
@@ -526,13 +623,14 @@ struct Written {
     std::string text;
     std::vector<Piece> pieces;
     std::vector<std::string> notes;
+    DeviceTimes device;  // of the events written from their fields alone
 
     // source: the event's, read already (null: read it, if it has one).
     void Write(size_t index, const Event& event, const Source* source, const CalendarZones& zones) {
         pieces.push_back({index, text.size(), notes.size()});
-        WriteEvent(event, event.uid, source, zones, text, notes);
+        WriteEvent(event, event.uid, source, zones, device, text, notes);
         for (const Event& exception : event.exceptions) {
-            WriteEvent(exception, event.uid, nullptr, zones, text, notes);
+            WriteEvent(exception, event.uid, nullptr, zones, device, text, notes);
         }
     }
     size_t End(size_t piece) const { return piece + 1 < pieces.size() ? pieces[piece + 1].begin : text.size(); }
@@ -554,6 +652,29 @@ void Merge(const Written& a, const Written& b, std::string& out, std::vector<std
     }
 }
 
+// The device's VTIMEZONE, for the years of the times written in it, unless the calendar
+// defines the zone itself.
+void AppendDeviceZone(const CalendarBlock& block, const DeviceTimes& a, const DeviceTimes& b, std::string& out) {
+    int first = 0, last = 0;
+    for (const DeviceTimes* used : {&a, &b}) {
+        if (used->firstYear == 0) continue;
+        first = first == 0 ? used->firstYear : std::min(first, used->firstYear);
+        last = std::max(last, used->lastYear);
+    }
+    if (first == 0) return;
+    for (const std::vector<std::string>& timezone : block.timezones) {
+        for (const std::string& text : timezone) {
+            ContentLine line;
+            Error ignored;
+            if (ParseContentLine({text, 0}, line, ignored) && line.Is("TZID") && UnescapeText(line.value) == a.tzid)
+                return;
+        }
+    }
+    DeviceTimeZone zone;
+    if (!DescribeDeviceZone(first, last, zone)) return;
+    for (const std::string& line : zone.lines) AppendFoldedLine(out, line);
+}
+
 }  // namespace
 
 std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eventAt, const CalendarTable& calendars,
@@ -563,6 +684,8 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
     std::vector<CalendarZones> zones;  // of each group
     std::vector<Written> written;      // by each group
     std::vector<size_t> homeless;
+    DeviceTimes device;
+    device.tzid = DeviceZoneName();
     for (size_t i = 0; i < count; ++i) {
         const Event event = eventAt(i);
         Source source;
@@ -577,6 +700,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             zones.emplace_back();
             zones.back().Define(group->block.timezones);
             written.emplace_back();
+            written.back().device = device;
         }
         const size_t g = static_cast<size_t>(group - groups.data());
         written[g].Write(i, event, &source, zones[g]);
@@ -584,6 +708,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
     // Events of no known calendar join the first that is no iTIP message (METHOD).
     size_t home = groups.size();
     Written homelessWritten;
+    homelessWritten.device = device;
     if (!homeless.empty()) {
         for (size_t g = 0; g < groups.size() && home == groups.size(); ++g) {
             if (groups[g].block.Property("METHOD").empty()) home = g;
@@ -607,6 +732,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
         for (const std::vector<std::string>& timezone : group.block.timezones) {
             for (const std::string& line : timezone) AppendFoldedLine(out, line);
         }
+        AppendDeviceZone(group.block, written[g].device, g == home ? homelessWritten.device : DeviceTimes(), out);
         Merge(written[g], g == home ? homelessWritten : Written(), out, notes);
         // What is written is not needed twice.
         written[g] = Written();

@@ -48,7 +48,57 @@ bool PlaceInZone(TimeValue& time, const Zone& zone) {
     return time.hasInstant && InstantToDevice(time.instant, time.device);
 }
 
-bool ReadTimeProperty(const ContentLine& line, const CalendarZones& zones, TimeValue& time, Error& error) {
+// What the VEVENTs of one calendar are read with, and where the repairs that leniency
+// made are told.
+struct EventContext {
+    const Document& document;
+    const CalendarZones& zones;
+    std::string method;  // the calendar's METHOD, empty when it is no iTIP message
+    std::string key;     // of the calendar
+    bool strict;
+    std::vector<std::string>& repairs;  // "line N: ... read as ..."
+
+    void Repair(int line, const std::string& what) {
+        repairs.push_back("line " + std::to_string(line) + ": " + what);
+    }
+};
+
+// Names that writers put as the TZID of a time that ends in "Z" (UTC already).
+bool IsUtcZoneName(const std::string& name) {
+    for (const char* utc : {"UTC", "Etc/UTC", "GMT", "Etc/GMT", "Z"}) {
+        if (EqualsNoCase(name, utc)) return true;
+    }
+    return false;
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+// The zone a date-time line names with TZID, the leniency for what every reader takes
+// counted as a repair.
+bool ReadTimeZone(const ContentLine& line, const TimeValue& time, EventContext& context, Zone& zone,
+                  Error& error) {
+    const std::string name = line.ParamValue("TZID");
+    std::string whatWrong;
+    if (time.wall.utc) {
+        if (context.strict || !IsUtcZoneName(name)) {
+            error = {line.line, line.name + ": a UTC time (ending in Z) cannot have a TZID"};
+            return false;
+        }
+        context.Repair(line.line, line.name + ": the UTC time with TZID=" + name + " read as UTC");
+        zone.kind = Zone::Utc;
+        return true;
+    }
+    const bool blank = IsBlank(name);
+    if ((blank && context.strict) || !context.zones.Find(name, zone, whatWrong)) {
+        error = {line.line, "unknown time zone \"" + name + "\" in " + line.name + ": " +
+                                (whatWrong.empty() ? "a blank TZID names no zone" : whatWrong)};
+        return false;
+    }
+    if (blank) context.Repair(line.line, line.name + ": the blank TZID read as the calendar's VTIMEZONE of blank name");
+    return true;
+}
+
+bool ReadTimeProperty(const ContentLine& line, EventContext& context, TimeValue& time, Error& error) {
     std::string whatWrong;
     if (!ParseDateTimeValue(line.value, time.wall, whatWrong)) {
         error = {line.line, line.name + ": " + whatWrong};
@@ -63,17 +113,8 @@ bool ReadTimeProperty(const ContentLine& line, const CalendarZones& zones, TimeV
         return false;
     }
     Zone zone;
-    const Parameter* tzid = line.Param("TZID");
-    if (tzid && !time.wall.isDate) {
-        const std::string name = tzid->values.empty() ? std::string() : tzid->values.front();
-        if (time.wall.utc) {
-            error = {line.line, line.name + ": a UTC time (ending in Z) cannot have a TZID"};
-            return false;
-        }
-        if (!zones.Find(name, zone, whatWrong)) {
-            error = {line.line, "unknown time zone \"" + name + "\" in " + line.name + ": " + whatWrong};
-            return false;
-        }
+    if (line.Param("TZID") && !time.wall.isDate) {
+        if (!ReadTimeZone(line, time, context, zone, error)) return false;
     } else if (time.wall.utc) {
         zone.kind = Zone::Utc;
     }
@@ -120,10 +161,8 @@ void NoteUnreadableLines(const Component& component, std::vector<std::string>& n
 
 enum class EventRead { event, fault, notAnEvent };
 
-// One VEVENT of the calendar of key. fault: it cannot be imported (error says where and
-// why); notAnEvent: an iTIP message about an event (error says which and why it is left out).
-EventRead ImportEvent(const Document& document, const Component& component, const CalendarZones& zones,
-                      const std::string& method, const std::string& key, Event& event, Error& error) {
+// The properties of a VEVENT that import models, each at most once.
+struct EventLines {
     const ContentLine* summary = nullptr;
     const ContentLine* location = nullptr;
     const ContentLine* dtstart = nullptr;
@@ -132,139 +171,188 @@ EventRead ImportEvent(const Document& document, const Component& component, cons
     const ContentLine* uid = nullptr;
     const ContentLine* recurrenceId = nullptr;
     bool recurring = false;
+};
+
+bool FindEventLines(const Document& document, const Component& component, EventLines& found, Error& error) {
     for (size_t index : component.properties) {
         const ContentLine& line = document.lines[index];
         const ContentLine** single = nullptr;
-        if (line.Is("SUMMARY")) single = &summary;
-        else if (line.Is("LOCATION")) single = &location;
-        else if (line.Is("DTSTART")) single = &dtstart;
-        else if (line.Is("DTEND")) single = &dtend;
-        else if (line.Is("DURATION")) single = &duration;
-        else if (line.Is("UID")) single = &uid;
-        else if (line.Is("RECURRENCE-ID")) single = &recurrenceId;
+        if (line.Is("SUMMARY")) single = &found.summary;
+        else if (line.Is("LOCATION")) single = &found.location;
+        else if (line.Is("DTSTART")) single = &found.dtstart;
+        else if (line.Is("DTEND")) single = &found.dtend;
+        else if (line.Is("DURATION")) single = &found.duration;
+        else if (line.Is("UID")) single = &found.uid;
+        else if (line.Is("RECURRENCE-ID")) single = &found.recurrenceId;
         else if (line.Is("RRULE")) {
             if (!ContainsNoCase(line.value, "FREQ=")) {
                 error = {line.line, "RRULE without FREQ"};
-                return EventRead::fault;
+                return false;
             }
-            recurring = true;
+            found.recurring = true;
         } else if (line.Is("RDATE") && !line.value.empty()) {
-            recurring = true;  // the dates alone make it recur
+            found.recurring = true;  // the dates alone make it recur
         }
         if (single && *single) {
             error = {line.line, line.name + " appears twice in " + LineRef(document, component)};
-            return EventRead::fault;
+            return false;
         }
         if (single) *single = &line;
     }
-    if (!dtstart) {
-        error = {document.lines[component.begin].line, LineRef(document, component) + " has no DTSTART"};
-        // Under METHOD (iTIP) a VEVENT may go without: a reply or a cancellation.
-        if (!method.empty()) {
-            error.message += ": under METHOD:" + method + " it is a message about an event, not an event";
-            return EventRead::notAnEvent;
-        }
-        return EventRead::fault;
-    }
-    if (dtend && duration) {
-        error = {duration->line, LineRef(document, component) + " has both DTEND and DURATION"};
-        return EventRead::fault;
-    }
+    return true;
+}
 
-    TimeValue start;
-    if (!ReadTimeProperty(*dtstart, zones, start, error)) return EventRead::fault;
+// A DURATION, with the trailing "T" that some writers leave after whole days ("P3DT").
+bool ReadDuration(const ContentLine& line, EventContext& context, Duration& length, Error& error) {
+    std::string whatWrong;
+    if (ParseDuration(line.value, length, whatWrong)) return true;
+    const std::string& value = line.value;
+    std::string ignored;
+    if (!context.strict && value.size() > 1 && value.back() == 'T' &&
+        ParseDuration(value.substr(0, value.size() - 1), length, ignored)) {
+        context.Repair(line.line, "DURATION \"" + value + "\" read as \"" + value.substr(0, value.size() - 1) + "\"");
+        return true;
+    }
+    error = {line.line, "DURATION: " + whatWrong};
+    return false;
+}
+
+// Where an event ends, device-local and, when it has a zone, as an instant.
+struct EventEnd {
+    DateTime device;
+    bool hasInstant = false;
+    long long instant = 0;
+};
+
+bool ReadEndTime(const ContentLine& dtend, const TimeValue& start, EventContext& context, EventEnd& result,
+                 Error& error) {
     const bool allDay = start.wall.isDate;
-    DateTime endDevice;
-    bool hasEndInstant = false;
-    long long endInstant = 0;
-    if (dtend) {
-        TimeValue end;
-        if (!ReadTimeProperty(*dtend, zones, end, error)) return EventRead::fault;
-        if (end.wall.isDate != allDay) {
-            error = {dtend->line,
-                     allDay ? "DTEND must be a DATE like DTSTART" : "DTEND must be a DATE-TIME like DTSTART"};
-            return EventRead::fault;
+    TimeValue end;
+    if (!ReadTimeProperty(dtend, context, end, error)) return false;
+    if (end.wall.isDate != allDay) {
+        error = {dtend.line, allDay ? "DTEND must be a DATE like DTSTART" : "DTEND must be a DATE-TIME like DTSTART"};
+        return false;
+    }
+    // A floating start with a zoned end (or the other way round): the end counts on the
+    // start's clock, so that the event reads the same on every device.
+    if (!allDay && (start.zone.kind == Zone::Floating) != (end.zone.kind == Zone::Floating)) {
+        end.wall.utc = false;
+        if (!PlaceInZone(end, start.zone)) {
+            error = {dtend.line, "DTEND: the time \"" + dtend.value + "\" cannot be converted"};
+            return false;
         }
-        // A floating start with a zoned end (or the other way round): the end counts on
-        // the start's clock, so that the event reads the same on every device.
-        if (!allDay && (start.zone.kind == Zone::Floating) != (end.zone.kind == Zone::Floating)) {
-            end.wall.utc = false;
-            if (!PlaceInZone(end, start.zone)) {
-                error = {dtend->line, "DTEND: the time \"" + dtend->value + "\" cannot be converted"};
-                return EventRead::fault;
-            }
+    }
+    if (EndsBeforeStart(start, end)) {
+        error = {dtend.line, "DTEND is before DTSTART"};
+        return false;
+    }
+    result.device = end.device;
+    result.hasInstant = end.hasInstant;
+    result.instant = end.instant;
+    // An all-day event whose end equals its start still covers its day.
+    if (allDay && ToCivilSeconds(end.device) == ToCivilSeconds(start.device)) result.device = AddDays(start.device, 1);
+    return true;
+}
+
+bool EndAfterDuration(const ContentLine& duration, const TimeValue& start, EventContext& context, EventEnd& result,
+                      Error& error) {
+    Duration length;
+    if (!ReadDuration(duration, context, length, error)) return false;
+    if (start.wall.isDate) {
+        // Whole days given in seconds (PT86400S) are days too.
+        if (length.seconds % kSecondsPerDay != 0) {
+            error = {duration.line, "DURATION of an all-day event must be whole days or weeks"};
+            return false;
         }
-        if (EndsBeforeStart(start, end)) {
-            error = {dtend->line, "DTEND is before DTSTART"};
-            return EventRead::fault;
-        }
-        endDevice = end.device;
-        hasEndInstant = end.hasInstant;
-        endInstant = end.instant;
-        // An all-day event whose end equals its start still covers its day.
-        if (allDay && ToCivilSeconds(end.device) == ToCivilSeconds(start.device)) endDevice = AddDays(start.device, 1);
-    } else if (duration) {
-        Duration length;
-        std::string whatWrong;
-        if (!ParseDuration(duration->value, length, whatWrong)) {
-            error = {duration->line, "DURATION: " + whatWrong};
-            return EventRead::fault;
-        }
-        if (allDay) {
-            // Whole days given in seconds (PT86400S) are days too.
-            if (length.seconds % kSecondsPerDay != 0) {
-                error = {duration->line, "DURATION of an all-day event must be whole days or weeks"};
-                return EventRead::fault;
-            }
-            endDevice = AddDays(start.device, length.days + length.seconds / kSecondsPerDay);
-        } else if (start.hasInstant) {
-            hasEndInstant = AddDurationToInstant(start.zone, start.wall, length, endInstant) &&
-                            InstantToDevice(endInstant, endDevice);
-            if (!hasEndInstant) {
-                error = {duration->line, "DURATION: the end lies outside the years 1601 to 9999"};
-                return EventRead::fault;
-            }
-        } else {
-            endDevice = FromCivilSeconds(ToCivilSeconds(AddDays(start.device, length.days)) + length.seconds);
+        result.device = AddDays(start.device, length.days + length.seconds / kSecondsPerDay);
+    } else if (start.hasInstant) {
+        result.hasInstant = AddDurationToInstant(start.zone, start.wall, length, result.instant) &&
+                            InstantToDevice(result.instant, result.device);
+        if (!result.hasInstant) {
+            error = {duration.line, "DURATION: the end lies outside the years 1601 to 9999"};
+            return false;
         }
     } else {
-        endDevice = allDay ? AddDays(start.device, 1) : start.device;
-        hasEndInstant = start.hasInstant;
-        endInstant = start.instant;
+        result.device = FromCivilSeconds(ToCivilSeconds(AddDays(start.device, length.days)) + length.seconds);
     }
-    DateTime check;
-    if (!FromOleDate(ToOleDate(endDevice), check) || !FromOleDate(ToOleDate(start.device), check)) {
-        error = {dtstart->line, "the event lies outside the years 1601 to 9999"};
-        return EventRead::fault;
-    }
-    TimeValue occurrence;
-    if (recurrenceId && !ReadTimeProperty(*recurrenceId, zones, occurrence, error)) return EventRead::fault;
+    return true;
+}
 
-    event = Event();
-    const std::string subject = summary ? UnescapeText(summary->value) : std::string();
-    const std::string place = location ? UnescapeText(location->value) : std::string();
-    event.subject = win32::FromUtf8(subject);
-    event.location = win32::FromUtf8(place);
-    if (uid) event.uid = UnescapeText(uid->value);
-    event.start = ToOleDate(start.device);
-    event.end = ToOleDate(endDevice);
-    event.allDay = allDay;
-    event.recurring = recurring;
-    event.isOccurrence = recurrenceId != nullptr;
-    if (recurrenceId) event.recurrenceId = ToOleDate(occurrence.device);
-    event.calendar = key;
+// The end by DTEND, by DURATION, or (neither) a day for an all-day event, else the start.
+bool ReadEnd(const EventLines& lines, const TimeValue& start, EventContext& context, EventEnd& end, Error& error) {
+    if (lines.dtend) return ReadEndTime(*lines.dtend, start, context, end, error);
+    if (lines.duration) return EndAfterDuration(*lines.duration, start, context, end, error);
+    end.device = start.wall.isDate ? AddDays(start.device, 1) : start.device;
+    end.hasInstant = start.hasInstant;
+    end.instant = start.instant;
+    return true;
+}
+
+// What export needs of the event: its lines and how it was imported.
+std::string SourceOf(const EventContext& context, const Component& component, const Event& event,
+                     const std::string& subject, const std::string& place, const TimeValue& start,
+                     const EventEnd& end) {
     json source = json::object();
-    source["calendar"] = key;
-    source["event"] = LinesOf(document, component.begin + 1, component.end);
+    source["calendar"] = context.key;
+    source["event"] = LinesOf(context.document, component.begin + 1, component.end);
     json& imported = source["imported"];
     imported = {{"subject", subject}, {"location", place},
                 {"start", event.start}, {"end", event.end}, {"allDay", event.allDay}, {"recurring", event.recurring}};
     if (event.isOccurrence) imported["recurrenceId"] = event.recurrenceId;
-    if (start.hasInstant && hasEndInstant) {
+    if (start.hasInstant && end.hasInstant) {
         imported["startInstant"] = start.instant;
-        imported["endInstant"] = endInstant;
+        imported["endInstant"] = end.instant;
     }
-    event.source = source.dump();  // the lines and texts of a document are UTF-8
+    return source.dump();  // the lines and texts of a document are UTF-8
+}
+
+// One VEVENT of the context's calendar. fault: it cannot be imported (error says where and
+// why); notAnEvent: an iTIP message about an event (error says which and why it is left out).
+EventRead ImportEvent(EventContext& context, const Component& component, Event& event, Error& error) {
+    const Document& document = context.document;
+    EventLines lines;
+    if (!FindEventLines(document, component, lines, error)) return EventRead::fault;
+    if (!lines.dtstart) {
+        error = {document.lines[component.begin].line, LineRef(document, component) + " has no DTSTART"};
+        // Under METHOD (iTIP) a VEVENT may go without: a reply or a cancellation.
+        if (!context.method.empty()) {
+            error.message += ": under METHOD:" + context.method + " it is a message about an event, not an event";
+            return EventRead::notAnEvent;
+        }
+        return EventRead::fault;
+    }
+    if (lines.dtend && lines.duration) {
+        error = {lines.duration->line, LineRef(document, component) + " has both DTEND and DURATION"};
+        return EventRead::fault;
+    }
+
+    TimeValue start;
+    EventEnd end;
+    if (!ReadTimeProperty(*lines.dtstart, context, start, error) || !ReadEnd(lines, start, context, end, error))
+        return EventRead::fault;
+    DateTime check;
+    if (!FromOleDate(ToOleDate(end.device), check) || !FromOleDate(ToOleDate(start.device), check)) {
+        error = {lines.dtstart->line, "the event lies outside the years 1601 to 9999"};
+        return EventRead::fault;
+    }
+    TimeValue occurrence;
+    if (lines.recurrenceId && !ReadTimeProperty(*lines.recurrenceId, context, occurrence, error))
+        return EventRead::fault;
+
+    event = Event();
+    const std::string subject = lines.summary ? UnescapeText(lines.summary->value) : std::string();
+    const std::string place = lines.location ? UnescapeText(lines.location->value) : std::string();
+    event.subject = win32::FromUtf8(subject);
+    event.location = win32::FromUtf8(place);
+    if (lines.uid) event.uid = UnescapeText(lines.uid->value);
+    event.start = ToOleDate(start.device);
+    event.end = ToOleDate(end.device);
+    event.allDay = start.wall.isDate;
+    event.recurring = lines.recurring;
+    event.isOccurrence = lines.recurrenceId != nullptr;
+    if (lines.recurrenceId) event.recurrenceId = ToOleDate(occurrence.device);
+    event.calendar = context.key;
+    event.source = SourceOf(context, component, event, subject, place, start, end);
     return EventRead::event;
 }
 
@@ -356,7 +444,8 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
         }
         CalendarZones zones;
         zones.Define(document, calendar);
-        const std::string method = block.Property("METHOD");
+        std::vector<std::string> repairs;  // of the event being read: told only when it is taken
+        EventContext context{document, zones, block.Property("METHOD"), key, options.strict, repairs};
         for (const Component& child : calendar.children) {
             if (child.name == "VTIMEZONE") continue;
             const int beginLine = document.lines[child.begin].line;
@@ -368,7 +457,8 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
             Event event;
             Error fault;
             EventRead read = EventRead::fault;
-            if (!HasFault(child, fault)) read = ImportEvent(document, child, zones, method, key, event, fault);
+            repairs.clear();
+            if (!HasFault(child, fault)) read = ImportEvent(context, child, event, fault);
             if (read == EventRead::fault && options.strict) {
                 error = fault;
                 return false;
@@ -379,6 +469,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
                 result.skipped.push_back({fault.line, child.name, fault.message, read == EventRead::fault});
                 continue;
             }
+            result.repairs.insert(result.repairs.end(), repairs.begin(), repairs.end());
             events.push_back(std::move(event));
         }
         result.calendars.emplace_back(key, std::move(block));

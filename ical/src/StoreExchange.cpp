@@ -1,7 +1,9 @@
 #include "ical/StoreExchange.h"
 
 #include "ical/Component.h"
+#include "ical/DateTime.h"
 #include "ical/Encoding.h"
+#include "ical/VTimeZone.h"
 
 #include "win32/Error.h"
 #include "win32/File.h"
@@ -226,79 +228,220 @@ pim::AppointmentException ToException(Event event) {
     return exception;
 }
 
+// Which occurrence of a series a RECURRENCE-ID names, whatever its form: the instant it
+// stands for (a TZID, UTC, or a floating time on the series' clock), or for a DATE its day.
+// Two forms of one occurrence give the same identity.
+class OccurrenceIdentity {
+public:
+    explicit OccurrenceIdentity(const CalendarTable& calendars) : m_calendars(calendars) {}
+
+    // The zone a series' own times count in, from its source's DTSTART: a floating
+    // occurrence of it counts there.
+    Zone SeriesZone(const std::string& source, const std::string& calendar) {
+        std::vector<std::string> lines;
+        const json* event = nullptr;
+        const json value = ParseSource(source);
+        if (value.is_object() && value.contains("event")) event = &value["event"];
+        Zone zone;
+        if (!event || !ReadLineList(*event, lines)) return zone;
+        for (const std::string& text : lines) {
+            ContentLine line;
+            Error ignored;
+            if (!ParseContentLine({text, 0}, line, ignored) || !line.Is("DTSTART")) continue;
+            if (!line.value.empty() && line.value.back() == 'Z') zone.kind = Zone::Utc;
+            else if (line.Param("TZID")) FindIn(calendar, line.ParamValue("TZID"), zone);
+            break;
+        }
+        return zone;
+    }
+
+    // recurrenceId: "TZID:value" as EventRevision gives it.
+    std::string Of(const std::string& recurrenceId, const std::string& calendar, const Zone& seriesZone) {
+        const size_t colon = recurrenceId.rfind(':');
+        const std::string tzid = colon == std::string::npos ? std::string() : recurrenceId.substr(0, colon);
+        const std::string value = colon == std::string::npos ? recurrenceId : recurrenceId.substr(colon + 1);
+        DateTime wall;
+        std::string ignored;
+        if (!ParseDateTimeValue(value, wall, ignored)) return "?" + recurrenceId;
+        if (wall.isDate) return DayKey(wall);
+        Zone zone = seriesZone;
+        if (wall.utc) zone.kind = Zone::Utc;
+        else if (!tzid.empty() && !FindIn(calendar, tzid, zone)) return "?" + recurrenceId;
+        wall.utc = false;
+        long long instant = 0;
+        return ZoneToInstant(zone, wall, instant) ? InstantKey(instant) : "?" + recurrenceId;
+    }
+
+    // An exception that came from no file: by its original start on the device's clock.
+    static std::string OfDeviceTime(DATE originalStart, bool allDay) {
+        DateTime device;
+        long long instant = 0;
+        if (!FromOleDate(originalStart, device)) return "?";
+        if (allDay) return DayKey(device);
+        return ZoneToInstant(Zone(), device, instant) ? InstantKey(instant) : "?";
+    }
+
+private:
+    static std::string DayKey(const DateTime& time) {
+        DateTime day = time;
+        day.hour = day.minute = day.second = 0;
+        day.utc = false;
+        return "D" + std::to_string(ToCivilSeconds(day) / 86400);
+    }
+    static std::string InstantKey(long long instant) { return "I" + std::to_string(instant); }
+
+    bool FindIn(const std::string& calendar, const std::string& tzid, Zone& zone) {
+        auto zones = m_zones.find(calendar);
+        if (zones == m_zones.end()) {
+            zones = m_zones.emplace(calendar, CalendarZones()).first;
+            for (const auto& kept : m_calendars) {
+                if (kept.first == calendar) zones->second.Define(kept.second.timezones);
+            }
+        }
+        std::string ignored;
+        return zones->second.Find(tzid, zone, ignored);
+    }
+
+    const CalendarTable& m_calendars;
+    std::map<std::string, CalendarZones> m_zones;  // of each calendar, made when first asked
+};
+
 // The store's side of one import: finds what the store has of an event and puts the
-// file's copy in, by the rules of AddToStore.
+// file's copy in, by the rules of AddToStore. Each lookup is by index, so that a file's
+// thousands of occurrences take time in proportion to their number.
 class Merger {
 public:
-    Merger(pim::AppointmentStore& store, StoreImport& result) : m_store(store), m_result(result) {
+    Merger(pim::AppointmentStore& store, const CalendarTable& calendars, StoreImport& result)
+        : m_store(store), m_result(result), m_identity(calendars) {
         for (size_t i = 0; i < store.Items().size(); ++i) Index(i);
     }
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        EventRevision revision = ReadSourceKeys(event.source).revision;
+        const SourceKeys keys = ReadSourceKeys(event.source);
+        const EventRevision& revision = keys.revision;
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
-                if (pim::Appointment* series = Find(revision.uid, std::string())) {
-                    PutException(*series, std::move(event), revision);
+                if (const size_t* series = Found(m_series, revision.uid)) {
+                    PutException(*series, std::move(event), keys);
                     return true;
                 }
-            }
-            if (pim::Appointment* stored = Find(revision.uid, revision.recurrenceId)) {
+                const Identity alone(revision.uid, m_identity.Of(revision.recurrenceId, keys.calendar, Zone()));
+                if (const size_t* stored = Found(m_alone, alone)) {
+                    PutNewer(*stored, std::move(event), revision);
+                    return true;
+                }
+            } else if (const size_t* stored = Found(m_series, revision.uid)) {
                 std::vector<Event> exceptions = std::move(event.exceptions);
-                if (revision.Supersedes(KeysOf(stored->extra).revision)) {
-                    Update(*stored, std::move(event));
-                    Touched(stored->oid);
-                } else {
-                    ++m_result.unchanged;
+                if (!PutNewer(*stored, std::move(event), revision)) {
+                    for (Event& exception : exceptions)
+                        PutException(*stored, std::move(exception), ReadSourceKeys(exception.source));
+                    return true;
                 }
-                for (Event& exception : exceptions) {
-                    const EventRevision own = ReadSourceKeys(exception.source).revision;
-                    PutException(*stored, std::move(exception), own);
-                }
+                // A newer copy of a series comes with its exceptions as the file has them.
+                m_store.Items()[*stored].exceptions.clear();
+                m_exceptions.erase(*stored);
+                for (Event& exception : exceptions)
+                    PutException(*stored, std::move(exception), ReadSourceKeys(exception.source));
                 return true;
             }
         }
+        std::vector<Event> exceptions = std::move(event.exceptions);
         const LONG oid = m_store.Add(ToAppointment(std::move(event)));
         if (oid == 0) {
             error.message = L"the store has no identifiers left";
             return false;
         }
-        if (!revision.uid.empty())
-            m_index.emplace(Identity(std::move(revision.uid), std::move(revision.recurrenceId)),
-                            m_store.Items().size() - 1);
         m_result.added.push_back(oid);
         m_touched.insert(oid);
+        const size_t position = m_store.Items().size() - 1;
+        if (!duplicate) Index(position, keys);
+        for (Event& exception : exceptions) {
+            if (duplicate) m_store.Items()[position].exceptions.push_back(ToException(std::move(exception)));
+            else PutException(position, std::move(exception), ReadSourceKeys(exception.source));
+        }
         return true;
     }
 
 private:
-    using Identity = std::pair<std::string, std::string>;  // UID, RECURRENCE-ID
+    using Identity = std::pair<std::string, std::string>;  // UID, occurrence
 
-    void Index(size_t position) {
-        const EventRevision revision = KeysOf(m_store.Items()[position].extra).revision;
-        if (!revision.uid.empty()) m_index.emplace(Identity(revision.uid, revision.recurrenceId), position);
+    // The occurrences of one series that the store has, by their identity.
+    struct SeriesExceptions {
+        Zone zone;  // of the series' times
+        std::unordered_map<std::string, size_t> byOccurrence;
+    };
+
+    template <class Map, class Key>
+    static const size_t* Found(const Map& map, const Key& key) {
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : &found->second;
     }
 
-    pim::Appointment* Find(const std::string& uid, const std::string& recurrenceId) {
-        const auto found = m_index.find(Identity(uid, recurrenceId));
-        return found == m_index.end() ? nullptr : &m_store.Items()[found->second];
+    void Index(size_t position) { Index(position, KeysOf(m_store.Items()[position].extra)); }
+    void Index(size_t position, const SourceKeys& keys) {
+        const EventRevision& revision = keys.revision;
+        if (revision.uid.empty()) return;
+        if (revision.recurrenceId.empty()) {
+            m_series.emplace(revision.uid, position);
+        } else {
+            m_alone.emplace(Identity(revision.uid, m_identity.Of(revision.recurrenceId, keys.calendar, Zone())),
+                            position);
+        }
     }
 
-    void PutException(pim::Appointment& series, Event occurrence, const EventRevision& revision) {
-        for (pim::AppointmentException& exception : series.exceptions) {
-            const EventRevision stored = KeysOf(exception.extra).revision;
-            if (stored.recurrenceId != revision.recurrenceId) continue;
-            if (revision.Supersedes(stored)) {
+    // The identity of an occurrence of the series, from its source or, without one, its
+    // original start.
+    std::string OccurrenceOf(const SeriesExceptions& series, const SourceKeys& keys, DATE originalStart,
+                             bool allDay) {
+        if (keys.revision.recurrenceId.empty()) return OccurrenceIdentity::OfDeviceTime(originalStart, allDay);
+        return m_identity.Of(keys.revision.recurrenceId, keys.calendar, series.zone);
+    }
+
+    SeriesExceptions& ExceptionsOf(size_t position) {
+        auto found = m_exceptions.find(position);
+        if (found != m_exceptions.end()) return found->second;
+        SeriesExceptions& series = m_exceptions[position];
+        const pim::Appointment& stored = m_store.Items()[position];
+        const std::string source = SourceTextOf(stored.extra);
+        series.zone = m_identity.SeriesZone(source, ReadSourceKeys(source, false).calendar);
+        for (size_t i = 0; i < stored.exceptions.size(); ++i) {
+            const pim::AppointmentException& exception = stored.exceptions[i];
+            series.byOccurrence.emplace(
+                OccurrenceOf(series, KeysOf(exception.extra), exception.originalStart, stored.allDay), i);
+        }
+        return series;
+    }
+
+    // The file's copy replaces the stored one when it is newer; true when it did.
+    bool PutNewer(size_t position, Event event, const EventRevision& revision) {
+        pim::Appointment& stored = m_store.Items()[position];
+        if (!revision.Supersedes(KeysOf(stored.extra).revision)) {
+            ++m_result.unchanged;
+            return false;
+        }
+        Update(stored, std::move(event));
+        Touched(stored.oid);
+        return true;
+    }
+
+    void PutException(size_t position, Event occurrence, const SourceKeys& keys) {
+        SeriesExceptions& series = ExceptionsOf(position);
+        pim::Appointment& stored = m_store.Items()[position];
+        const std::string identity = OccurrenceOf(series, keys, occurrence.recurrenceId, stored.allDay);
+        if (const size_t* index = Found(series.byOccurrence, identity)) {
+            pim::AppointmentException& exception = stored.exceptions[*index];
+            if (keys.revision.Supersedes(KeysOf(exception.extra).revision)) {
                 exception = ToException(std::move(occurrence));
-                Touched(series.oid);
+                Touched(stored.oid);
             } else {
                 ++m_result.unchanged;
             }
             return;
         }
-        series.exceptions.push_back(ToException(std::move(occurrence)));
-        Touched(series.oid);
+        series.byOccurrence.emplace(identity, stored.exceptions.size());
+        stored.exceptions.push_back(ToException(std::move(occurrence)));
+        Touched(stored.oid);
     }
 
     // The file's copy replaces what the appointment modelled; its identifier, its
@@ -322,8 +465,11 @@ private:
 
     pim::AppointmentStore& m_store;
     StoreImport& m_result;
-    std::map<Identity, size_t> m_index;  // the first appointment of each identity
-    std::unordered_set<LONG> m_touched;   // added or updated
+    OccurrenceIdentity m_identity;
+    std::unordered_map<std::string, size_t> m_series;  // the first series of each UID
+    std::map<Identity, size_t> m_alone;                 // occurrences stored without their series
+    std::unordered_map<size_t, SeriesExceptions> m_exceptions;  // of the series asked for so far
+    std::unordered_set<LONG> m_touched;                          // added or updated
 };
 
 // Calendars that no appointment names any more are dropped. Those that the appointments
@@ -396,8 +542,20 @@ pim::Appointment ToAppointment(Event event) {
     return appointment;
 }
 
+namespace {
+
+std::string UtcText(DATE utc) {
+    DateTime time;
+    if (utc == 0 || !FromOleDate(utc, time)) return std::string();
+    time.utc = true;
+    return FormatDateTimeValue(time);
+}
+
+}  // namespace
+
 Event ToEvent(const pim::Appointment& appointment) {
     Event event;
+    event.changed = UtcText(appointment.changed);
     event.subject = appointment.subject;
     event.location = appointment.location;
     event.start = appointment.start;
@@ -425,6 +583,7 @@ Event ToEvent(const pim::Appointment& appointment) {
         exception.uid = event.uid;
         exception.source = SourceTextOf(stored.extra);
         exception.calendar = event.calendar;
+        exception.changed = event.changed;
         event.exceptions.push_back(std::move(exception));
     }
     return event;
@@ -462,6 +621,7 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
                              ": only events are imported");
     }
     file.notes.insert(file.notes.end(), result.notes.begin(), result.notes.end());
+    file.repairs = std::move(result.repairs);
     file.skipped = static_cast<int>(result.skipped.size());
     file.calendars = std::move(result.calendars);
     file.events = std::move(result.events);
@@ -487,7 +647,7 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 }
                 keys[calendar.first] = key;
             }
-            Merger merger(current, result);
+            Merger merger(current, table, result);
             std::set<std::string> namedByAdded;
             for (Event& event : file.events) {
                 SetCalendarKey(event, keys[event.calendar]);

@@ -437,7 +437,10 @@ void CalendarZones::Define(const Document& document, const Component& calendar) 
         Defined defined;
         defined.tzid = VTimeZoneId(document, child);
         defined.rules = ReadVTimeZone(document, child, defined.problem);
-        if (!defined.tzid.empty()) m_defined.push_back(std::move(defined));
+        // A blank TZID (Exchange writes one) is a name too, which a blank TZID parameter names.
+        bool named = !defined.tzid.empty();
+        for (size_t index : child.properties) named = named || document.lines[index].Is("TZID");
+        if (named) m_defined.push_back(std::move(defined));
     }
 }
 

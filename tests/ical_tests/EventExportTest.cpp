@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
+#include "ical/DeviceTimeZone.h"
 #include "ical/Event.h"
 
 #include <algorithm>
@@ -222,7 +223,19 @@ TEST(IcalExport, WritesEventsOfTheStoreThatCameFromNoFile) {
     EXPECT_EQ("PRODID:-//Korvane//Tarvix pimhost//EN", lines[1]);
     EXPECT_EQ("VERSION:2.0", lines[2]);
     const std::string body = text.substr(text.find("BEGIN:VEVENT"));
-    EXPECT_NE(std::string::npos, body.find("DTSTART:20240902T081500\r\nDTEND:20240902T090000\r\n"));
+    // A time of day in the device's zone, with its VTIMEZONE; in UTC on a device whose
+    // zone has no name.
+    const std::string zone = DeviceZoneName();
+    if (zone.empty()) {
+        EXPECT_EQ(std::string::npos, text.find("BEGIN:VTIMEZONE"));
+    } else {
+        EXPECT_NE(std::string::npos, text.find("BEGIN:VTIMEZONE\r\nTZID:" + zone + "\r\n"));
+        const std::vector<Parameter> tzid = {Parameter{"TZID", {zone}, std::string()}};
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                         FormatContentLine("DTSTART", tzid, "20240902T081500")));
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                         FormatContentLine("DTEND", tzid, "20240902T090000")));
+    }
     EXPECT_NE(std::string::npos, body.find("SUMMARY:Call with M\xC3\xBCnchen\\, \xE6\x9D\xB1\xE4\xBA\xAC\r\n"));
     EXPECT_NE(std::string::npos, body.find("LOCATION:Line one\\nline two\r\n"));
     EXPECT_NE(std::string::npos, body.find("DTSTART;VALUE=DATE:20241224\r\nDTEND;VALUE=DATE:20241225\r\n"));

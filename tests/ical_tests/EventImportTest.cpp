@@ -425,3 +425,47 @@ TEST(IcalImport, TimesAtTheSwitchOfDaylightSavingKeepTheirInstants) {
         EXPECT_EQ(FormatOle(OleDate(2026, 11, 1, 1, 15)), FormatOle(tokyo[0].end));
     }
 }
+
+// What every other reader takes is read so too, and told as a repair; refused when strict.
+TEST(IcalImport, RepairsWhatEveryReaderTakes) {
+    const std::string blankZone =
+        "BEGIN:VTIMEZONE\r\nTZID:\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\n"
+        "TZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        DATE start, end;  // device-local
+    };
+    const Case cases[] = {
+        {"a duration with a trailing T", Calendar(VEvent("UID:a\r\nDTSTART;VALUE=DATE:20240610\r\nDURATION:P3DT\r\n")),
+         OleDate(2024, 6, 10), OleDate(2024, 6, 13)},
+        {"TZID=UTC on a UTC time",
+         Calendar(VEvent("UID:b\r\nDTSTART;TZID=UTC;VALUE=DATE-TIME:20240610T090000Z\r\n"
+                         "DTEND;TZID=UTC;VALUE=DATE-TIME:20240610T100000Z\r\n")),
+         DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 10, 0)},
+        {"TZID=Etc/UTC", Calendar(VEvent("UID:c\r\nDTSTART;TZID=Etc/UTC:20240610T090000Z\r\n")),
+         DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 9, 0)},
+        {"TZID=GMT", Calendar(VEvent("UID:d\r\nDTSTART;TZID=GMT:20240610T090000Z\r\n")),
+         DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 9, 0)},
+        {"TZID=Z", Calendar(VEvent("UID:e\r\nDTSTART;TZID=Z:20240610T090000Z\r\n")),
+         DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 9, 0)},
+        {"a blank TZID that a blank-named VTIMEZONE defines",
+         Calendar(blankZone + VEvent("UID:f\r\nDTSTART;TZID=:20240610T120000\r\nDTEND;TZID=\"\":20240610T130000\r\n")),
+         DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 10, 0)},
+    };
+    for (const Case& c : cases) {
+        ImportOptions lenient;
+        ImportResult result;
+        Error error;
+        ASSERT_TRUE(ImportCalendar(c.text, lenient, result, error)) << c.what << ": " << error.message;
+        ASSERT_EQ(1u, result.events.size()) << c.what;
+        EXPECT_EQ(FormatOle(c.start), FormatOle(result.events[0].start)) << c.what;
+        EXPECT_EQ(FormatOle(c.end), FormatOle(result.events[0].end)) << c.what;
+        ASSERT_FALSE(result.repairs.empty()) << c.what;
+        for (const std::string& repair : result.repairs) {
+            EXPECT_EQ(0u, repair.find("line ")) << repair;
+            EXPECT_NE(std::string::npos, repair.find("read as")) << repair;
+        }
+        EXPECT_FALSE(ImportCalendar(c.text, result, error)) << c.what << " when strict";
+    }
+}

@@ -9,6 +9,9 @@
 #include "pim/store/AppointmentStore.h"
 #include "win32/Utf8.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 const double kHour = 1.0 / 24;
@@ -67,6 +70,16 @@ protected:
         const std::wstring out = Path(L"out.ics");
         Export(out, {1});
         return ReadFileBytes(out);
+    }
+
+    // When the store last changed the appointment, as export writes it ("20270102T143000Z").
+    std::string ChangedStamp(LONG oid) const {
+        const pim::Appointment* appointment = LoadStore().Find(oid);
+        EXPECT_NE(nullptr, appointment);
+        ical::DateTime time;
+        if (!appointment || !ical::FromOleDate(appointment->changed, time)) return std::string();
+        time.utc = true;
+        return ical::FormatDateTimeValue(time);
     }
 
     pim::AppointmentStore LoadStore() const {
@@ -144,6 +157,14 @@ TEST_F(StoreExchange, ExportShowsTheCorrectionMadeInTheStore) {
     ReplaceLine(expected, "LOCATION:Room 4.12", "LOCATION:Room 4.12 -->Tokyo - 10:00 (235)");
     // The date it leaves out names an occurrence: it moves with the series.
     ReplaceLine(expected, "EXDATE;TZID=Europe/Berlin:", "EXDATE;TZID=Europe/Berlin:20240401T120000");
+    // Changed since its import, it is the newer version.
+    const std::string changed = ChangedStamp(3);
+    auto line = std::find(expected.begin(), expected.end(), "DTSTART;TZID=Europe/Berlin:20240108T120000");
+    for (; line != expected.end() && *line != "END:VEVENT"; ++line) {
+        if (line->rfind("DTSTAMP:", 0) == 0) *line = "DTSTAMP:" + changed;
+        if (line->rfind("LAST-MODIFIED:", 0) == 0) *line = "LAST-MODIFIED:" + changed;
+        if (*line == "SEQUENCE:1") *line = "SEQUENCE:2";
+    }
     const std::string text = ReadFileBytes(file);
     EXPECT_EQ(expected, LogicalLines(text));
     EXPECT_TRUE(FoldedAt75(text));
@@ -391,6 +412,13 @@ TEST_F(StoreExchange, AMovedSeriesTakesItsOccurrencesAlong) {
     ReplaceLine(expected, "RECURRENCE-ID;", "RECURRENCE-ID;TZID=Europe/Berlin:20240115T120000");
     ReplaceLine(expected, "DTSTART;TZID=Europe/Berlin:20240115", "DTSTART;TZID=Europe/Berlin:20240115T170000");
     ReplaceLine(expected, "DTEND;TZID=Europe/Berlin:20240115", "DTEND;TZID=Europe/Berlin:20240115T173000");
+    // Both are newer versions of what came: one SEQUENCE up, stamped with the change.
+    const std::string changed = ChangedStamp(1);
+    for (const char* summary : {"SUMMARY:Standup", "SUMMARY:Standup (moved)"}) {
+        auto at = std::find(expected.begin(), expected.end(), summary);
+        ASSERT_NE(expected.end(), at) << summary;
+        expected.insert(at + 1, {"DTSTAMP:" + changed, "LAST-MODIFIED:" + changed, "SEQUENCE:1"});
+    }
     EXPECT_EQ(expected, LogicalLines(ReadFileBytes(out)));
 }
 
@@ -418,6 +446,8 @@ TEST_F(StoreExchange, AnEndInTheRepeatedHourKeepsTheLength) {
     std::vector<std::string> expected = LogicalLines(tokyo);
     ReplaceLine(expected, "DTSTART;", "DTSTART;TZID=Asia/Tokyo:20261101T163000");  // 02:30 EST
     ReplaceLine(expected, "DTEND;", "DTEND;TZID=Asia/Tokyo:20261101T171500");
+    const std::string changed = ChangedStamp(1);
+    expected.insert(expected.end() - 2, {"DTSTAMP:" + changed, "LAST-MODIFIED:" + changed, "SEQUENCE:1"});
     EXPECT_EQ(expected, LogicalLines(ReadFileBytes(out)));
 }
 
@@ -505,4 +535,187 @@ TEST_F(StoreExchange, ExportsStoresThatKeptTheCalendarInEachEvent) {
     const std::wstring out = Path(L"out.ics");
     Export(out, {1, 2, 3});
     EXPECT_EQ(ReadFixture("google.ics"), ReadFileBytes(out));
+}
+
+namespace {
+
+// A weekly series at 09:00 in Berlin (07:00 UTC in May) and one moved occurrence of it.
+std::string BerlinSeries(const std::string& extra = "") {
+    return "BEGIN:VEVENT\r\nUID:w@test\r\nDTSTART;TZID=Europe/Berlin:20240506T090000\r\n"
+           "DTEND;TZID=Europe/Berlin:20240506T100000\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\n" + extra +
+           "SUMMARY:Weekly\r\nEND:VEVENT\r\n";
+}
+std::string BerlinOverride(const std::string& recurrenceId, const std::string& extra, const char* summary) {
+    return "BEGIN:VEVENT\r\nUID:w@test\r\n" + recurrenceId + "\r\nDTSTART;TZID=Europe/Berlin:" +
+           "20240513T140000\r\nDTEND;TZID=Europe/Berlin:20240513T150000\r\n" + extra + "SUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\n";
+}
+
+}  // namespace
+
+// An occurrence is the instant it stands for, whatever form the file names it in: a newer
+// override replaces the one the store has, and nothing is there twice.
+TEST_F(StoreExchange, AnOccurrenceIsItsInstantWhateverItsForm) {
+    struct Case {
+        const char* what;
+        std::string series;  // and what the store has of it
+        std::string stored;  // RECURRENCE-ID of the override the store has
+        std::string newer;   // and of the newer one, which comes alone
+    };
+    const std::string allDay =
+        "BEGIN:VEVENT\r\nUID:w@test\r\nDTSTART;VALUE=DATE:20240506\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\n"
+        "SUMMARY:Weekly\r\nEND:VEVENT\r\n";
+    const Case cases[] = {
+        {"by TZID, then in UTC", BerlinSeries(), "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000",
+         "RECURRENCE-ID:20240513T070000Z"},
+        {"in UTC, then by TZID", BerlinSeries(), "RECURRENCE-ID:20240513T070000Z",
+         "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000"},
+        {"by TZID, then floating on the series' clock", BerlinSeries(),
+         "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000", "RECURRENCE-ID:20240513T090000"},
+        {"by TZID, then by another zone's TZID", BerlinSeries(), "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000",
+         "RECURRENCE-ID;TZID=America/New_York:20240513T030000"},
+        {"a DATE with VALUE, then without", allDay, "RECURRENCE-ID;VALUE=DATE:20240513", "RECURRENCE-ID:20240513"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        m_store = Path(L"store" + std::to_wstring(++number) + L".json");
+        ASSERT_EQ("1\n", Import(m_folder.Write(L"a.ics", OneCalendar("", c.series + BerlinOverride(c.stored, "",
+                                                                                                   "Moved")))))
+            << c.what;
+        EXPECT_EQ("1 updated\n",
+                  Import(m_folder.Write(L"b.ics", OneCalendar("", BerlinOverride(c.newer, "SEQUENCE:1\r\n",
+                                                                                 "Moved again")))))
+            << c.what;
+        const pim::AppointmentStore store = LoadStore();
+        ASSERT_EQ(1u, store.Items().size()) << c.what;
+        ASSERT_EQ(1u, store.Items()[0].exceptions.size()) << c.what;
+        EXPECT_EQ(L"Moved again", store.Items()[0].exceptions[0].subject) << c.what;
+        // The older one again changes nothing.
+        EXPECT_EQ("", Import(Path(L"a.ics"))) << c.what;
+    }
+}
+
+// A newer copy of a series brings its exceptions as the file has them; an override alone
+// changes only its own occurrence.
+TEST_F(StoreExchange, ANewerSeriesComesWithItsOwnExceptions) {
+    const std::string on13 = "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000";
+    const std::string on20 = "RECURRENCE-ID;TZID=Europe/Berlin:20240520T090000";
+    ASSERT_EQ("1\n", Import(m_folder.Write(L"a.ics", OneCalendar("", BerlinSeries() +
+                                                                          BerlinOverride(on13, "", "On 13")))));
+    EXPECT_EQ("1 updated\n", Import(m_folder.Write(L"b.ics", OneCalendar("", BerlinOverride(on20, "", "On 20")))));
+    ASSERT_EQ(2u, LoadStore().Items()[0].exceptions.size());
+    EXPECT_EQ("1 updated\n",
+              Import(m_folder.Write(L"c.ics", OneCalendar("", BerlinSeries("SEQUENCE:1\r\n") +
+                                                                    BerlinOverride(on20, "", "On 20, newer")))));
+    const pim::AppointmentStore store = LoadStore();
+    ASSERT_EQ(1u, store.Items().size());
+    ASSERT_EQ(1u, store.Items()[0].exceptions.size());
+    EXPECT_EQ(L"On 20, newer", store.Items()[0].exceptions[0].subject);
+}
+
+// A corrected series goes out as its newer version and comes into a store that holds the
+// copy from before the correction: the series and each occurrence once, at the corrected
+// times.
+TEST_F(StoreExchange, ACorrectedSeriesReplacesTheUncorrectedCopyElsewhere) {
+    const std::wstring original =
+        m_folder.Write(L"standup.ics", OneCalendar("", kStandup + std::string(kStandupMoved)));
+    const std::wstring corrected = m_store;
+    const std::wstring elsewhere = Path(L"elsewhere.json");
+    for (const std::wstring& store : {corrected, elsewhere}) {
+        m_store = store;
+        ASSERT_EQ("1\n", Import(original));
+    }
+    m_store = corrected;
+    pim::AppointmentStore store(m_store);
+    pim::StoreError error;
+    ASSERT_TRUE(store.Update(
+        [](pim::AppointmentStore& s) {
+            pim::Appointment* standup = s.Find(1);
+            standup->start += 2 * kHour;
+            standup->end += 2 * kHour;
+            standup->location = L"-->Tokyo - 10:00 (235)";
+            pim::ShiftExceptions(*standup, 2 * kHour);
+            return true;
+        },
+        error));
+    const std::wstring out = Path(L"corrected.ics");
+    Export(out, {1});
+    const pim::Appointment want = *LoadStore().Find(1);
+
+    m_store = elsewhere;
+    EXPECT_EQ("1 updated\n", Import(out));
+    const pim::AppointmentStore other = LoadStore();
+    ASSERT_EQ(1u, other.Items().size());
+    const pim::Appointment& got = other.Items()[0];
+    EXPECT_EQ(FormatOle(want.start), FormatOle(got.start));
+    EXPECT_EQ(FormatOle(want.end), FormatOle(got.end));
+    EXPECT_EQ(want.location, got.location);
+    ASSERT_EQ(1u, got.exceptions.size());
+    EXPECT_EQ(FormatOle(want.exceptions[0].originalStart), FormatOle(got.exceptions[0].originalStart));
+    EXPECT_EQ(FormatOle(want.exceptions[0].start), FormatOle(got.exceptions[0].start));
+    // Imported again, the newer version is already there.
+    EXPECT_EQ("", Import(out));
+    // And what the other store writes is that version as it came.
+    const std::wstring again = Path(L"again.ics");
+    Export(again, {1});
+    EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(again));
+}
+
+// A store written before changes were timed counts its events as unchanged since their
+// import: an edited field is written anew, the version stays.
+TEST_F(StoreExchange, AStoreWrittenBeforeChangesWereTimedKeepsTheVersion) {
+    WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1,
+  "appointments": [
+        {"oid": 1, "subject": "Renamed", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00",
+         "ical": {"event": ["UID:m@test", "DTSTART:20240610T090000", "DTEND:20240610T100000", "SEQUENCE:2",
+                            "SUMMARY:Meeting"],
+                  "imported": {"subject": "Meeting", "location": "", "start": 45453.375, "end": 45453.416666666664,
+                               "allDay": false, "recurring": false}}}]}
+)");
+    const std::wstring out = Path(L"out.ics");
+    Export(out, {1});
+    EXPECT_EQ((std::vector<std::string>{"BEGIN:VCALENDAR", "PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0",
+                                        "BEGIN:VEVENT", "UID:m@test", "DTSTART:20240610T090000",
+                                        "DTEND:20240610T100000", "SEQUENCE:2", "SUMMARY:Renamed", "END:VEVENT",
+                                        "END:VCALENDAR"}),
+              LogicalLines(ReadFileBytes(out)));
+}
+
+namespace {
+
+// A daily series in Berlin with an override for each of its first count days.
+std::string SeriesWithOverrides(int count, int sequence) {
+    std::string text = "BEGIN:VEVENT\r\nUID:big@test\r\nDTSTART;TZID=Europe/Berlin:20240101T090000\r\n"
+                       "DTEND;TZID=Europe/Berlin:20240101T100000\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < count; ++i) {
+        const ical::DateTime day = ical::AddDays(Wall(2024, 1, 1), i);
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d%02d%02d", day.year, day.month, day.day);
+        text += std::string("BEGIN:VEVENT\r\nUID:big@test\r\nRECURRENCE-ID;TZID=Europe/Berlin:") + date +
+                "T090000\r\nDTSTART;TZID=Europe/Berlin:" + date + "T110000\r\nDTEND;TZID=Europe/Berlin:" + date +
+                "T120000\r\nSEQUENCE:" + std::to_string(sequence) + "\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
+    }
+    return OneCalendar("", text);
+}
+
+}  // namespace
+
+// Taking a newer copy of each of a series' occurrences grows with their number, not with
+// its square: four times the occurrences take well under sixteen times as long.
+TEST_F(StoreExchange, ReimportingManyOccurrencesTakesTimeInProportion) {
+    const auto reimport = [this](int count) {
+        m_store = Path(L"store" + std::to_wstring(count) + L".json");
+        Import(m_folder.Write(L"first.ics", SeriesWithOverrides(count, 0)));
+        const std::wstring newer = m_folder.Write(L"newer.ics", SeriesWithOverrides(count, 1));
+        LARGE_INTEGER frequency, begin, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&begin);
+        EXPECT_EQ("1 updated\n", Import(newer));
+        QueryPerformanceCounter(&end);
+        EXPECT_EQ(static_cast<size_t>(count), LoadStore().Items()[0].exceptions.size());
+        return static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    const double baseline = reimport(400);
+    const double four = reimport(1600);
+    EXPECT_LT(four, 10 * baseline + 0.5) << "400: " << baseline << " s, 1600: " << four << " s";
 }

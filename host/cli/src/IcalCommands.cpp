@@ -51,11 +51,14 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         return kExitUsage;
     }
     for (const std::string& note : file.notes) err << "pimhost: " + name + ": " + note + "\n";
-    const std::string skipped =
+    for (const std::string& repair : file.repairs) err << "pimhost: " + name + ": " + repair + "\n";
+    // What the summary adds of the components left out and the values repaired.
+    std::string leftOut =
         file.skipped == 0 ? std::string() : ", skipped " + Plural(file.skipped, "component", "components");
+    if (!file.repairs.empty()) leftOut += ", " + Plural(file.repairs.size(), "repair", "repairs");
     const size_t events = file.EventCount();
     if (events == 0) {
-        err << "pimhost: cannot import " + name + ": no event in it can be imported" + skipped +
+        err << "pimhost: cannot import " + name + ": no event in it can be imported" + leftOut +
                    ". Nothing was imported.\n";
         return kExitUsage;
     }
@@ -77,7 +80,7 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +
                    " updated, " + std::to_string(imported.unchanged) + " already in the store";
     }
-    err << "pimhost: " + name + ": " + summary + skipped + "\n";
+    err << "pimhost: " + name + ": " + summary + leftOut + "\n";
     return kExitOk;
 }
 

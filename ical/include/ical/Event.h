@@ -51,6 +51,9 @@ struct Event {
     DATE recurrenceId = 0;
     // The series' moved or changed occurrences.
     std::vector<Event> exceptions;
+    // When the store last changed it, "YYYYMMDDTHHMMSSZ"; empty when the store does not
+    // know. An event changed since its import goes out as its newer version, at this time.
+    std::string changed;
     // The key of the calendar it came from in the CalendarTable it goes with; empty for
     // none.
     std::string calendar;
@@ -86,6 +89,9 @@ struct ImportResult {
     std::vector<Event> events;
     std::vector<Skipped> skipped;
     std::vector<std::string> notes;  // what else the user should know ("line 3: ...")
+    // What was read leniently, as every other reader reads it ("line 9: ... read as ..."); a
+    // fault when strict.
+    std::vector<std::string> repairs;
 };
 
 struct ImportOptions {

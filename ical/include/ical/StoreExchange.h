@@ -28,6 +28,7 @@ struct CalendarFile {
     CalendarTable calendars;
     std::vector<Event> events;       // series carry their moved occurrences
     std::vector<std::string> notes;  // what was left out and why, "line N: ..."
+    std::vector<std::string> repairs;  // what was read leniently, "line N: ... read as ..."
     int skipped = 0;                 // components that were not imported
     size_t EventCount() const;       // events with their occurrences
 };

@@ -23,7 +23,8 @@
 //             "location": "Room 5"
 //           }
 //         ],
-//         "revision": 4
+//         "revision": 4,
+//         "changed": "2024-03-01 08:15:00"
 //       }
 //     ]
 //   }
@@ -32,7 +33,10 @@
 // "nextOid" is the identifier the next new appointment gets, so that an identifier is
 // never handed out twice, even after a deletion. Required are "format", "version",
 // "appointments", and "oid", "start" and "end" of each appointment; the others default
-// to an empty text, false, the start and revision 0. "exceptions" (of a recurring
+// to an empty text, false, the start and revision 0. "changed" is when the last change
+// that altered the appointment (or added it) was saved, in UTC; stores written before it
+// was kept have none, and their appointments count as unchanged since they came (from
+// an iCalendar file, say). "exceptions" (of a recurring
 // appointment: its moved or changed occurrences) may be left out; each needs
 // "originalStart", "start" and "end". Members of other names, at the top, in each
 // appointment and in each exception, are kept through every save, byte for byte while
@@ -77,7 +81,8 @@ const int kTopMemberDepth = 1;
 
 const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
 const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
-                                           "allDay", "recurring", "patternStart", "exceptions", "revision"};
+                                           "allDay", "recurring", "patternStart", "exceptions", "revision",
+                                           "changed"};
 const char* const kExceptionMembers[] = {"originalStart", "start", "end", "subject", "location"};
 
 std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
@@ -228,6 +233,7 @@ private:
         if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
             return Fail(pointer + "/revision", "\"revision\" of " + named + " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
+        if (item.contains("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
 
         KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
@@ -496,8 +502,10 @@ private:
             Append("]");
             EndMember(false);
         }
-        Member(level, "revision", std::to_string(appointment.revision),
-               !HasUnmodelled(appointment.extra, kAppointmentMembers));
+        const std::wstring changed = appointment.changed == 0 ? std::wstring() : FormatDateText(appointment.changed);
+        const bool lastModelled = !HasUnmodelled(appointment.extra, kAppointmentMembers);
+        Member(level, "revision", std::to_string(appointment.revision), lastModelled && changed.empty());
+        if (!changed.empty()) StringMember(level, "changed", changed, lastModelled);
         return Unmodelled(appointment.extra, kAppointmentMembers, level, named, true);
     }
 
@@ -570,17 +578,30 @@ bool operator==(const Appointment& a, const Appointment& b) {
            a.extra == b.extra;
 }
 
-// Each appointment that is new or no longer as it was gets the revision after the one it had.
+// Now in UTC, as a DATE to the whole second.
+DATE UtcNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG seconds = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000000;
+    const double kDaysFrom1601To1899 = 109205;  // 1601-01-01 to 1899-12-30
+    return static_cast<double>(seconds) / 86400.0 - kDaysFrom1601To1899;
+}
+
+// Each appointment that is new or no longer as it was gets the revision after the one it
+// had, and the time of the change.
 void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointment>& after) {
     std::unordered_map<LONG, const Appointment*> old;
     for (const Appointment& appointment : before) old[appointment.oid] = &appointment;
+    const DATE now = UtcNow();
     for (Appointment& appointment : after) {
         auto found = old.find(appointment.oid);
         if (found == old.end()) {
             appointment.revision = 1;
+            appointment.changed = now;
         } else if (!(appointment == *found->second)) {
             long long previous = found->second->revision;
             appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
+            appointment.changed = now;
         }
     }
 }

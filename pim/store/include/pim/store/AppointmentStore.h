@@ -78,6 +78,9 @@ struct Appointment {
     // finds another when it saves knows that someone else changed it meanwhile. Update
     // sets it; 0 in stores written before it was kept.
     long long revision = 0;
+    // When Update last saved a change that added or altered it, UTC; 0 in stores written
+    // before it was kept (the appointment then counts as unchanged since it came).
+    DATE changed = 0;
     // Members of the stored record that the host does not model, kept through every save.
     UnmodelledMembers extra;
 };
