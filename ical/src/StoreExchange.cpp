@@ -39,7 +39,7 @@ json LinesJson(const std::vector<std::string>& lines) {
 // (its events are then written under another calendar's header).
 CalendarTable ReadCalendars(const pim::UnmodelledMembers& extra) {
     CalendarTable table;
-    const json member = extra.Get(kCalendarsMember);
+    const json member = json::parse(extra.Get(kCalendarsMember), nullptr, false);
     if (!member.is_object()) return table;
     for (auto entry = member.begin(); entry != member.end(); ++entry) {
         CalendarBlock block;
@@ -79,9 +79,8 @@ const char kSourceMember[] = "ical";
 
 // The source's text: as the store has it, or as a program set it.
 std::string SourceTextOf(const pim::UnmodelledMembers& extra) {
-    if (const std::string* text = extra.AsWritten(kSourceMember)) return *text;
-    const json* value = extra.Value(kSourceMember);
-    return value ? value->dump(-1, ' ', false, json::error_handler_t::replace) : std::string();
+    const std::string* text = extra.Text(kSourceMember);
+    return text ? *text : std::string();
 }
 
 // What the store reads of an event's source: which event it is, the key of its calendar
@@ -192,8 +191,8 @@ SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
 }
 
 SourceKeys KeysOf(const pim::UnmodelledMembers& extra, bool withRevision = true) {
-    if (const std::string* text = extra.AsWritten(kSourceMember)) return ReadSourceKeys(*text, withRevision);
-    return ReadSourceKeys(SourceTextOf(extra), withRevision);
+    const std::string* text = extra.Text(kSourceMember);
+    return ReadSourceKeys(text ? *text : std::string(), withRevision);
 }
 
 // The source of an event read from a file names the calendar the event names: only a key
@@ -517,7 +516,7 @@ bool IsRecurrenceRule(const std::string& rule) {
 }
 
 std::string RecurrenceOf(const pim::Appointment& appointment) {
-    const json rule = appointment.extra.Get(kRecurrenceMember);
+    const json rule = json::parse(appointment.extra.Get(kRecurrenceMember), nullptr, false);
     if (!rule.is_string()) return std::string();
     std::string text = rule.get<std::string>();
     return IsRecurrenceRule(text) ? text : std::string();
@@ -525,7 +524,7 @@ std::string RecurrenceOf(const pim::Appointment& appointment) {
 
 void SetRecurrence(pim::Appointment& appointment, const std::string& rule) {
     if (rule.empty()) appointment.extra.Remove(kRecurrenceMember);
-    else if (rule != RecurrenceOf(appointment)) appointment.extra.Set(kRecurrenceMember, rule);
+    else if (rule != RecurrenceOf(appointment)) appointment.extra.Set(kRecurrenceMember, json(rule).dump());
 }
 
 pim::Appointment ToAppointment(Event event) {
@@ -660,7 +659,8 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
             DropUnusedCalendars(current, result.added, std::move(namedByAdded), table);
             json kept = CalendarsJson(table);
             // Left as the file has it when nothing changed, byte for byte.
-            if (kept != current.Extra().Get(kCalendarsMember)) current.Extra().Set(kCalendarsMember, std::move(kept));
+            if (kept != json::parse(current.Extra().Get(kCalendarsMember), nullptr, false))
+                current.Extra().Set(kCalendarsMember, kept.dump());
             return true;
         },
         error);

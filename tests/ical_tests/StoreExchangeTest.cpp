@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
+#include "StoreMembers.h"
 #include "PeakMemory.h"
 #include "TempFolder.h"
 
@@ -353,7 +354,7 @@ TEST_F(StoreExchange, EachCalendarIsKeptOnceAndExportedAsItCame) {
     EXPECT_EQ("", Import(file));
     const pim::AppointmentStore store = LoadStore();
     ASSERT_TRUE(store.Extra().Has("icalCalendars"));
-    EXPECT_EQ(2u, store.Extra().Get("icalCalendars").size());
+    EXPECT_EQ(2u, MemberValue(store.Extra(), "icalCalendars").size());
     const std::string stored = ReadFileBytes(m_store);
     EXPECT_EQ(stored.find("PRODID:-//Other//EN"), stored.rfind("PRODID:-//Other//EN"));
 
@@ -502,7 +503,7 @@ TEST_F(StoreExchange, ACalendarsTimeZoneIsKeptOnceForAllItsEvents) {
     // its events are added anew.
     EXPECT_EQ("", Import(m_folder.File(L"long.ics")));
     EXPECT_NE("", Import(m_folder.File(L"long.ics"), true));
-    EXPECT_EQ(1u, LoadStore().Extra().Get("icalCalendars").size());
+    EXPECT_EQ(1u, MemberValue(LoadStore().Extra(), "icalCalendars").size());
 
     std::vector<LONG> firstImport;
     for (LONG oid = 1; oid <= kEvents; ++oid) firstImport.push_back(oid);
@@ -519,13 +520,13 @@ TEST_F(StoreExchange, ExportsStoresThatKeptTheCalendarInEachEvent) {
         pim::StoreError error;
         ASSERT_TRUE(store.Update(
             [](pim::AppointmentStore& s) {
-                const nlohmann::json calendars = s.Extra().Get("icalCalendars");
+                const nlohmann::json calendars = MemberValue(s.Extra(), "icalCalendars");
                 for (pim::Appointment& appointment : s.Items()) {
-                    nlohmann::json source = appointment.extra.Get("ical");
+                    nlohmann::json source = MemberValue(appointment.extra, "ical");
                     const nlohmann::json& calendar = calendars.at(source.at("calendar").get<std::string>());
                     source["calendar"] = calendar.at("header");
                     source["timezones"] = calendar.at("timezones");
-                    appointment.extra.Set("ical", source);
+                    SetMemberValue(appointment.extra, "ical", source);
                 }
                 return s.Extra().Remove("icalCalendars");
             },

@@ -1,4 +1,5 @@
 #include "PimTestSupport.h"
+#include "StoreMembers.h"
 
 #include "pim/store/AppointmentStore.h"
 #include "win32/Utf8.h"
@@ -23,8 +24,8 @@ bool WriteOnce(pim::AppointmentStore& store, const std::wstring& tag, int serial
     pim::StoreError error;
     return store.Update(
         [&](pim::AppointmentStore& current) {
-            nlohmann::json counter = current.Extra().Get("writes");
-            current.Extra().Set("writes", counter.is_number_integer() ? counter.get<int>() + 1 : 1);
+            nlohmann::json counter = MemberValue(current.Extra(), "writes");
+            SetMemberValue(current.Extra(), "writes", counter.is_number_integer() ? counter.get<int>() + 1 : 1);
             return current.Add(appointment) != 0;
         },
         error);
@@ -99,7 +100,7 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
     pim::AppointmentStore store(path);
     pim::StoreError error;
     ASSERT_TRUE(store.Load(error)) << win32::ToUtf8(error.message);
-    EXPECT_EQ(store.Extra().Get("writes"), 3 * kWritesPerWriter);
+    EXPECT_EQ(MemberValue(store.Extra(), "writes"), 3 * kWritesPerWriter);
     std::set<std::wstring> subjects;
     for (const pim::Appointment& appointment : store.Items()) subjects.insert(appointment.subject);
     for (const wchar_t* tag : {L"first", L"second", L"third"})

@@ -1,4 +1,5 @@
 #include "PimTestSupport.h"
+#include "StoreMembers.h"
 
 #include "pim/store/AppointmentStore.h"
 #include "win32/Module.h"
@@ -485,7 +486,7 @@ TEST_F(ServerTest, ChangesStayInTheObjectUntilSave) {
     EXPECT_EQ(stored.subject, L"Flight");
     // The end moved with the start: the flight still takes 1 h 25 min.
     EXPECT_EQ(pim::FormatDateText(stored.end), L"2024-03-05 18:30:00");
-    EXPECT_EQ(stored.extra.ToJson(), nlohmann::json::parse(R"({"ical": "UID:1"})"));
+    EXPECT_EQ(MemberValues(stored.extra), nlohmann::json::parse(R"({"ical": "UID:1"})"));
     EXPECT_EQ(Stored(2).subject, L"Holiday");
     flight->Release();
     application->Release();

@@ -1,4 +1,5 @@
 #include "PimTestSupport.h"
+#include "StoreMembers.h"
 
 #include "pim/store/AppointmentStore.h"
 #include "win32/File.h"
@@ -72,7 +73,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_FALSE(first.allDay);
     EXPECT_TRUE(first.recurring);
     EXPECT_EQ(first.patternStart, Date(L"2024-03-05 08:00"));
-    EXPECT_EQ(first.extra.ToJson(), json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
+    EXPECT_EQ(MemberValues(first.extra), json::parse(R"({"ical": "BEGIN:VEVENT\r\nEND:VEVENT", "color": [255, 0, 0]})"));
     // Left out: empty texts, false, and the pattern starting with the appointment.
     const pim::Appointment& second = store.Items()[1];
     EXPECT_EQ(second.subject, L"");
@@ -80,7 +81,7 @@ TEST_F(StoreTest, LoadsEveryFieldAndKeepsUnknownMembersThroughASave) {
     EXPECT_TRUE(second.allDay);
     EXPECT_FALSE(second.recurring);
     EXPECT_EQ(second.patternStart, second.start);
-    EXPECT_EQ(store.Extra().ToJson(), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
+    EXPECT_EQ(MemberValues(store.Extra()), json::parse(R"({"owner": {"name": "Ana", "devices": [1, 2.5, null, true]}})"));
 
     store.Items()[0].subject = L"Board meeting, moved";
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
@@ -115,7 +116,7 @@ TEST_F(StoreTest, ExceptionsStayWithTheirSeriesThroughASave) {
     EXPECT_EQ(moved.end, Date(L"2024-01-15 16:00"));
     EXPECT_EQ(moved.subject, L"Standup (moved)");
     EXPECT_EQ(moved.location, L"");
-    EXPECT_EQ(moved.extra.ToJson(), json::parse(R"({"ical": {"event": ["UID:s"]}})"));
+    EXPECT_EQ(MemberValues(moved.extra), json::parse(R"({"ical": {"event": ["UID:s"]}})"));
     EXPECT_TRUE(store.Items()[1].exceptions.empty());
 
     pim::ShiftExceptions(store.Items()[0], 1.0 / 24);
@@ -372,11 +373,11 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         {"twice the same", [](pim::AppointmentStore& s) { s.Items()[1].oid = 3; }, "two appointments have the oid 3"},
         {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
         {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
-        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\xFF"); }, "UTF-8"},
+        {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\"\xFF\""); }, "UTF-8"},
         // The reader takes 64 levels: the file, the list and the appointment are three.
-        {"nested too deeply", [](pim::AppointmentStore& s) { s.Items()[0].extra.Set("deep", Nested(62)); },
+        {"nested too deeply", [](pim::AppointmentStore& s) { SetMemberValue(s.Items()[0].extra, "deep", Nested(62)); },
          "the member \"deep\" of the appointment with oid 3 is nested too deeply"},
-        {"nested too deeply at the top", [](pim::AppointmentStore& s) { s.Extra().Set("deep", Nested(64)); },
+        {"nested too deeply at the top", [](pim::AppointmentStore& s) { SetMemberValue(s.Extra(), "deep", Nested(64)); },
          "the member \"deep\" of the store is nested too deeply"},
     };
     for (const Breakage& c : cases) {
@@ -546,8 +547,8 @@ TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
     WriteFileBytes(path, StoreText(Appointment(mine), top));
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
-    EXPECT_EQ(store.Extra().Get("scale"), 100000.0);
-    EXPECT_EQ(store.Items()[0].extra.Get("tags"), json::parse(R"({"a": [true, null], "b": 1})"));
+    EXPECT_EQ(MemberValue(store.Extra(), "scale"), 100000.0);
+    EXPECT_EQ(MemberValue(store.Items()[0].extra, "tags"), json::parse(R"({"a": [true, null], "b": 1})"));
     store.Items()[0].subject = L"Renamed";
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
 
@@ -565,7 +566,7 @@ TEST_F(StoreTest, UnmodelledMembersComeBackByteForByte) {
     ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
     ASSERT_TRUE(again.Save(error));
     EXPECT_EQ(ReadFileBytes(path), text);
-    again.Extra().Set("scale", 7);
+    again.Extra().Set("scale", "7");
     ASSERT_TRUE(again.Save(error));
     EXPECT_NE(ReadFileBytes(path).find("\"scale\": 7,\n"), std::string::npos);
 }
@@ -574,13 +575,13 @@ TEST_F(StoreTest, MembersNestedAsDeeplyAsTheReaderTakesAreSavedAndReadBack) {
     WriteFileBytes(path, kSample);
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
-    store.Items()[0].extra.Set("deep", Nested(61));
-    store.Extra().Set("deep", Nested(63));
+    SetMemberValue(store.Items()[0].extra, "deep", Nested(61));
+    SetMemberValue(store.Extra(), "deep", Nested(63));
     ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
     pim::AppointmentStore again(path);
     ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
-    EXPECT_EQ(again.Items()[0].extra.Get("deep"), Nested(61));
-    EXPECT_EQ(again.Extra().Get("deep"), Nested(63));
+    EXPECT_EQ(MemberValue(again.Items()[0].extra, "deep"), Nested(61));
+    EXPECT_EQ(MemberValue(again.Extra(), "deep"), Nested(63));
 }
 
 TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
@@ -604,7 +605,7 @@ TEST_F(StoreTest, EachSavedChangeCountsARevisionOfItsAppointment) {
     LONG added = 0;
     ASSERT_TRUE(store.Update([&](pim::AppointmentStore& s) {
         s.Find(3)->subject = L"Moved";  // as it is: no change
-        s.Find(5)->extra.Set("color", "red");
+        s.Find(5)->extra.Set("color", "\"red\"");
         added = s.Add(pim::Appointment());
         return true;
     }, error));

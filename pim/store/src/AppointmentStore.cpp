@@ -542,16 +542,20 @@ private:
         for (const std::string& name : extra.Names())
             if (!IsOneOf(name, modelled)) names.push_back(name);
         for (size_t i = 0; i < names.size(); ++i) {
-            const std::string* asWritten = extra.AsWritten(names[i]);
-            const json* value = extra.Value(names[i]);
-            if (!asWritten && depth + Depth(*value) > detail::PositionedJson::maxDepth)
-                return Fail(L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named +
-                            L" is nested too deeply");
+            const std::string& text = *extra.Text(names[i]);
+            const std::wstring member = L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named;
+            json value;
+            if (!extra.IsAsWritten(names[i])) {
+                value = json::parse(text, nullptr, false);  // refuses text that is not UTF-8
+                if (value.is_discarded()) return Fail(member + L" is not JSON in UTF-8");
+                if (depth + Depth(value) > detail::PositionedJson::maxDepth)
+                    return Fail(member + L" is nested too deeply");
+            }
             BeginMember(depth, names[i]);
-            if (asWritten)
-                Append(*asWritten);
+            if (extra.IsAsWritten(names[i]))
+                Append(text);
             else
-                AppendIndented(value->dump(2), depth);  // dump throws on a text that is not UTF-8
+                AppendIndented(value.dump(2), depth);
             EndMember(closeObject && i + 1 == names.size());
             if (!Fits()) return false;
         }

@@ -1,5 +1,7 @@
 #include "pim/store/AppointmentStore.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pim {
 
 using nlohmann::json;
@@ -10,50 +12,42 @@ std::vector<std::string> UnmodelledMembers::Names() const {
     return names;
 }
 
-json UnmodelledMembers::Get(const std::string& name) const {
+std::string UnmodelledMembers::Get(const std::string& name) const {
+    const std::string* text = Text(name);
+    return text ? *text : "null";
+}
+
+const std::string* UnmodelledMembers::Text(const std::string& name) const {
     auto found = m_members.find(name);
-    if (found == m_members.end()) return json();
-    if (found->second.value) return *found->second.value;
-    // Read strictly when the store was, so this parse fails only on lack of memory.
-    return json::parse(*found->second.asWritten, nullptr, false);
+    return found == m_members.end() ? nullptr : found->second.text.get();
 }
 
-void UnmodelledMembers::Set(const std::string& name, json value) {
-    m_members[name] = Member{nullptr, std::make_shared<const json>(std::move(value))};
-}
-
-json UnmodelledMembers::ToJson() const {
-    json all = json::object();
-    for (const auto& member : m_members) all[member.first] = Get(member.first);
-    return all;
+void UnmodelledMembers::Set(const std::string& name, std::string text) {
+    m_members[name] = Member{std::make_shared<const std::string>(std::move(text)), false};
 }
 
 void UnmodelledMembers::SetAsWritten(const std::string& name, std::string text) {
-    m_members[name] = Member{std::make_shared<const std::string>(std::move(text)), nullptr};
+    m_members[name] = Member{std::make_shared<const std::string>(std::move(text)), true};
 }
 
-const std::string* UnmodelledMembers::AsWritten(const std::string& name) const {
+bool UnmodelledMembers::IsAsWritten(const std::string& name) const {
     auto found = m_members.find(name);
-    return found == m_members.end() ? nullptr : found->second.asWritten.get();
-}
-
-const json* UnmodelledMembers::Value(const std::string& name) const {
-    auto found = m_members.find(name);
-    return found == m_members.end() ? nullptr : found->second.value.get();
+    return found != m_members.end() && found->second.asWritten;
 }
 
 bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b) {
     if (a.m_members.size() != b.m_members.size()) return false;
     for (auto x = a.m_members.begin(), y = b.m_members.begin(); x != a.m_members.end(); ++x, ++y) {
         if (x->first != y->first) return false;
-        const UnmodelledMembers::Member& p = x->second;
-        const UnmodelledMembers::Member& q = y->second;
-        if (p.asWritten == q.asWritten && p.value == q.value) continue;  // shared by a copy
-        if (p.asWritten && q.asWritten) {
-            if (*p.asWritten != *q.asWritten) return false;
-        } else if (a.Get(x->first) != b.Get(y->first)) {
-            return false;
-        }
+        const std::string& p = *x->second.text;
+        const std::string& q = *y->second.text;
+        if (&p == &q || p == q) continue;  // shared by a copy, or written alike
+        if (x->second.asWritten && y->second.asWritten) return false;
+        // A program's value against another: the values count, not their layout. Texts
+        // that are not JSON (refused at saving) equal only themselves.
+        json left = json::parse(p, nullptr, false);
+        json right = json::parse(q, nullptr, false);
+        if (left.is_discarded() || right.is_discarded() || left != right) return false;
     }
     return true;
 }

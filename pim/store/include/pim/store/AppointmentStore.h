@@ -7,8 +7,6 @@
 
 #include "win32/File.h"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,34 +19,35 @@ namespace pim {
 // to write one, so that the host never writes a store that it cannot read again.
 const ULONGLONG kLargestStoreBytes = 256ULL * 1024 * 1024;
 
-// The members of a stored object that the host does not model. Those read from the file
-// are kept as the file has them, unparsed, and written back byte for byte (1e5 stays 1e5,
-// long integers stay exact) until a program sets them anew. Copies share the texts.
+// The members of a stored object that the host does not model, as JSON texts. Those read
+// from the file are kept as the file has them and written back byte for byte (1e5 stays
+// 1e5, long integers stay exact) until a program sets them anew. Copies share the texts.
 class UnmodelledMembers {
 public:
     bool Empty() const { return m_members.empty(); }
     bool Has(const std::string& name) const { return m_members.count(name) != 0; }
     std::vector<std::string> Names() const;
-    // The member's value, parsed from the file's text at each call; null when there is none.
-    nlohmann::json Get(const std::string& name) const;
-    void Set(const std::string& name, nlohmann::json value);
+    // The member's JSON text; "null" when there is none.
+    std::string Get(const std::string& name) const;
+    // The member's JSON text without a copy; null when there is none.
+    const std::string* Text(const std::string& name) const;
+    // A value in JSON text, laid out by the writer, which refuses to save one that is not
+    // JSON in UTF-8 or is nested deeper than the reader takes.
+    void Set(const std::string& name, std::string json);
+    // Text that is valid JSON already (as the reader found it, or as a program made it),
+    // written byte for byte.
+    void SetAsWritten(const std::string& name, std::string json);
+    bool IsAsWritten(const std::string& name) const;
     bool Remove(const std::string& name) { return m_members.erase(name) != 0; }
-    // All of them as one object.
-    nlohmann::json ToJson() const;
 
-    // For the store's reader and writer: the member as the file has it (JSON text), and
-    // what a program set (null for members as read).
-    void SetAsWritten(const std::string& name, std::string text);
-    const std::string* AsWritten(const std::string& name) const;
-    const nlohmann::json* Value(const std::string& name) const;
-
+    // Equal when each member has the same value, however it is written.
     friend bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b);
     friend bool operator!=(const UnmodelledMembers& a, const UnmodelledMembers& b) { return !(a == b); }
 
 private:
     struct Member {
-        std::shared_ptr<const std::string> asWritten;
-        std::shared_ptr<const nlohmann::json> value;
+        std::shared_ptr<const std::string> text;
+        bool asWritten = false;
     };
     std::map<std::string, Member> m_members;
 };
