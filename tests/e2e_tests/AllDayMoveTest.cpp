@@ -118,7 +118,7 @@ TEST_P(AllDayFails, SaysSoAndLeavesTheEventAsItWas) {
     LONG oid = calendar.Add(AllDayEvent(false));
     json before = calendar.Show(oid);
     RunResult run = calendar.Run("yes\nok\n", {oid}, c.options);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.Of("message"), std::vector<json>({Question(kAllDayQuestion), c.message}));
     EXPECT_TRUE(run.Of("dialog-shown").empty());
     EXPECT_TRUE(run.gdi.seen);

@@ -226,7 +226,8 @@ TEST_P(MoveRefused, KeepsTheDialogOpen) {
     LONG oid = calendar.Add(added);
     json before = calendar.Show(oid);
     RunResult run = calendar.Run(std::string(c.before) + "press OK\nok\npress Cancel\n", {oid}, c.options);
-    EXPECT_EQ(run.status, 0) << run.err;
+    // An error told of and nothing moved: the run says so.
+    EXPECT_EQ(run.status, c.message["icon"] == "error" ? 4 : 0) << run.err;
     std::vector<json> messages = run.Of("message");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), c.message);
@@ -244,6 +245,16 @@ TEST_P(MoveRefused, KeepsTheDialogOpen) {
 }
 
 json OkError(const char* text) { return Message("dialog", text, "error", "ok", "ok"); }
+
+// An error answered, then a city that works: the move is made and the run is done.
+TEST_F(CentralEurope, MoveAfterARefusedOkIsDone) {
+    Calendar calendar;
+    LONG oid = calendar.Add(NewAppointment());
+    RunResult run = calendar.Run("select Atlantis\npress OK\nok\n" + MoveScript("Tokyo", true, false), {oid});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Of("message"), std::vector<json>({OkError("No data for time zone of this city")}));
+    EXPECT_EQ(calendar.Show(oid)["start"], "2027-01-05 02:05:00");
+}
 
 const char kNoTargetZone[] = "No data for time zone of this city";
 const char kNoNotedZone[] = "No data for current appointment time zone";
@@ -296,7 +307,7 @@ TEST_P(MoveAttempt, StoresTheChoicesAndCloses) {
     json before = calendar.Show(oid);
     std::string script = MoveScript("Tokyo", true, false) + (c.failed ? "ok\n" : "");
     RunResult run = calendar.Run(script, {oid}, {L"--fail", c.fault});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.failed ? 4 : 0) << run.err;
     std::vector<json> messages;
     if (c.failed) messages.push_back(Message("dialog", "Failed to change appointment", "error", "ok", "ok"));
     EXPECT_EQ(run.Of("message"), messages);

@@ -33,7 +33,9 @@ struct EntryCase {
     const char* startAfter;  // nullptr: the appointment is unchanged
     LONG applications;       // CoCreateInstance calls
     LONG logoffs;
-    int exitStatus = 0;  // 2: the host reports the object model's own failure
+    // 4: the add-in showed an error and nothing changed; 2: the host reports the object
+    // model's own failure.
+    int exitStatus = 0;
 };
 
 class CommandEntry : public CentralEurope, public ::testing::WithParamInterface<EntryCase> {};
@@ -100,11 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"NothingSelected", kNone, false, false, {}, "ok\n", {Refusal(kSingle, "warning")}, false, nullptr, 0, 0},
         EntryCase{"TwoSelected", kTwo, false, false, {}, "ok\n", {Refusal(kSingle, "warning")}, false, nullptr, 0, 0},
         EntryCase{"ApplicationNotCreated", kOne, false, false, {L"--fail", L"CoCreateInstance=0x80040154"}, "ok\n",
-                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0},
+                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0, 4},
         EntryCase{"LogonFails", kOne, false, false, {L"--fail", L"Logon=0x80004005"}, "ok\n",
-                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0},
+                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0, 4},
         EntryCase{"LogonAnswersNotZero", kOne, false, false, {L"--fail", L"Logon=1"}, "ok\n",
-                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0},
+                  {Refusal(kNoOutlook, "error")}, false, nullptr, 1, 0, 4},
         EntryCase{"WindowsMobile2005", kOne, false, false, {L"--version", L"05.12"}, "ok\n",
                   {Message("calendar", kWm2005, "none", "ok", "ok")}, false, nullptr, 1, 1},
         EntryCase{"VersionJust05Dot", kOne, false, false, {L"--version", L"05."}, "ok\n",
@@ -113,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Version5Dot0", kOne, false, false, {L"--version", L"5.0"}, kCancel, {}, true, nullptr, 1, 1},
         EntryCase{"Version05", kOne, false, false, {L"--version", L"05"}, kCancel, {}, true, nullptr, 1, 1},
         EntryCase{"FetchFails", kOne, false, false, {L"--fail", L"GetItemFromOid=0x80004005"}, "ok\n",
-                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1},
-        // The add-in tells the user; the run itself went as it should.
+                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1, 4},
+        // The add-in tells the user, and the run says that nothing was done.
         EntryCase{"NoSuchAppointment", kUnknownOid, false, false, {}, "ok\n", {Refusal(kNoAppointment, "error")}, false,
-                  nullptr, 1, 1},
+                  nullptr, 1, 1, 4},
         EntryCase{"RecurrenceUnreadable", kOne, false, false, {L"--fail", L"get_IsRecurring=0x80004005"}, "ok\n",
-                  {Refusal(kNoRecurrence, "error")}, false, nullptr, 1, 1},
+                  {Refusal(kNoRecurrence, "error")}, false, nullptr, 1, 1, 4},
         EntryCase{"PlainAppointmentAsksNothing", kOne, false, false, {}, kCancel, {}, true, nullptr, 1, 1},
         EntryCase{"AllDayAnsweredNo", kOne, true, false, {}, "no\n", {Question(kAllDayQuestion, "no")}, false, nullptr,
                   1, 1},
@@ -134,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {Question(kRecurringQuestion, "yes")}, true, "2027-01-05 15:05:00", 1, 1},
         // Unknown whether it is all-day, the event is not moved as a timed one.
         EntryCase{"AllDayFlagUnreadable", kOne, true, false, {L"--fail", L"get_AllDayEvent=0x80004005"}, "ok\n",
-                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1},
+                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1, 4},
         EntryCase{"AllDayFlagAnswersNotZero", kOne, true, false, {L"--fail", L"get_AllDayEvent=1"}, "ok\n",
-                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1}),
+                  {Refusal(kNoAppointment, "error")}, false, nullptr, 1, 1, 4}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_P(DataFileMissing, EndsTheDialogBeforeItShows) {
     LONG oid = calendar.Add(added);
     json before = calendar.Show(oid);
     RunResult run = calendar.Run(c.allDay ? "yes\nok\n" : "ok\n", {oid});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 4) << run.err;
     std::vector<json> messages = run.Of("message");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), DialogError(kLoadFailed));
@@ -170,7 +170,7 @@ TEST_P(RestoredChoice, ShowsWhatTheDataHolds) {
     LONG oid = calendar.Add(NewAppointment());
     json before = calendar.Show(oid);
     RunResult run = calendar.Run(c.unknownCity ? "ok\npress Cancel\n" : "press Cancel\n", {oid});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.unknownCity ? 4 : 0) << run.err;  // 4: an error, then nothing changed
     std::vector<json> messages;
     if (c.unknownCity) messages.push_back(DialogError(kNoStoredCity));
     EXPECT_EQ(run.Of("message"), messages);

@@ -34,7 +34,7 @@ TEST_F(UnindexedDevice, OkShowsTheZoneMessageAndKeepsTheDialogOpen) {
     LONG oid = calendar.Add(NewAppointment());
     json before = calendar.Show(oid);
     RunResult run = calendar.Run("select Tokyo\npress OK\nok\npress Cancel\n", {oid});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 4) << run.err;
     ASSERT_EQ(run.Kinds(),
               std::vector<std::string>({"dialog-shown", "state", "message", "state", "dialog-closed", "done"}));
     EXPECT_EQ(run.events[2], ZoneMessage());
@@ -55,7 +55,7 @@ TEST_F(UnindexedDevice, AnAllDayEventIsLeftAsItWas) {
     LONG oid = calendar.Add(added);
     json before = calendar.Show(oid);
     RunResult run = calendar.Run("yes\nok\n", {oid});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 4) << run.err;
     std::vector<json> messages = run.Of("message");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], ZoneMessage());

@@ -56,12 +56,34 @@ const json kRows = json::parse(u8R"([
 
 TEST(Driver, RecordsOwnerIconButtonsAndAnswerOfEachMessageBox) {
     FixtureRun run = RunFixture("ok\nok\ncancel\n", {L"1", L"2", L"4"});
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ASSERT_EQ(run.result.status, 4) << run.result.err;  // an error showed, nothing changed
     ASSERT_EQ(run.events.size(), 4u) << run.result.out;
     EXPECT_EQ(run.events[0], Message("calendar", "Calendar warning", "warning", "ok", "ok"));
     EXPECT_EQ(run.events[1], Message("none", "Ownerless information", "information", "ok", "ok"));
     EXPECT_EQ(run.events[2], Message("calendar", "Error with choices", "error", "okcancel", "cancel"));
     EXPECT_EQ(run.events[3], json({{"event", "done"}}));
+}
+
+// Which status a run ends with: an error that the add-in showed counts when nothing else
+// went wrong and nothing changed (the fixture changes nothing).
+TEST(Driver, ExitStatusTellsWhatTheRunCameTo) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::wstring> oids;
+        int status;
+    } cases[] = {
+        {"a warning answered", "ok\n", {L"1"}, 0},
+        {"an error answered", "ok\n", {L"4"}, 4},
+        {"an error of an unknown item", "ok\n", {L"99"}, 4},
+        {"an error left unanswered", "", {L"4"}, 3},
+        {"an answer no button has", "yes\n", {L"4"}, 3},
+        {"a warning, then an error", "ok\nok\n", {L"1", L"4"}, 4},
+    };
+    for (const Case& c : cases) {
+        FixtureRun run = RunFixture(c.script, c.oids);
+        EXPECT_EQ(run.result.status, c.status) << c.name << "\n" << run.result.err;
+    }
 }
 
 TEST(Driver, AnswersQuestionsAsScripted) {
@@ -195,7 +217,7 @@ TEST(Driver, PressCancelClosesTheDialog) {
 
 TEST(Driver, DialogThatEndsWhileSettingUpShowsOnlyItsMessage) {
     FixtureRun run = RunFixture("ok\n", {L"6"});
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ASSERT_EQ(run.result.status, 4) << run.result.err;
     ASSERT_EQ(run.events.size(), 2u) << run.result.out;
     EXPECT_EQ(run.events[0], Message("dialog", "Closing at once", "error", "ok", "ok"));
 }

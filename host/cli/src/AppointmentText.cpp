@@ -187,9 +187,13 @@ std::string ChangeLine(const pim::Appointment& before, const pim::Appointment* a
     return line;
 }
 
+bool Changed(const pim::Appointment& before, const pim::Appointment* after) {
+    return after == nullptr || !Changes(before, *after).empty();
+}
+
 nlohmann::ordered_json ChangeEvent(const pim::Appointment& before, const pim::Appointment* after) {
     nlohmann::ordered_json event;
-    bool changed = after == nullptr || !Changes(before, *after).empty();
+    bool changed = Changed(before, after);
     event["event"] = changed ? "changed" : "unchanged";
     event["oid"] = static_cast<unsigned long>(static_cast<ULONG>(before.oid));
     if (!changed) return event;

@@ -27,6 +27,8 @@ std::string AppointmentLine(const pim::Appointment& appointment);
 // Call: start 09:05 → 15:05, Location "Office" → "Office-->Lima - 9:05 (45)"
 // or "Call: nothing changed"; an appointment gone meanwhile is "Call: removed from the store".
 std::string ChangeLine(const pim::Appointment& before, const pim::Appointment* after);
+// Whether the run changed it (or it went).
+bool Changed(const pim::Appointment& before, const pim::Appointment* after);
 // The transcript's event for it: {"event":"changed","oid":N,"before":{start,end,location,
 // patternStart},"after":{…}} (after null when it is gone), or {"event":"unchanged","oid":N}.
 nlohmann::ordered_json ChangeEvent(const pim::Appointment& before, const pim::Appointment* after);

@@ -16,8 +16,16 @@ struct HostContext {
     HostTerminal terminal;
 };
 
-// Exit statuses shared by the commands.
-enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 3, kExitInterrupted = 130 };
+// Exit statuses shared by the commands. kExitRefused: a run in which the add-in showed an
+// error message and changed nothing.
+enum HostExit {
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitUnscripted = 3,
+    kExitRefused = 4,
+    kExitInterrupted = 130
+};
 
 // A mistake in the words of a command: says why and where the help is; the usage status.
 int CommandUsage(HostContext& context, const std::string& command, const std::string& message);

@@ -94,89 +94,170 @@ private:
     std::ostringstream m_text;
 };
 
-}  // namespace
-
-int RunRunCommand(HostContext& context, const ParsedArgs& args) {
+// What the words of the command ask for.
+struct RunRequest {
     std::vector<DWORD> oids;
+    std::vector<Fault> faults;
+    std::wstring ui;  // empty: the best the session has
+    std::wstring scriptPath, transcriptPath, addinPath, version;
+};
+
+// Everything the run needs, checked before anything is loaded.
+struct RunPlan {
+    RunRequest request;
+    std::wstring ui;
+    std::vector<ScriptAction> actions;
+    std::unique_ptr<TranscriptFile> transcriptFile;
+    std::ostream* transcript = nullptr;  // null: none
+    std::unique_ptr<PeopleLines> people;
+    std::unique_ptr<pim::AppointmentStore> store;  // as it was before the run
+    std::vector<pim::Appointment> before;
+    std::vector<std::string> beforeLines;
+};
+
+// What happened, as far as the exit status goes.
+struct RunOutcome {
+    bool addinUnusable = false;      // could not be loaded, or has no CePimCommand
+    bool scriptMistaken = false;     // the script named what the dialog does not have
+    bool interrupted = false;        // Ctrl+C at the console
+    bool unscripted = false;         // something showed that no scripted answer covered
+    bool storeFailed = false;        // the object model could not read or save the store
+    bool internalError = false;      // a responder or a host window threw
+    bool unreadableAfter = false;    // the store could not be read after the run
+    bool transcriptUnwritten = false;
+    bool errorShown = false;         // the add-in showed an error message
+    bool changed = false;            // a selected appointment changed or went
+};
+
+// The one place that decides: the first that holds, most serious first.
+int ExitStatus(const RunOutcome& outcome) {
+    if (outcome.unreadableAfter) return kExitUsage;
+    if (outcome.internalError) return kExitFailed;
+    if (outcome.storeFailed) return kExitUsage;
+    if (outcome.addinUnusable) return kExitUsage;
+    if (outcome.scriptMistaken) return kExitUsage;
+    if (outcome.interrupted) return kExitInterrupted;
+    if (outcome.unscripted) return kExitUnscripted;
+    if (outcome.transcriptUnwritten) return kExitFailed;
+    if (outcome.errorShown && !outcome.changed) return kExitRefused;
+    return kExitOk;
+}
+
+bool ParseFaults(const ParsedArgs& args, std::vector<Fault>& faults, std::string& problem) {
+    auto found = args.options.find(L"--fail");
+    if (found == args.options.end()) return true;
+    for (const std::wstring& text : found->second) {
+        size_t equals = text.find(L'=');
+        Fault fault;
+        if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status)) {
+            problem = "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"";
+            return false;
+        }
+        fault.operation = text.substr(0, equals);
+        faults.push_back(fault);
+    }
+    return true;
+}
+
+// The words alone; false with the problem for a mistake in them.
+bool ParseRequest(const ParsedArgs& args, RunRequest& request, std::string& problem) {
     for (const std::wstring& word : args.positionals) {
         DWORD oid;
-        if (!ParseOid(word, oid))
-            return Usage(context, "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"");
-        oids.push_back(oid);
-    }
-    std::vector<Fault> faults;
-    auto found = args.options.find(L"--fail");
-    if (found != args.options.end()) {
-        for (const std::wstring& text : found->second) {
-            size_t equals = text.find(L'=');
-            Fault fault;
-            if (equals == std::wstring::npos || equals == 0 || !ParseStatus(text.substr(equals + 1), fault.status))
-                return Usage(context,
-                             "--fail wants OPERATION=STATUS (decimal or 0x-hex), not \"" + win32::ToUtf8(text) + "\"");
-            fault.operation = text.substr(0, equals);
-            faults.push_back(fault);
+        if (!ParseOid(word, oid)) {
+            problem = "not an appointment identifier: \"" + win32::ToUtf8(word) + "\"";
+            return false;
         }
+        request.oids.push_back(oid);
     }
+    if (!ParseFaults(args, request.faults, problem)) return false;
+    request.ui = args.Value(L"--ui");
+    request.scriptPath = args.Value(L"--script");
+    const bool hasScript = args.Has(L"--script");
+    if (!request.ui.empty() && request.ui != L"window" && request.ui != L"console" && request.ui != L"script")
+        problem = "--ui is window, console or script, not \"" + win32::ToUtf8(request.ui) + "\"";
+    else if (hasScript && !request.ui.empty() && request.ui != L"script")
+        problem = "--script goes with --ui script";
+    else if (request.ui == L"script" && !hasScript)
+        problem = "--ui script needs --script FILE";
+    if (!problem.empty()) return false;
+    if (hasScript) request.ui = L"script";
+    if (args.Has(L"--transcript")) request.transcriptPath = win32::FullPath(args.Value(L"--transcript"));
+    request.addinPath = AddinOption(args);
+    request.version = args.Has(L"--version") ? args.Value(L"--version") : L"3.0";
+    return true;
+}
 
-    // The user interface: asked for, or the best one there is.
-    std::wstring ui = args.Value(L"--ui");
-    bool hasScript = args.Has(L"--script");
-    if (!ui.empty() && ui != L"window" && ui != L"console" && ui != L"script")
-        return Usage(context, "--ui is window, console or script, not \"" + win32::ToUtf8(ui) + "\"");
-    if (hasScript && !ui.empty() && ui != L"script") return Usage(context, "--script goes with --ui script");
-    if (ui == L"script" && !hasScript) return Usage(context, "--ui script needs --script FILE");
-    if (ui.empty()) {
-        if (hasScript) ui = L"script";
-        else if (context.terminal.hasDisplay) ui = L"window";
-        else if (context.terminal.stdinIsTerminal) ui = L"console";
-        else
-            return Usage(context, "there is no display and no terminal to answer the add-in: give --script FILE");
+// The interface asked for, or the best one there is; empty with the problem when none fits.
+std::wstring ChooseInterface(const HostContext& context, const std::wstring& asked, std::string& problem) {
+    if (asked == L"window" && !context.terminal.hasDisplay) problem = "--ui window needs a display (DISPLAY)";
+    else if (!asked.empty()) return asked;
+    else if (context.terminal.hasDisplay) return L"window";
+    else if (context.terminal.stdinIsTerminal) return L"console";
+    else problem = "there is no display and no terminal to answer the add-in: give --script FILE";
+    return std::wstring();
+}
+
+bool ReadScript(const std::wstring& path, std::vector<ScriptAction>& actions, std::string& problem) {
+    std::string bytes, error;
+    DWORD readError = ERROR_SUCCESS;
+    if (win32::ReadWholeFile(path, bytes, readError, kLargestScript) != win32::ReadResult::read) {
+        problem = "cannot read the script " + win32::ToUtf8(path);
+        return false;
     }
-    if (ui == L"window" && !context.terminal.hasDisplay) return Usage(context, "--ui window needs a display (DISPLAY)");
-
-    std::vector<ScriptAction> actions;
-    if (hasScript) {
-        std::wstring scriptPath = args.Value(L"--script");
-        std::string bytes, error;
-        DWORD readError = ERROR_SUCCESS;
-        if (win32::ReadWholeFile(scriptPath, bytes, readError, kLargestScript) != win32::ReadResult::read)
-            return Usage(context, "cannot read the script " + win32::ToUtf8(scriptPath));
-        std::istringstream text(bytes);
-        if (!ParseScript(text, actions, error)) return Usage(context, win32::ToUtf8(scriptPath) + ": " + error);
+    std::istringstream text(bytes);
+    if (!ParseScript(text, actions, error)) {
+        problem = win32::ToUtf8(path) + ": " + error;
+        return false;
     }
+    return true;
+}
 
-    std::wstring addinPath = AddinOption(args);
-    if (::GetFileAttributesW(addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Usage(context, "no add-in at " + win32::ToUtf8(addinPath));
+// The interface, the script, the add-in, where the transcript and the lines for people go,
+// and the store as it is: kExitOk, or the status of what stops the run before it starts.
+int PlanRun(HostContext& context, RunPlan& plan) {
+    const RunRequest& request = plan.request;
+    std::string problem;
+    plan.ui = ChooseInterface(context, request.ui, problem);
+    if (plan.ui.empty()) return Usage(context, problem);
+    if (plan.ui == L"script" && !ReadScript(request.scriptPath, plan.actions, problem))
+        return Usage(context, problem);
+    if (::GetFileAttributesW(request.addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Usage(context, "no add-in at " + win32::ToUtf8(request.addinPath));
 
     // The transcript: to a file when asked, else on standard output for a script alone;
     // the lines for people go where the transcript does not.
-    std::unique_ptr<TranscriptFile> transcriptFile;
-    if (args.Has(L"--transcript")) {
-        std::wstring path = win32::FullPath(args.Value(L"--transcript"));
+    if (!request.transcriptPath.empty()) {
         std::wstring why;
-        if (win32::SamePath(path, context.storePath)) return Usage(context, "--transcript names the store itself");
-        transcriptFile = std::make_unique<TranscriptFile>(path);
-        if (!transcriptFile->Write(why))
-            return Usage(context, "cannot write the transcript " + win32::ToUtf8(path) + ": " + win32::ToUtf8(why));
+        if (win32::SamePath(request.transcriptPath, context.storePath))
+            return Usage(context, "--transcript names the store itself");
+        plan.transcriptFile = std::make_unique<TranscriptFile>(request.transcriptPath);
+        if (!plan.transcriptFile->Write(why))
+            return Usage(context, "cannot write the transcript " + win32::ToUtf8(request.transcriptPath) + ": " +
+                                      win32::ToUtf8(why));
+        plan.transcript = &plan.transcriptFile->Stream();
+    } else if (plan.ui == L"script") {
+        plan.transcript = &context.out;
     }
-    std::ostream* transcript = transcriptFile ? &transcriptFile->Stream() : ui == L"script" ? &context.out : nullptr;
-    bool peopleOnTerminal =
-        transcript != &context.out && context.terminal.stdoutIsTerminal && context.terminal.columns > 1;
-    PeopleLines people(transcript == &context.out ? context.err : context.out,
-                       peopleOnTerminal ? static_cast<size_t>(context.terminal.columns - 1) : 0);
+    const bool peopleOnTerminal =
+        plan.transcript != &context.out && context.terminal.stdoutIsTerminal && context.terminal.columns > 1;
+    plan.people = std::make_unique<PeopleLines>(plan.transcript == &context.out ? context.err : context.out,
+                                                peopleOnTerminal ? static_cast<size_t>(context.terminal.columns - 1) : 0);
 
     // A malformed store stops the run before anything is loaded.
-    pim::AppointmentStore store(context.storePath);
+    plan.store = std::make_unique<pim::AppointmentStore>(context.storePath);
     pim::StoreError storeError;
-    if (!store.Load(storeError)) {
+    if (!plan.store->Load(storeError)) {
         context.err << "pimhost: " << win32::ToUtf8(storeError.message) << "\n";
         return kExitUsage;
     }
-    std::vector<pim::Appointment> before = Selected(store, oids);
-    std::vector<std::string> beforeLines = BeforeLines(store, oids);
+    plan.before = Selected(*plan.store, request.oids);
+    plan.beforeLines = BeforeLines(*plan.store, request.oids);
+    return kExitOk;
+}
 
-    PimStandin standin;
+// The stand-in set up for the run: its store, version and faults; kExitOk or the status
+// of what went wrong.
+int PrepareStandin(HostContext& context, const RunRequest& request, PimStandin& standin) {
     std::string missing;
     if (!standin.Load(missing)) {
         context.err << "pimhost: cannot load the object-model stand-in: " << missing << " is missing\n";
@@ -186,120 +267,157 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args) {
     standin.ClearFaults();
     standin.ResetCounts();
     standin.SetStore(context.storePath.c_str());
-    standin.SetVersion(args.Has(L"--version") ? args.Value(L"--version").c_str() : L"3.0");
-    for (const Fault& fault : faults)
+    standin.SetVersion(request.version.c_str());
+    for (const Fault& fault : request.faults)
         if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
             return Usage(context,
                          "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
     // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
-    HRESULT registered = standin.RegisterServer();
-    if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
+    if (FAILED(standin.RegisterServer()))
+        context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
+    return kExitOk;
+}
 
+// Who answers the add-in's windows.
+struct Responders {
+    std::unique_ptr<KeySource> keys;
+    std::unique_ptr<UiResponder> responder;
+    ScriptResponder* script = nullptr;
+    ConsoleResponder* console = nullptr;
+};
+
+void MakeResponder(HostContext& context, const RunPlan& plan, Responders& made) {
+    if (plan.ui == L"script") {
+        auto scripted = std::make_unique<ScriptResponder>(plan.actions, context.err);
+        made.script = scripted.get();
+        made.responder = std::move(scripted);
+    } else if (plan.ui == L"console") {
+        made.keys = context.terminal.consoleKeys ? MakeConsoleKeySource() : MakeStreamKeySource(context.in);
+        ConsoleLayout layout;
+        layout.terminal = context.terminal.stdoutIsTerminal;
+        layout.columns = context.terminal.columns;
+        layout.rows = context.terminal.rows;
+        auto person = std::make_unique<ConsoleResponder>(*made.keys, context.out, layout, plan.beforeLines);
+        made.console = person.get();
+        made.responder = std::move(person);
+    } else {
+        made.responder = std::make_unique<WindowResponder>();
+    }
+}
+
+// Calls the add-in as Pocket Outlook does, on the selected items; false when it cannot.
+bool CallAddin(HostContext& context, const RunPlan& plan, HWND calendar) {
+    const std::wstring& path = plan.request.addinPath;
+    HMODULE addin = ::LoadLibraryW(path.c_str());
+    if (addin == NULL) {
+        context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(path) << " (error " << ::GetLastError()
+                    << ")\n";
+        return false;
+    }
+    auto command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+    if (command == nullptr) {
+        context.err << "pimhost: the add-in " << win32::ToUtf8(path) << " has no export CePimCommand\n";
+    } else {
+        std::vector<HANDLE> items;
+        for (DWORD oid : plan.request.oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
+        command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
+                NULL);
+    }
+    ::FreeLibrary(addin);
+    return command != nullptr;
+}
+
+// What changed, from the store itself (read again only when the file has changed), for
+// people and in the transcript.
+void ReportChanges(HostContext& context, const RunPlan& plan, UiDriver& driver, RunOutcome& outcome) {
+    pim::AppointmentStore reread(context.storePath);
+    pim::StoreError storeError;
+    const bool unchanged = plan.store->FileUnchanged();
+    if (!unchanged && !reread.Load(storeError)) {
+        context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message) << "\n";
+        outcome.unreadableAfter = true;
+        return;
+    }
+    const pim::AppointmentStore& after = unchanged ? *plan.store : reread;
+    for (const pim::Appointment& a : plan.before) {
+        const pim::Appointment* now = after.Find(a.oid);
+        outcome.changed = outcome.changed || Changed(a, now);
+        plan.people->Write(ChangeLine(a, now));
+        driver.WriteEvent(ChangeEvent(a, now));
+    }
+}
+
+// The add-in's run, its windows answered, and what it changed; kExitOk or the status of
+// what kept it from starting.
+int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
+    PimStandin standin;
+    int prepared = PrepareStandin(context, plan.request, standin);
+    if (prepared != kExitOk) return prepared;
     win32::ComScope com;
     ClassObjectRegistration classObject(standin);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
 
-    for (const std::string& line : beforeLines) people.Write(line);
-
-    std::unique_ptr<KeySource> keys;
-    std::unique_ptr<UiResponder> responder;
-    ScriptResponder* script = nullptr;
-    ConsoleResponder* console = nullptr;
-    if (ui == L"script") {
-        auto scripted = std::make_unique<ScriptResponder>(actions, context.err);
-        script = scripted.get();
-        responder = std::move(scripted);
-    } else if (ui == L"console") {
-        keys = context.terminal.consoleKeys ? MakeConsoleKeySource() : MakeStreamKeySource(context.in);
-        ConsoleLayout layout;
-        layout.terminal = context.terminal.stdoutIsTerminal;
-        layout.columns = context.terminal.columns;
-        layout.rows = context.terminal.rows;
-        auto person = std::make_unique<ConsoleResponder>(*keys, context.out, layout, beforeLines);
-        console = person.get();
-        responder = std::move(person);
-    } else {
-        responder = std::make_unique<WindowResponder>();
-    }
-
+    for (const std::string& line : plan.beforeLines) plan.people->Write(line);
+    Responders responders;
+    MakeResponder(context, plan, responders);
     std::vector<std::wstring> calendarLines;
-    for (const std::string& line : beforeLines) calendarLines.push_back(win32::FromUtf8(line));
+    for (const std::string& line : plan.beforeLines) calendarLines.push_back(win32::FromUtf8(line));
     CalendarWindow calendarWindow(calendarLines);
-    HWND calendar = calendarWindow.Handle();
-    if (calendar == NULL) {
+    if (calendarWindow.Handle() == NULL) {
         context.err << "pimhost: cannot create the Calendar window\n";
         return kExitFailed;
     }
-    int status = kExitOk;
-    {
-        win32::TakeEscaped();  // an earlier run's is no failure of this one
-        UiDriver driver(calendar, *responder, transcript);
-        HMODULE addin = ::LoadLibraryW(addinPath.c_str());
-        PFN_CePimCommand command = nullptr;
-        if (addin == NULL) {
-            context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(addinPath) << " (error "
-                        << ::GetLastError() << ")\n";
-            status = kExitUsage;
-        } else {
-            command =
-                reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
-            if (command == nullptr) {
-                context.err << "pimhost: the add-in " << win32::ToUtf8(addinPath) << " has no export CePimCommand\n";
-                status = kExitUsage;
-            }
-        }
-        if (command != nullptr) {
-            std::vector<HANDLE> items;
-            for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
-            command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()),
-                    items.empty() ? NULL : items.data(), NULL);
-        }
-        if (addin != NULL) ::FreeLibrary(addin);
-        if (console != nullptr) console->Finish();
-        if (status == kExitOk) {
-            bool unused = script != nullptr && script->ReportUnused();
-            if (driver.Unscripted() || unused) status = kExitUnscripted;
-            if (console != nullptr && console->Interrupted()) status = kExitInterrupted;
-            if (script != nullptr && script->Mistaken()) status = kExitUsage;
-        }
-        // The store could not be read or saved (the add-in has told the user): the run
-        // fails as every other command does on a store error, never as done.
-        std::wstring standinError = standin.LastErrorText();
-        if (!standinError.empty()) {
-            context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
-            status = kExitUsage;
-        }
-        // What a responder or a window of the host threw was stopped where it was thrown.
-        std::string escaped = win32::TakeEscaped();
-        if (!escaped.empty()) {
-            context.err << "pimhost: internal error " << escaped << "\n";
-            status = kExitFailed;
-        }
 
-        // What changed, from the store itself; read again only when the file has changed.
-        pim::AppointmentStore reread(context.storePath);
-        const bool unchanged = store.FileUnchanged();
-        const pim::AppointmentStore& after = unchanged ? store : reread;
-        if (!unchanged && !reread.Load(storeError)) {
-            context.err << "pimhost: cannot read the store after the run: " << win32::ToUtf8(storeError.message)
-                        << "\n";
-            status = kExitUsage;
-        } else {
-            for (const pim::Appointment& a : before) {
-                const pim::Appointment* now = after.Find(a.oid);
-                people.Write(ChangeLine(a, now));
-                driver.WriteEvent(ChangeEvent(a, now));
-            }
-        }
-        driver.WriteDone();
+    win32::TakeEscaped();  // an earlier run's is no failure of this one
+    UiDriver driver(calendarWindow.Handle(), *responders.responder, plan.transcript);
+    outcome.addinUnusable = !CallAddin(context, plan, calendarWindow.Handle());
+    if (responders.console != nullptr) responders.console->Finish();
+    outcome.errorShown = driver.ErrorShown();
+    if (!outcome.addinUnusable) {
+        outcome.unscripted =
+            driver.Unscripted() || (responders.script != nullptr && responders.script->ReportUnused());
+        outcome.interrupted = responders.console != nullptr && responders.console->Interrupted();
+        outcome.scriptMistaken = responders.script != nullptr && responders.script->Mistaken();
     }
-    if (transcriptFile) {
-        std::wstring why;
-        if (!transcriptFile->Write(why)) {
-            context.err << "pimhost: cannot write the transcript: " << win32::ToUtf8(why) << "\n";
-            if (status == kExitOk) status = kExitFailed;
-        }
+    // The store could not be read or saved (the add-in has told the user): the run
+    // fails as every other command does on a store error, never as done.
+    const std::wstring standinError = standin.LastErrorText();
+    if (!standinError.empty()) {
+        context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
+        outcome.storeFailed = true;
     }
-    return status;
+    // What a responder or a window of the host threw was stopped where it was thrown.
+    const std::string escaped = win32::TakeEscaped();
+    if (!escaped.empty()) {
+        context.err << "pimhost: internal error " << escaped << "\n";
+        outcome.internalError = true;
+    }
+    ReportChanges(context, plan, driver, outcome);
+    driver.WriteDone();
+    return kExitOk;
+}
+
+// The transcript, when it goes to a file, in one piece at the end.
+void WriteTranscriptFile(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
+    std::wstring why;
+    if (plan.transcriptFile && !plan.transcriptFile->Write(why)) {
+        context.err << "pimhost: cannot write the transcript: " << win32::ToUtf8(why) << "\n";
+        outcome.transcriptUnwritten = true;
+    }
+}
+
+}  // namespace
+
+int RunRunCommand(HostContext& context, const ParsedArgs& args) {
+    RunPlan plan;
+    std::string problem;
+    if (!ParseRequest(args, plan.request, problem)) return Usage(context, problem);
+    int status = PlanRun(context, plan);
+    if (status != kExitOk) return status;
+    RunOutcome outcome;
+    status = RunAddin(context, plan, outcome);
+    if (status != kExitOk) return status;
+    WriteTranscriptFile(context, plan, outcome);
+    return ExitStatus(outcome);
 }

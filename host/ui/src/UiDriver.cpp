@@ -78,6 +78,7 @@ void UiDriver::Activated(HWND hwnd) {
         box.previousProc = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MessageBoxProc)));
         box.info = win32::ReadMessageBox(hwnd, m_calendar);
+        m_errorShown = m_errorShown || box.info.icon == "error";
         // Answer from inside the box's own modal loop, once it runs.
         PostTurn(kMessageBoxMessage, hwnd);
         return;

@@ -45,6 +45,8 @@ public:
     void CancelUnscripted(HWND dialog);
     void MarkUnscripted() { m_unscripted = true; }
     bool Unscripted() const { return m_unscripted; }
+    // Whether a message box with the error icon showed.
+    bool ErrorShown() const { return m_errorShown; }
     // Any event of the run, as one line of the transcript.
     void WriteEvent(const nlohmann::ordered_json& event);
     void WriteDone();
@@ -80,6 +82,7 @@ private:
     std::set<HWND> m_shownDialogs;
     std::set<HWND> m_unscriptedDialogs;
     bool m_unscripted = false;
+    bool m_errorShown = false;
     HWND m_messages = NULL;  // the driver's own message-only window: its turns come there
     UiDriver* m_previous;
     win32::WindowWatch m_watch;  // last: it calls back into all of the above
