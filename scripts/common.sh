@@ -185,3 +185,25 @@ tarvix_zone_records() {
     rm -f "$reg"
     echo "$source" > "$WINEPREFIX/.tarvix-zones"
 }
+
+# Starts one Wine session in WINEPREFIX that lasts until tarvix_end_session, with its
+# services (and the desktop) started now on /dev/null: Debian's wineserver otherwise ends
+# the session as soon as its last program exits, so that every program starts them again,
+# and they keep the first program's streams open until the session ends, which a caller
+# reading those streams waits for. A session already running is used as it is, and left
+# running.
+tarvix_begin_session() {
+    tarvix_own_session=false
+    if wineserver -p </dev/null >/dev/null 2>&1; then
+        tarvix_own_session=true
+    fi
+    "$TARVIX_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Ends the session that tarvix_begin_session started, if it started one.
+tarvix_end_session() {
+    if [ "${tarvix_own_session:-false}" = true ]; then
+        wineserver -k >/dev/null 2>&1 || true
+        tarvix_own_session=false
+    fi
+}
