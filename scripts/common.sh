@@ -186,17 +186,16 @@ tarvix_zone_records() {
     echo "$source" > "$WINEPREFIX/.tarvix-zones"
 }
 
-# Starts one Wine session in WINEPREFIX that lasts until tarvix_end_session, with its
-# services (and the desktop) started now on /dev/null: Debian's wineserver otherwise ends
-# the session as soon as its last program exits, so that every program starts them again,
-# and they keep the first program's streams open until the session ends, which a caller
-# reading those streams waits for. A session already running is used as it is, and left
-# running.
+# Starts a Wine session in WINEPREFIX when none is running, with its services and desktop
+# started now on /dev/null: the first program of a session starts them, and they keep its
+# streams open until the session ends, seconds after that program, which a caller reading
+# those streams would wait for. Debian's wineserver ends a session as soon as its last
+# program exits; PERSIST seconds keeps it that much longer, and none keeps it until
+# tarvix_end_session. A session already running is used as it is, and left running.
 tarvix_begin_session() {
     tarvix_own_session=false
-    if wineserver -p </dev/null >/dev/null 2>&1; then
-        tarvix_own_session=true
-    fi
+    wineserver "-p${1:-}" </dev/null >/dev/null 2>&1 || return 0
+    tarvix_own_session=true
     "$TARVIX_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
