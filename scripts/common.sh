@@ -185,3 +185,24 @@ tarvix_zone_records() {
     rm -f "$reg"
     echo "$source" > "$WINEPREFIX/.tarvix-zones"
 }
+
+# Starts a Wine session in WINEPREFIX when none is running, with its services and desktop
+# started now on /dev/null: the first program of a session starts them, and they keep its
+# streams open until the session ends, seconds after that program, which a caller reading
+# those streams would wait for. Debian's wineserver ends a session as soon as its last
+# program exits; PERSIST seconds keeps it that much longer, and none keeps it until
+# tarvix_end_session. A session already running is used as it is, and left running.
+tarvix_begin_session() {
+    tarvix_own_session=false
+    wineserver "-p${1:-}" </dev/null >/dev/null 2>&1 || return 0
+    tarvix_own_session=true
+    "$TARVIX_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Ends the session that tarvix_begin_session started, if it started one.
+tarvix_end_session() {
+    if [ "${tarvix_own_session:-false}" = true ]; then
+        wineserver -k >/dev/null 2>&1 || true
+        tarvix_own_session=false
+    fi
+}

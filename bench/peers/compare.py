@@ -40,14 +40,18 @@ def repeats_for(size):
     return 3 if size >= 100000 else 5 if size >= 10000 else 9
 
 
-def timed(command, cwd=None):
-    """Wall-clock ms and peak resident MB of one run of the command."""
-    # Standard error goes to a file, not a pipe: a wineserver that the command starts
-    # keeps its copy open, and reading a pipe to its end would time the session's end too.
+def timed(command, cwd=None, env=None, piped=False):
+    """Wall-clock ms and peak resident MB of one run of the command: its output goes to
+    files, or with `piped` through pipes read to their end, as a caller capturing it does."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command, cwd=cwd,
-                              stdout=subprocess.DEVNULL, stderr=errors)
+        if piped:
+            done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command, cwd=cwd, env=env,
+                                  capture_output=True)
+            errors.write(done.stderr)
+        else:
+            done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command, cwd=cwd, env=env,
+                                  stdout=subprocess.DEVNULL, stderr=errors)
         ms = (time.perf_counter() - start) * 1e3
         if done.returncode != 0:
             errors.seek(0)
@@ -56,13 +60,13 @@ def timed(command, cwd=None):
     return ms, peak_kb / 1024.0
 
 
-def median_run(command, repeats, prepare=None, cwd=None):
+def median_run(command, repeats, prepare=None, cwd=None, env=None, piped=False):
     """One run to warm up, then the medians of time and peak memory over the repeats."""
     times, peaks = [], []
     for i in range(repeats + 1):
         if prepare:
             prepare()
-        ms, mb = timed(command, cwd)
+        ms, mb = timed(command, cwd, env, piped)
         if i:
             times.append(ms)
             peaks.append(mb)
@@ -113,6 +117,7 @@ def startup(args):
         "bare Wine program showing one window", bare, 2.0)
     listing, _ = median_run([WINE, host, "--store", wine_path(store), "list"], 15)
     row("list (process start to end)", "1 appointment", listing, "bare Wine program showing one window", bare)
+    wrapped_commands(args, store)
     # A run on a large store: what its readings of the store cost, against one reading.
     large = os.path.join(args.work, "startup-100000.json")
     make_store(large, 100000)
@@ -125,6 +130,25 @@ def startup(args):
     run_large, _ = median_run([WINE, host, "--store", wine_path(large), "run", "--script", wine_path(script), "1"], 5)
     row("run, script: press Cancel (process start to end)", "100,000 appointments", run_large,
         "Python json.load of the store, once", once)
+
+
+def wrapped_commands(args, store):
+    """`scripts/pimhost list` as a script calls it, its streams captured through pipes,
+    against the same with its streams in files: each in a session of its own, as a command
+    alone meets Wine, in a prefix of the benchmark's own (the run's session would hide
+    what a session's start and end cost)."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(args.work, "wineprefix-alone"))
+    wrapper = os.path.join(HERE, "..", "..", "scripts", "pimhost")
+    command = [wrapper, "--store", store, "list"]
+    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL)
+
+    def session_ended():
+        subprocess.run(["wineserver", "-w"], env=env, check=False)
+
+    in_files, _ = median_run(command, 5, session_ended, env=env)
+    piped, _ = median_run(command, 5, session_ended, env=env, piped=True)
+    row("scripts/pimhost list, both streams read through pipes (start to end of the reading)", "1 appointment",
+        piped, "the same, its streams in files", in_files)
 
 
 # ---------------------------------------------------------------------------------------
