@@ -6,6 +6,7 @@ ical.js. Prints rows of the table that scripts/bench prints; checks nothing.
     compare.py startup|store|ical --bin BIN --work FOLDER [--icaljs MODULE_FOLDER]
 """
 import argparse
+import datetime
 import json
 import os
 import random
@@ -217,6 +218,46 @@ def make_ics(path, count):
         f.write("".join(parts))
 
 
+def make_exceptions_ics(path, count, sequence):
+    """One daily series in Berlin with an override for each of its first count days."""
+    parts = [ICS_HEADER, "BEGIN:VEVENT\r\nUID:series@bench.tarvix\r\nDTSTART;TZID=Europe/Berlin:20240101T090000\r\n"
+             "DTEND;TZID=Europe/Berlin:20240101T100000\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"]
+    first = datetime.date(2024, 1, 1)
+    for i in range(count):
+        day = (first + datetime.timedelta(days=i)).strftime("%Y%m%d")
+        parts.append(f"BEGIN:VEVENT\r\nUID:series@bench.tarvix\r\nRECURRENCE-ID;TZID=Europe/Berlin:{day}T090000\r\n"
+                     f"DTSTART;TZID=Europe/Berlin:{day}T110000\r\nDTEND;TZID=Europe/Berlin:{day}T120000\r\n"
+                     f"SEQUENCE:{sequence}\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n")
+    parts.append("END:VCALENDAR\r\n")
+    with open(path, "w", newline="") as f:
+        f.write("".join(parts))
+
+
+def reimport_exceptions(args, host):
+    """A newer copy of each of a series' exceptions, against the first import of the same
+    file: the two grow alike when occurrences are found by index."""
+    for count in (1000, 4000, 16000):
+        first, newer = (os.path.join(args.work, f"exceptions-{count}-{s}.ics") for s in (0, 1))
+        make_exceptions_ics(first, count, 0)
+        make_exceptions_ics(newer, count, 1)
+        stored = os.path.join(args.work, f"exceptions-{count}.json")
+
+        def fresh():
+            if os.path.exists(stored):
+                os.remove(stored)
+
+        def imported_once():
+            fresh()
+            subprocess.run([WINE, host, "--store", wine_path(stored), "import", wine_path(first)], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        base_ms, _ = median_run([WINE, host, "--store", wine_path(stored), "import", wine_path(first)], 3, fresh)
+        again_ms, _ = median_run([WINE, host, "--store", wine_path(stored), "import", wine_path(newer)], 3,
+                                 imported_once)
+        size = f"{thousands(count)} exceptions ({os.path.getsize(newer) / 1e6:.1f} MB)"
+        row("re-import, each exception newer", size, again_ms, "first import of the series", base_ms, 2.0)
+
+
 def ical(args):
     host = os.path.join(args.bin, "pimhost.exe")
     peer = os.path.join(HERE, "icaljs_peer.mjs")
@@ -255,6 +296,7 @@ def ical(args):
         export_mb = os.path.getsize(exported) / 1e6
         row("import peak memory", size, ours_mb, "the file's size", file_mb, 10.0, unit="MB")
         row("export peak memory", size, exp_mb, "the written file's size", export_mb, 10.0, unit="MB")
+    reimport_exceptions(args, host)
 
 
 def main():
