@@ -491,6 +491,10 @@ TEST(IcalExport, WritesTheDevicesAppointmentsInItsZone) {
     EXPECT_EQ(zone.empty(), zones == std::string::npos) << zone;
     if (!zone.empty()) {
         EXPECT_EQ(zones, text.rfind("BEGIN:VTIMEZONE")) << "one VTIMEZONE";
+        // Readers differ on a time before every onset of its zone: there is none.
+        const size_t onset = text.find("DTSTART:", zones);
+        ASSERT_NE(std::string::npos, onset);
+        EXPECT_LT(text.substr(onset + 8, 15), "20240115T093000");
         EXPECT_NE(std::string::npos, text.find("DTSTAMP:20270102T101500Z"));
     }
     const std::vector<Event> back = Import(text);
