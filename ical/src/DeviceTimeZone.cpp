@@ -4,6 +4,7 @@
 
 #include "win32/Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace ical {
 
 namespace {
 
+const int kFirstYear = 1601;  // of the platform's times
 const char* const kDayNames[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 bool SameRule(const TIME_ZONE_INFORMATION& a, const TIME_ZONE_INFORMATION& b) {
@@ -99,16 +101,18 @@ bool DescribeDeviceZone(int firstYear, int lastYear, DeviceTimeZone& zone) {
         const int standard = -(rule.Bias + rule.StandardBias);
         const int daylight = -(rule.Bias + rule.DaylightBias);
         const int until = last == lastYear ? 0 : last;
+        // The first rule begins a year early: readers differ on a time before every onset.
+        const int onsetYear = first ? std::max(kFirstYear, year - 1) : year;
         if (first) previousOffset = standard;
         if (rule.DaylightDate.wMonth == 0 || rule.StandardDate.wMonth == 0) {
             zone.lines.push_back("BEGIN:STANDARD");
-            zone.lines.push_back("DTSTART:" + std::to_string(year) + "0101T000000");
+            zone.lines.push_back("DTSTART:" + std::to_string(onsetYear) + "0101T000000");
             zone.lines.push_back("TZOFFSETFROM:" + Offset(previousOffset));
             zone.lines.push_back("TZOFFSETTO:" + Offset(standard));
             zone.lines.push_back("END:STANDARD");
         } else {
-            AppendObservance("DAYLIGHT", rule.DaylightDate, standard, daylight, year, until, zone.lines);
-            AppendObservance("STANDARD", rule.StandardDate, daylight, standard, year, until, zone.lines);
+            AppendObservance("DAYLIGHT", rule.DaylightDate, standard, daylight, onsetYear, until, zone.lines);
+            AppendObservance("STANDARD", rule.StandardDate, daylight, standard, onsetYear, until, zone.lines);
         }
         previousOffset = standard;
         first = false;

@@ -446,98 +446,135 @@ NewerVersion NewerVersionOf(const Event& event, const Changes& changed, const So
     return version;
 }
 
-// The event's own lines as they came, with the modelled properties that changed since
-// the import written anew.
+// Writes an event's own lines as they came, with the modelled properties that changed
+// since the import written anew, and those it lacks added.
+class SourceEventWriter {
+public:
+    SourceEventWriter(const Event& event, const Source& source, const CalendarZones& zones,
+                      std::vector<std::string>& notes)
+        : m_event(event), m_zones(zones), m_notes(notes), m_changed(CompareWithImport(event, source)),
+          m_lines(ParsedLines(source)), m_what(Describe(event)) {
+        m_dtstart = FirstNamed(m_lines, "DTSTART");
+        const ContentLine* dtend = FirstNamed(m_lines, "DTEND");
+        // An end with a zone of its own while the start floats (or the other way round) is
+        // read on the start's clock, and written so.
+        const bool startFloats = !m_dtstart || Floats(*m_dtstart);
+        const bool endFloats = dtend && Floats(*dtend);
+        m_endZoneLine = (dtend && startFloats == endFloats) ? dtend : m_dtstart;
+        m_startExact = m_changed.exact ? &m_changed.startInstant : nullptr;
+        m_endExact = m_changed.exact ? &m_changed.endInstant : nullptr;
+        m_version = NewerVersionOf(event, m_changed, source, m_lines);
+    }
+
+    void Write(std::string& out) {
+        out += "BEGIN:VEVENT\r\n";
+        int depth = 0;
+        for (const ContentLine& line : m_lines) {
+            // The lines of its alarms stay as they are.
+            if (line.Is("BEGIN")) ++depth;
+            else if (line.Is("END")) --depth;
+            const std::string text = (depth == 0 && !line.Is("END")) ? Rewritten(line) : line.text;
+            if (!text.empty()) AppendFoldedLine(out, text);
+        }
+        AppendMissing(out);
+        out += "END:VEVENT\r\n";
+        if (m_event.recurring && !m_haveRule && !m_changed.hostRule) {
+            m_notes.push_back(m_what + " is recurring, but its rule is not known: it is written as a single event");
+        }
+    }
+
+private:
+    // One property of the event as it goes out; empty to leave it out.
+    std::string Rewritten(const ContentLine& line) {
+        const Event& event = m_event;
+        const Changes& changed = m_changed;
+        m_haveSequence = m_haveSequence || line.Is("SEQUENCE");
+        m_haveLastModified = m_haveLastModified || line.Is("LAST-MODIFIED");
+        m_haveStamp = m_haveStamp || line.Is("DTSTAMP");
+        if (line.Is("SUMMARY")) {
+            m_haveSummary = true;
+            if (!changed.subject) return line.text;
+            return event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
+        }
+        if (line.Is("LOCATION")) {
+            m_haveLocation = true;
+            if (!changed.location) return line.text;
+            return event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
+        }
+        if (line.Is("DTSTART")) {
+            if (!changed.start) return line.text;
+            return TimeLine(line.name, &line, &line, event.start, m_startExact, event.allDay, m_zones, event, m_notes);
+        }
+        if (line.Is("DTEND")) {
+            m_haveEnd = true;
+            if (!changed.end) return line.text;
+            return TimeLine(line.name, &line, m_endZoneLine, changed.endToWrite, m_endExact, event.allDay, m_zones,
+                            event, m_notes);
+        }
+        if (line.Is("RECURRENCE-ID")) {
+            if (!changed.recurrenceId) return line.text;
+            return TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), m_zones, event,
+                            m_notes);
+        }
+        if (line.Is("DURATION")) {
+            m_haveEnd = true;
+            return changed.length ? FormatContentLine(line.name, line.params, FormatDuration(Length())) : line.text;
+        }
+        if (IsRecurrenceProperty(line)) {
+            m_haveRule = m_haveRule || line.Is("RRULE") || line.Is("RDATE");
+            if (changed.recurrenceDropped) return std::string();
+            if (!changed.shift.Any()) return line.text;
+            return ShiftedRecurrenceLine(line, m_zones, changed.shift, line.name + " of " + m_what, m_notes);
+        }
+        return m_version.Replacing(line);
+    }
+
+    // How long the event lasts now.
+    Duration Length() const {
+        Duration length;
+        const DATE end = m_changed.endToWrite;
+        if (m_event.allDay) length.days = DayNumber(end) - DayNumber(m_event.start);
+        else if (m_changed.exact) length.seconds = m_changed.endInstant - m_changed.startInstant;
+        else length.seconds = SecondsOf(end) - SecondsOf(m_event.start);
+        return length;
+    }
+
+    // What the event has now that its lines did not say.
+    void AppendMissing(std::string& out) {
+        const Event& event = m_event;
+        if (!m_haveEnd && m_changed.end) {
+            AppendFoldedLine(out, TimeLine("DTEND", m_dtstart, m_dtstart, m_changed.endToWrite, m_endExact,
+                                           event.allDay, m_zones, event, m_notes));
+        }
+        if (!m_haveSummary && !event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
+        if (!m_haveLocation && !event.location.empty())
+            AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
+        if (m_changed.hostRule) AppendFoldedLine(out, HostRule(event));
+        if (m_version.newer) {
+            if (!m_haveStamp) AppendFoldedLine(out, "DTSTAMP:" + m_version.stamp);
+            if (!m_haveLastModified) AppendFoldedLine(out, "LAST-MODIFIED:" + m_version.stamp);
+            if (!m_haveSequence) AppendFoldedLine(out, m_version.sequence);
+        }
+    }
+
+    const Event& m_event;
+    const CalendarZones& m_zones;
+    std::vector<std::string>& m_notes;
+    const Changes m_changed;
+    const std::vector<ContentLine> m_lines;
+    const std::string m_what;
+    const ContentLine* m_dtstart = nullptr;
+    const ContentLine* m_endZoneLine = nullptr;
+    const long long* m_startExact = nullptr;
+    const long long* m_endExact = nullptr;
+    NewerVersion m_version;
+    bool m_haveSummary = false, m_haveLocation = false, m_haveEnd = false, m_haveRule = false;
+    bool m_haveSequence = false, m_haveLastModified = false, m_haveStamp = false;
+};
+
 void WriteSourceEvent(const Event& event, const Source& source, const CalendarZones& zones, std::string& out,
                       std::vector<std::string>& notes) {
-    const Changes changed = CompareWithImport(event, source);
-    const DATE end = changed.endToWrite;
-    const std::vector<ContentLine> lines = ParsedLines(source);
-    const ContentLine* dtstart = FirstNamed(lines, "DTSTART");
-    const ContentLine* dtend = FirstNamed(lines, "DTEND");
-    // An end with a zone of its own while the start floats (or the other way round) is
-    // read on the start's clock, and written so.
-    const bool startFloats = !dtstart || Floats(*dtstart);
-    const bool endFloats = dtend && Floats(*dtend);
-    const ContentLine* endZoneLine = (dtend && startFloats == endFloats) ? dtend : dtstart;
-    const long long* startExact = changed.exact ? &changed.startInstant : nullptr;
-    const long long* endExact = changed.exact ? &changed.endInstant : nullptr;
-    const std::string what = Describe(event);
-    const NewerVersion version = NewerVersionOf(event, changed, source, lines);
-
-    bool haveSummary = false, haveLocation = false, haveEnd = false, haveRule = false;
-    bool haveSequence = false, haveLastModified = false, haveStamp = false;
-    out += "BEGIN:VEVENT\r\n";
-    int depth = 0;
-    for (const ContentLine& line : lines) {
-        std::string text = line.text;
-        if (line.Is("BEGIN")) {
-            ++depth;
-        } else if (line.Is("END")) {
-            --depth;
-        } else if (depth == 0) {
-            text = version.Replacing(line);
-            haveSequence = haveSequence || line.Is("SEQUENCE");
-            haveLastModified = haveLastModified || line.Is("LAST-MODIFIED");
-            haveStamp = haveStamp || line.Is("DTSTAMP");
-            if (line.Is("SUMMARY")) {
-                haveSummary = true;
-                if (changed.subject)
-                    text = event.subject.empty() ? std::string() : TextLine(line.name, &line, event.subject);
-            } else if (line.Is("LOCATION")) {
-                haveLocation = true;
-                if (changed.location)
-                    text = event.location.empty() ? std::string() : TextLine(line.name, &line, event.location);
-            } else if (line.Is("DTSTART")) {
-                if (changed.start) {
-                    text =
-                        TimeLine(line.name, &line, &line, event.start, startExact, event.allDay, zones, event, notes);
-                }
-            } else if (line.Is("DTEND")) {
-                haveEnd = true;
-                if (changed.end) {
-                    text = TimeLine(line.name, &line, endZoneLine, end, endExact, event.allDay, zones, event, notes);
-                }
-            } else if (line.Is("RECURRENCE-ID")) {
-                if (changed.recurrenceId) {
-                    text = TimeLine(line.name, &line, &line, event.recurrenceId, nullptr, IsDateLine(line), zones,
-                                    event, notes);
-                }
-            } else if (line.Is("DURATION")) {
-                haveEnd = true;
-                if (changed.length) {
-                    Duration length;
-                    if (event.allDay) length.days = DayNumber(end) - DayNumber(event.start);
-                    else if (changed.exact) length.seconds = changed.endInstant - changed.startInstant;
-                    else length.seconds = SecondsOf(end) - SecondsOf(event.start);
-                    text = FormatContentLine(line.name, line.params, FormatDuration(length));
-                }
-            } else if (IsRecurrenceProperty(line)) {
-                haveRule = haveRule || line.Is("RRULE") || line.Is("RDATE");
-                if (changed.recurrenceDropped) {
-                    text.clear();
-                } else if (changed.shift.Any()) {
-                    text = ShiftedRecurrenceLine(line, zones, changed.shift, line.name + " of " + what, notes);
-                }
-            }
-        }
-        if (!text.empty()) AppendFoldedLine(out, text);
-    }
-    if (!haveEnd && changed.end) {
-        AppendFoldedLine(out, TimeLine("DTEND", dtstart, dtstart, end, endExact, event.allDay, zones, event, notes));
-    }
-    if (!haveSummary && !event.subject.empty()) AppendFoldedLine(out, TextLine("SUMMARY", nullptr, event.subject));
-    if (!haveLocation && !event.location.empty()) AppendFoldedLine(out, TextLine("LOCATION", nullptr, event.location));
-    if (changed.hostRule) AppendFoldedLine(out, HostRule(event));
-    if (version.newer) {
-        if (!haveStamp) AppendFoldedLine(out, "DTSTAMP:" + version.stamp);
-        if (!haveLastModified) AppendFoldedLine(out, "LAST-MODIFIED:" + version.stamp);
-        if (!haveSequence) AppendFoldedLine(out, version.sequence);
-    }
-    out += "END:VEVENT\r\n";
-    if (event.recurring && !haveRule && !changed.hostRule) {
-        notes.push_back(what + " is recurring, but its rule is not known: it is written as a single event");
-    }
+    SourceEventWriter(event, source, zones, notes).Write(out);
 }
 
 const char* const kOwnHeader[] = {"PRODID:-//Korvane//Tarvix pimhost//EN", "VERSION:2.0"};

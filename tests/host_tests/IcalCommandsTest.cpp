@@ -276,3 +276,49 @@ TEST_F(IcalCommands, ASeriesIsListedOnceWithItsExceptionsAndShowsThem) {
 }
 
 }  // namespace
+
+// What every other reader takes is read so too: each repair is named with its line and
+// counted, and --strict refuses it.
+TEST_F(IcalCommands, ImportNamesAndCountsItsRepairs) {
+    const std::wstring file = m_folder.Write(
+        L"ics.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:a@test\r\n"
+                    "DTSTART;VALUE=DATE:20240610\r\nDURATION:P3DT\r\nSUMMARY:Three days\r\nEND:VEVENT\r\n"
+                    "END:VCALENDAR\r\n");
+    const std::string name = win32::ToUtf8(file);
+    HostResult strict = Host({L"import", L"--strict", file});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_NE(strict.err.find("P3DT"), std::string::npos) << strict.err;
+    HostResult repaired = Host({L"import", file});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(repaired.out, "1\n");
+    EXPECT_EQ(repaired.err, "pimhost: " + name + ": line 7: DURATION \"P3DT\" read as \"P3D\"\npimhost: " + name +
+                                ": imported 1 event, 1 repair\n");
+}
+
+// The corrected calendar goes back out: a copy of the store from before the correction
+// takes the export as the newer version, the series and its moved occurrence once each.
+TEST_F(IcalCommands, ACorrectionReachesACopyOfTheStoreFromBefore) {
+    const std::wstring file = m_folder.Write(
+        L"weekly.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:w@test\r\nDTSTART:20240506T090000\r\nDTEND:20240506T100000\r\n"
+        "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Weekly\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:w@test\r\nRECURRENCE-ID:20240513T090000\r\nDTSTART:20240513T140000\r\n"
+        "DTEND:20240513T150000\r\nSUMMARY:Weekly (moved)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(Host({L"import", file}).status, 0);
+    const std::wstring copy = m_folder.File(L"copy.json");
+    ASSERT_TRUE(::CopyFileW(m_store.c_str(), copy.c_str(), TRUE));
+    ASSERT_EQ(Host({L"edit", L"1", L"--start", L"2024-05-06 11:00"}).status, 0);
+    const std::wstring out = m_folder.File(L"corrected.ics");
+    ASSERT_EQ(Host({L"export", out}).status, 0);
+    const std::string corrected = Host({L"show", L"1"}).out;
+
+    m_store = copy;
+    HostResult imported = Host({L"import", out});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err,
+              "pimhost: " + win32::ToUtf8(out) + ": imported 2 events: 0 added, 1 updated, 0 already in the store\n");
+    EXPECT_EQ(Host({L"show", L"1"}).out, corrected);
+    EXPECT_NE(corrected.find("\"start\":\"2024-05-06 11:00:00\""), std::string::npos) << corrected;
+    EXPECT_NE(corrected.find("\"originalStart\":\"2024-05-13 11:00:00\""), std::string::npos) << corrected;
+}

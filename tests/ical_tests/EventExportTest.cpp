@@ -417,3 +417,91 @@ TEST(IcalExport, NamesWhatItCannotWriteAsItWas) {
                                         "END:VCALENDAR"}),
               lines);
 }
+
+namespace {
+
+std::string OneEvent(const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n" + lines +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// Each form an event goes out in: as it came while unchanged; as its newer version once
+// the store changed it; with its changed fields alone when the store does not know when;
+// and, made on the device, in the device's zone.
+TEST(IcalExport, WritesEachEventInTheFormItsStateCallsFor) {
+    const std::string stamp = "20270102T101500Z";
+    const std::string meeting = OneEvent(
+        "UID:m@test\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240610T090000Z\r\nDTEND:20240610T100000Z\r\n"
+        "SEQUENCE:3\r\nLAST-MODIFIED:20240101T000000Z\r\nSUMMARY:Meeting\r\n");
+    const std::string bare = OneEvent("UID:b@test\r\nDTSTART:20240610T090000Z\r\nSUMMARY:Bare\r\n");
+    struct Case {
+        const char* what;
+        std::string text;     // imported from
+        std::string changed;  // when the store changed it
+        std::wstring subject;   // what it has now
+        std::vector<std::string> expected;  // the event's lines as written
+    };
+    const Case cases[] = {
+        {"unchanged: as it came, though the store knows a change", meeting, stamp, L"Meeting",
+         {"UID:m@test", "DTSTAMP:20240101T000000Z", "DTSTART:20240610T090000Z", "DTEND:20240610T100000Z", "SEQUENCE:3",
+          "LAST-MODIFIED:20240101T000000Z", "SUMMARY:Meeting"}},
+        {"changed: the next SEQUENCE, stamped in place", meeting, stamp, L"Renamed",
+         {"UID:m@test", "DTSTAMP:" + stamp, "DTSTART:20240610T090000Z", "DTEND:20240610T100000Z", "SEQUENCE:4",
+          "LAST-MODIFIED:" + stamp, "SUMMARY:Renamed"}},
+        {"changed, with no SEQUENCE or stamps of its own: they are added", bare, stamp, L"Renamed",
+         {"UID:b@test", "DTSTART:20240610T090000Z", "SUMMARY:Renamed", "DTSTAMP:" + stamp, "LAST-MODIFIED:" + stamp,
+          "SEQUENCE:1"}},
+        {"changed when the store does not know: the field alone", meeting, "", L"Renamed",
+         {"UID:m@test", "DTSTAMP:20240101T000000Z", "DTSTART:20240610T090000Z", "DTEND:20240610T100000Z", "SEQUENCE:3",
+          "LAST-MODIFIED:20240101T000000Z", "SUMMARY:Renamed"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Event> events = Import(c.text);
+        ASSERT_EQ(1u, events.size()) << c.what;
+        events[0].changed = c.changed;
+        events[0].subject = c.subject;
+        const std::vector<std::string> lines = LogicalLines(Export(events));
+        const auto begin = std::find(lines.begin(), lines.end(), "BEGIN:VEVENT");
+        const auto end = std::find(lines.begin(), lines.end(), "END:VEVENT");
+        ASSERT_TRUE(begin != lines.end() && end != lines.end()) << c.what;
+        EXPECT_EQ(c.expected, std::vector<std::string>(begin + 1, end)) << c.what;
+    }
+}
+
+// Appointments made on the device go out in its zone, with a VTIMEZONE for the years they
+// span, summer and winter; read back by that VTIMEZONE they are where they were. Their
+// UID and DTSTAMP stay the same at every export.
+TEST(IcalExport, WritesTheDevicesAppointmentsInItsZone) {
+    std::vector<Event> events;
+    for (const DATE start : {OleDate(2024, 1, 15, 9, 30), OleDate(2024, 7, 15, 9, 30), OleDate(2031, 7, 15, 23, 45)}) {
+        Event event;
+        event.subject = L"Call";
+        event.start = start;
+        event.end = start + kHour;
+        event.uid = "pimhost-" + std::to_string(events.size() + 1) + "@tarvix";
+        event.changed = "20270102T101500Z";
+        events.push_back(event);
+    }
+    const std::string text = Export(events);
+    EXPECT_EQ(text, Export(events));
+    const std::string zone = DeviceZoneName();
+    const size_t zones = text.find("BEGIN:VTIMEZONE");
+    EXPECT_EQ(zone.empty(), zones == std::string::npos) << zone;
+    if (!zone.empty()) {
+        EXPECT_EQ(zones, text.rfind("BEGIN:VTIMEZONE")) << "one VTIMEZONE";
+        // Readers differ on a time before every onset of its zone: there is none.
+        const size_t onset = text.find("DTSTART:", zones);
+        ASSERT_NE(std::string::npos, onset);
+        EXPECT_LT(text.substr(onset + 8, 15), "20240115T093000");
+        EXPECT_NE(std::string::npos, text.find("DTSTAMP:20270102T101500Z"));
+    }
+    const std::vector<Event> back = Import(text);
+    ASSERT_EQ(events.size(), back.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(FormatOle(events[i].start), FormatOle(back[i].start)) << i;
+        EXPECT_EQ(FormatOle(events[i].end), FormatOle(back[i].end)) << i;
+        EXPECT_EQ(events[i].uid, back[i].uid);
+    }
+}
