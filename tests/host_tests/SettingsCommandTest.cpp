@@ -2,6 +2,8 @@
 // add-in reads them, and changed from the command line.
 #include "HostHarness.h"
 
+#include "win32/TimeZones.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,13 @@ std::string ByMonth() {
     return std::string("by the month: on from April to October, so ") + (MonthRuleNow() ? "on" : "off") + " now";
 }
 
+// The prefix's records are made from the installed tzdata, whose release they carry.
+std::string TimeZonesText() {
+    const std::wstring version = win32::TimeZoneDataVersion();
+    EXPECT_FALSE(version.empty()) << "the test prefix has its zone records from tzdata";
+    return "tzdata " + std::string(version.begin(), version.end()) + " (the IANA time-zone database)";
+}
+
 }  // namespace
 
 TEST_F(SettingsCommand, ShowsEverySettingInWordsAsTheAddinReadsIt) {
@@ -89,7 +98,8 @@ TEST_F(SettingsCommand, ShowsEverySettingInWordsAsTheAddinReadsIt) {
               "  DST Target  DSTdest     not stored: " + ByMonth() + "\n"
               "  AutoDST     AutoDST     off (not stored)\n"
               "The device's clock (HKLM\\SOFTWARE\\Microsoft\\Clock):\n"
-              "  Home DST    HomeDST     not stored\n");
+              "  Home DST    HomeDST     not stored\n"
+              "The platform's time zones: " + TimeZonesText() + "\n");
 
     Store(L"SelCityInd", 45);
     Store(L"DSTsrc", 1);
@@ -148,4 +158,10 @@ TEST_F(SettingsCommand, RefusesWhatIsNeitherOnNorOff) {
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_FALSE(KeyExists(kTarvixKey));
     }
+}
+
+TEST_F(SettingsCommand, VersionNamesTheTimeZoneDatabase) {
+    HostResult version = RunHost({L"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "pimhost, the Calendar host of Tarvix; time zones: " + TimeZonesText() + "\n");
 }

@@ -1,6 +1,6 @@
 # The offset value, the city and zone tables with the shipped data, and the device zone.
 # The stand-in's zone table gives the fake its records, as the real stand-in would.
-target_link_libraries(${TEST_NAME} PRIVATE tarvix_core pimdata test_module_main)
+target_link_libraries(${TEST_NAME} PRIVATE tarvix_core pimdata ical test_module_main)
 tarvix_add_test(${TEST_NAME} ${TEST_NAME} LOCKS desktop)
 # The device zone against the platform's own zone settings, one time zone per run.
 # Sao Paulo and Lima are named by zones that Pocket Outlook has no index for, and found

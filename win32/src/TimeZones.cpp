@@ -53,4 +53,13 @@ LONG ReadTimeZone(const std::wstring& keyName, TIME_ZONE_INFORMATION& zone) {
     return ERROR_SUCCESS;
 }
 
+std::wstring TimeZoneDataVersion() {
+    RegistryKey key;
+    std::wstring version;
+    if (key.Open(HKEY_LOCAL_MACHINE, kTimeZonesKey, KEY_READ) != ERROR_SUCCESS ||
+        key.ReadText(L"TzdataVersion", version) != ERROR_SUCCESS)
+        return std::wstring();
+    return version;
+}
+
 }  // namespace win32

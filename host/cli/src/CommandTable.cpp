@@ -168,7 +168,9 @@ void WriteUsage(std::ostream& stream) {
     for (const Command& command : Commands())
         stream << "  " << win32::ToUtf8(command.name) << std::string(10 - wcslen(command.name), ' ') << command.summary
                << "\n";
-    stream << "\nOptions:\n" << kStoreHelp << "\n'pimhost COMMAND --help' tells more about each command.\n";
+    stream << "\nOptions:\n" << kStoreHelp
+           << "  --version           the release of the IANA time-zone database the platform's zones come from\n"
+           << "\n'pimhost COMMAND --help' tells more about each command.\n";
 }
 
 void WriteHelp(const Command& command, std::ostream& stream) {

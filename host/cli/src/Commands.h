@@ -21,6 +21,8 @@ enum HostExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnscripted = 
 
 // A mistake in the words of a command: says why and where the help is; the usage status.
 int CommandUsage(HostContext& context, const std::string& command, const std::string& message);
+// The release of the IANA database that the platform's time zones come from, in words.
+std::string TimeZoneDataText();
 // The add-in --addin names, else Tarvix.dll beside pimhost.exe; in full.
 std::wstring AddinOption(const ParsedArgs& args);
 

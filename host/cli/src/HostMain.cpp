@@ -6,6 +6,7 @@
 #include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
+#include "win32/TimeZones.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
@@ -22,6 +23,12 @@ HostTerminal DefaultHostTerminal() {
 int CommandUsage(HostContext& context, const std::string& command, const std::string& message) {
     context.err << "pimhost " << command << ": " << message << "\nTry 'pimhost " << command << " --help'.\n";
     return kExitUsage;
+}
+
+std::string TimeZoneDataText() {
+    const std::wstring version = win32::TimeZoneDataVersion();
+    return version.empty() ? "the platform's own records (not made from tzdata)"
+                           : "tzdata " + win32::ToUtf8(version) + " (the IANA time-zone database)";
 }
 
 std::wstring AddinOption(const ParsedArgs& args) {
@@ -55,6 +62,10 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
         const std::wstring& word = args[next];
         if (word == L"--help" || word == L"-h") {
             WriteUsage(out);
+            return kExitOk;
+        }
+        if (word == L"--version") {
+            out << "pimhost, the Calendar host of Tarvix; time zones: " << TimeZoneDataText() << "\n";
             return kExitOk;
         }
         if (word == L"--store") {

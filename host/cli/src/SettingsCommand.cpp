@@ -8,6 +8,7 @@
 #include "win32/File.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
+#include "win32/TimeZones.h"
 #include "win32/Utf8.h"
 
 #include <ostream>
@@ -97,6 +98,7 @@ void WriteSettings(std::ostream& out, const std::vector<Setting>& settings) {
             out << "The device's clock (HKLM\\" << win32::ToUtf8(CLOCK_SETTINGS_KEY) << "):\n";
         out << "  " << Padded(s.label, 12) << Padded(win32::ToUtf8(s.name), 12) << s.words << "\n";
     }
+    out << "The platform's time zones: " << TimeZoneDataText() << "\n";
 }
 
 int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "settings", message); }

@@ -22,8 +22,12 @@ ZoneRulesPtr DeviceZone();
 // case and without the spaces around them. Null when none of these knows the name.
 ZoneRulesPtr FindPlatformZone(const std::string& tzid);
 
-// The key for an IANA zone name or link, from the table generated from CLDR; null when
-// the table does not have the name.
+// The key for an IANA zone name or link, from the table generated from CLDR and the IANA
+// database; null when the table does not have the name.
 const char* MapIanaZone(const std::string& ianaName);
+
+// Whether the table has the name from the IANA database alone, CLDR's release not knowing
+// it yet ("America/Ciudad_Juarez"): reading it is a repair.
+bool IsIanaOnlyZoneName(const std::string& ianaName);
 
 }  // namespace ical

@@ -17,6 +17,10 @@ extern const wchar_t kTimeZonesKey[];
 // record). Returns the registry's status; ERROR_INVALID_DATA for a TZI of another size.
 LONG ReadTimeZone(const std::wstring& keyName, TIME_ZONE_INFORMATION& zone);
 
+// The release of the IANA time-zone database that the zones' records were made from
+// ("2026f", the "TzdataVersion" under the key); empty when the platform's own.
+std::wstring TimeZoneDataVersion();
+
 // The zone with this Pocket Outlook index. E_INVALIDARG for an index that names no zone;
 // the registry's error when the platform does not know the zone.
 HRESULT ReadTimeZoneByIndex(int index, TIME_ZONE_INFORMATION& zone);
