@@ -169,8 +169,10 @@ bool SameNoCase(const std::wstring& a, const std::wstring& b) {
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The key a name stands for, by the resolution order; empty when none.
-std::wstring KeyForName(const std::string& name) {
+// The key a name stands for, by the resolution order; empty when none. ianaOnly tells
+// whether the name was known only from the IANA database.
+std::wstring KeyForName(const std::string& name, bool& ianaOnly) {
+    ianaOnly = false;
     const std::wstring wide = Trimmed(win32::FromUtf8(name));
     if (wide.empty()) return std::wstring();
     const std::vector<KeyNames>& keys = AllKeys();
@@ -181,8 +183,22 @@ std::wstring KeyForName(const std::string& name) {
     for (const KeyNames& k : keys) {
         if (SameNoCase(k.display, wide) || SameNoCase(k.displayPlace, place)) return k.key;
     }
-    const char* mapped = MapIanaZone(win32::ToUtf8(wide));
+    const std::string utf8 = win32::ToUtf8(wide);
+    const char* mapped = MapIanaZone(utf8);
+    ianaOnly = mapped && IsIanaOnlyZoneName(utf8);
     return mapped ? win32::FromUtf8(mapped) : std::wstring();
+}
+
+// The names a TZID may stand for: itself, then, for "/mozilla.org/20070129_1/Europe/Berlin"
+// (a globally unique name with the zone's own name at its end), the parts after each
+// slash, longest first.
+std::vector<std::string> NamesOf(const std::string& tzid) {
+    std::vector<std::string> names = {tzid};
+    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos;
+         slash = tzid.find('/', slash + 1)) {
+        if (slash + 1 < tzid.size()) names.push_back(tzid.substr(slash + 1));
+    }
+    return names;
 }
 
 }  // namespace
@@ -201,21 +217,24 @@ ZoneRulesPtr DeviceZone() {
 
 ZoneRulesPtr FindPlatformZone(const std::string& tzid) {
     static std::map<std::wstring, ZoneRulesPtr> loaded;
-    // "/mozilla.org/20070129_1/Europe/Berlin" is a globally unique name with the zone's
-    // own name at its end: the parts after each slash are tried, longest first.
-    std::vector<std::string> names = {tzid};
-    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos;
-         slash = tzid.find('/', slash + 1)) {
-        if (slash + 1 < tzid.size()) names.push_back(tzid.substr(slash + 1));
-    }
-    for (const std::string& name : names) {
-        const std::wstring key = KeyForName(name);
+    for (const std::string& name : NamesOf(tzid)) {
+        bool ianaOnly = false;
+        const std::wstring key = KeyForName(name, ianaOnly);
         if (key.empty()) continue;
         auto found = loaded.find(key);
         if (found == loaded.end()) found = loaded.emplace(key, LoadKey(key)).first;
         if (found->second) return found->second;
     }
     return nullptr;
+}
+
+std::string IanaOnlyZoneKey(const std::string& tzid) {
+    for (const std::string& name : NamesOf(tzid)) {
+        bool ianaOnly = false;
+        const std::wstring key = KeyForName(name, ianaOnly);
+        if (!key.empty()) return ianaOnly ? win32::ToUtf8(key) : std::string();
+    }
+    return std::string();
 }
 
 }  // namespace ical

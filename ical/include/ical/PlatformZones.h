@@ -30,4 +30,9 @@ const char* MapIanaZone(const std::string& ianaName);
 // it yet ("America/Ciudad_Juarez"): reading it is a repair.
 bool IsIanaOnlyZoneName(const std::string& ianaName);
 
+// The key that FindPlatformZone takes for the TZID when it knows the name only from the
+// IANA database ("Mountain Standard Time" for "America/Ciudad_Juarez"); empty for any
+// other TZID.
+std::string IanaOnlyZoneKey(const std::string& tzid);
+
 }  // namespace ical
