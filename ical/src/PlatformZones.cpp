@@ -203,10 +203,48 @@ std::vector<std::string> NamesOf(const std::string& tzid) {
 
 }  // namespace
 
+namespace {
+
+// The key of the IANA zone that Wine runs in (TZ, as it passes it on) when that key keeps
+// the device's rule this year. Wine names the device's zone by the first key of the same
+// rule this year, which may have another history: São Paulo is named by Argentina's.
+std::wstring KeyOfHostZone(const DYNAMIC_TIME_ZONE_INFORMATION& device) {
+    wchar_t tz[128];
+    const DWORD length = GetEnvironmentVariableW(L"TZ", tz, 128);
+    if (length == 0 || length >= 128) return std::wstring();
+    std::wstring name(tz, length);
+    if (!name.empty() && name[0] == L':') name.erase(0, 1);  // ":Europe/Berlin" is the file's name
+    const char* mapped = MapIanaZone(win32::ToUtf8(name));
+    if (!mapped) return std::wstring();
+    DYNAMIC_TIME_ZONE_INFORMATION zone = {};
+    const std::wstring key = win32::FromUtf8(mapped);
+    if (key.size() >= sizeof zone.TimeZoneKeyName / sizeof(wchar_t)) return std::wstring();
+    key.copy(zone.TimeZoneKeyName, key.size());
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    TIME_ZONE_INFORMATION theirs = {}, mine = {};
+    if (!GetTimeZoneInformationForYear(now.wYear, &zone, &theirs) ||
+        !GetTimeZoneInformationForYear(now.wYear, const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&device), &mine))
+        return std::wstring();
+    const YearOfRecord a(theirs, now.wYear), b(mine, now.wYear);
+    const bool same = a.standard == b.standard && a.observes == b.observes &&
+                      (!a.observes || (a.daylight == b.daylight && a.begins == b.begins && a.ends == b.ends));
+    return same ? key : std::wstring();
+}
+
+}  // namespace
+
 ZoneRulesPtr DeviceZone() {
     static const ZoneRulesPtr device = []() -> ZoneRulesPtr {
         DYNAMIC_TIME_ZONE_INFORMATION zone = {};
         if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return FixedOffsetRules(0);
+        if (zone.TimeZoneKeyName[0] != L'\0' && !zone.DynamicDaylightTimeDisabled) {
+            const std::wstring host = KeyOfHostZone(zone);
+            if (!host.empty() && host != zone.TimeZoneKeyName) {
+                ZoneRulesPtr rules = LoadKey(host);
+                if (rules) return rules;
+            }
+        }
         int firstYear = 0, lastYear = 0;
         const bool perYear = zone.TimeZoneKeyName[0] != L'\0' && !zone.DynamicDaylightTimeDisabled;
         if (perYear) ReadYearRange(zone.TimeZoneKeyName, firstYear, lastYear);

@@ -11,7 +11,9 @@
 namespace ical {
 
 // The device's zone: the key that GetDynamicTimeZoneInformation names, with the rules of
-// each year; the record it gives for every year when it names no key.
+// each year; the record it gives for every year when it names no key. Under Wine, the key
+// of the IANA zone in TZ instead where it keeps the same rule this year, since Wine names
+// the zone by the first key of that rule (São Paulo by Argentina's, whose past differs).
 ZoneRulesPtr DeviceZone();
 
 // The platform's zone for a TZID that the file does not define, tried in this order:
