@@ -95,6 +95,17 @@ bool ReadTimeZone(const ContentLine& line, const TimeValue& time, EventContext& 
         return false;
     }
     if (blank) context.Repair(line.line, line.name + ": the blank TZID read as the calendar's VTIMEZONE of blank name");
+    // A zone newer than CLDR's table, which the IANA database names.
+    const std::string newer = blank ? std::string() : context.zones.IanaOnlyKey(name);
+    if (!newer.empty()) {
+        const std::string what = "TZID=" + name + ", which only the IANA database names, ";
+        if (context.strict) {
+            error = {line.line, "unknown time zone \"" + name + "\" in " + line.name + ": it is newer than this "
+                                "system's table (without --strict it is read as \"" + newer + "\")"};
+            return false;
+        }
+        context.Repair(line.line, line.name + ": " + what + "read as \"" + newer + "\"");
+    }
     return true;
 }
 

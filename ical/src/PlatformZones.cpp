@@ -169,8 +169,10 @@ bool SameNoCase(const std::wstring& a, const std::wstring& b) {
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The key a name stands for, by the resolution order; empty when none.
-std::wstring KeyForName(const std::string& name) {
+// The key a name stands for, by the resolution order; empty when none. ianaOnly tells
+// whether the name was known only from the IANA database.
+std::wstring KeyForName(const std::string& name, bool& ianaOnly) {
+    ianaOnly = false;
     const std::wstring wide = Trimmed(win32::FromUtf8(name));
     if (wide.empty()) return std::wstring();
     const std::vector<KeyNames>& keys = AllKeys();
@@ -181,8 +183,53 @@ std::wstring KeyForName(const std::string& name) {
     for (const KeyNames& k : keys) {
         if (SameNoCase(k.display, wide) || SameNoCase(k.displayPlace, place)) return k.key;
     }
-    const char* mapped = MapIanaZone(win32::ToUtf8(wide));
+    const std::string utf8 = win32::ToUtf8(wide);
+    const char* mapped = MapIanaZone(utf8);
+    ianaOnly = mapped && IsIanaOnlyZoneName(utf8);
     return mapped ? win32::FromUtf8(mapped) : std::wstring();
+}
+
+// The names a TZID may stand for: itself, then, for "/mozilla.org/20070129_1/Europe/Berlin"
+// (a globally unique name with the zone's own name at its end), the parts after each
+// slash, longest first.
+std::vector<std::string> NamesOf(const std::string& tzid) {
+    std::vector<std::string> names = {tzid};
+    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos;
+         slash = tzid.find('/', slash + 1)) {
+        if (slash + 1 < tzid.size()) names.push_back(tzid.substr(slash + 1));
+    }
+    return names;
+}
+
+}  // namespace
+
+namespace {
+
+// The key of the IANA zone that Wine runs in (TZ, as it passes it on) when that key keeps
+// the device's rule this year. Wine names the device's zone by the first key of the same
+// rule this year, which may have another history: São Paulo is named by Argentina's.
+std::wstring KeyOfHostZone(const DYNAMIC_TIME_ZONE_INFORMATION& device) {
+    wchar_t tz[128];
+    const DWORD length = GetEnvironmentVariableW(L"TZ", tz, 128);
+    if (length == 0 || length >= 128) return std::wstring();
+    std::wstring name(tz, length);
+    if (!name.empty() && name[0] == L':') name.erase(0, 1);  // ":Europe/Berlin" is the file's name
+    const char* mapped = MapIanaZone(win32::ToUtf8(name));
+    if (!mapped) return std::wstring();
+    DYNAMIC_TIME_ZONE_INFORMATION zone = {};
+    const std::wstring key = win32::FromUtf8(mapped);
+    if (key.size() >= sizeof zone.TimeZoneKeyName / sizeof(wchar_t)) return std::wstring();
+    key.copy(zone.TimeZoneKeyName, key.size());
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    TIME_ZONE_INFORMATION theirs = {}, mine = {};
+    if (!GetTimeZoneInformationForYear(now.wYear, &zone, &theirs) ||
+        !GetTimeZoneInformationForYear(now.wYear, const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&device), &mine))
+        return std::wstring();
+    const YearOfRecord a(theirs, now.wYear), b(mine, now.wYear);
+    const bool same = a.standard == b.standard && a.observes == b.observes &&
+                      (!a.observes || (a.daylight == b.daylight && a.begins == b.begins && a.ends == b.ends));
+    return same ? key : std::wstring();
 }
 
 }  // namespace
@@ -191,6 +238,13 @@ ZoneRulesPtr DeviceZone() {
     static const ZoneRulesPtr device = []() -> ZoneRulesPtr {
         DYNAMIC_TIME_ZONE_INFORMATION zone = {};
         if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return FixedOffsetRules(0);
+        if (zone.TimeZoneKeyName[0] != L'\0' && !zone.DynamicDaylightTimeDisabled) {
+            const std::wstring host = KeyOfHostZone(zone);
+            if (!host.empty() && host != zone.TimeZoneKeyName) {
+                ZoneRulesPtr rules = LoadKey(host);
+                if (rules) return rules;
+            }
+        }
         int firstYear = 0, lastYear = 0;
         const bool perYear = zone.TimeZoneKeyName[0] != L'\0' && !zone.DynamicDaylightTimeDisabled;
         if (perYear) ReadYearRange(zone.TimeZoneKeyName, firstYear, lastYear);
@@ -201,21 +255,24 @@ ZoneRulesPtr DeviceZone() {
 
 ZoneRulesPtr FindPlatformZone(const std::string& tzid) {
     static std::map<std::wstring, ZoneRulesPtr> loaded;
-    // "/mozilla.org/20070129_1/Europe/Berlin" is a globally unique name with the zone's
-    // own name at its end: the parts after each slash are tried, longest first.
-    std::vector<std::string> names = {tzid};
-    for (size_t slash = tzid.find('/'); !tzid.empty() && tzid[0] == '/' && slash != std::string::npos;
-         slash = tzid.find('/', slash + 1)) {
-        if (slash + 1 < tzid.size()) names.push_back(tzid.substr(slash + 1));
-    }
-    for (const std::string& name : names) {
-        const std::wstring key = KeyForName(name);
+    for (const std::string& name : NamesOf(tzid)) {
+        bool ianaOnly = false;
+        const std::wstring key = KeyForName(name, ianaOnly);
         if (key.empty()) continue;
         auto found = loaded.find(key);
         if (found == loaded.end()) found = loaded.emplace(key, LoadKey(key)).first;
         if (found->second) return found->second;
     }
     return nullptr;
+}
+
+std::string IanaOnlyZoneKey(const std::string& tzid) {
+    for (const std::string& name : NamesOf(tzid)) {
+        bool ianaOnly = false;
+        const std::wstring key = KeyForName(name, ianaOnly);
+        if (!key.empty()) return ianaOnly ? win32::ToUtf8(key) : std::string();
+    }
+    return std::string();
 }
 
 }  // namespace ical

@@ -1,5 +1,6 @@
 #include "ical/VTimeZone.h"
 
+#include "ical/PlatformZones.h"
 #include "ical/TextValue.h"
 
 #include <algorithm>
@@ -473,6 +474,13 @@ bool CalendarZones::Find(const std::string& tzid, Zone& zone, std::string& whatW
                : "the file has no VTIMEZONE for it, and it is neither a zone of this system's table (such as "
                  "\"W. Europe Standard Time\") nor one's display name nor an IANA zone (such as \"Europe/Berlin\")";
     return false;
+}
+
+std::string CalendarZones::IanaOnlyKey(const std::string& tzid) const {
+    for (const Defined& defined : m_defined) {
+        if ((defined.tzid == tzid || Trimmed(defined.tzid) == Trimmed(tzid)) && defined.rules) return std::string();
+    }
+    return IanaOnlyZoneKey(tzid);
 }
 
 }  // namespace ical

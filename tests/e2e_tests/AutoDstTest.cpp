@@ -80,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoDstCase{kBerlin, "Sydney", "2027-01-13 09:05", "2027-01-12 23:05:00", false, true},
                       AutoDstCase{kBerlin, "Sydney", "2027-07-14 09:05", "2027-07-14 01:05:00", true, false},
                       AutoDstCase{kBerlin, "Tokyo", "2027-01-13 09:05", "2027-01-13 01:05:00", false, false},
-                      AutoDstCase{kBerlin, "Tokyo", "2027-07-14 09:05", "2027-07-14 02:05:00", true, false}),
+                      AutoDstCase{kBerlin, "Tokyo", "2027-07-14 09:05", "2027-07-14 02:05:00", true, false},
+                      // Other years keep their own rules: in 2000 New York's summer time
+                      // began in April and Sydney's in August, for the Olympics.
+                      AutoDstCase{kBerlin, "New York", "2000-03-20 09:05", "2000-03-20 15:05:00", false, false},
+                      AutoDstCase{kBerlin, "New York", "2000-10-30 09:05", "2000-10-30 15:05:00", false, false},
+                      AutoDstCase{kBerlin, "Sydney", "2000-09-15 09:05", "2000-09-15 00:05:00", true, true},
+                      AutoDstCase{kBerlin, "New York", "2030-11-01 09:05", "2030-11-01 14:05:00", false, true},
+                      AutoDstCase{kBerlin, "Sydney", "2030-04-07 09:05", "2030-04-07 01:05:00", true, false},
+                      AutoDstCase{kBerlin, "Lima", "2030-07-15 09:05", "2030-07-15 16:05:00", true, false}),
     CaseName);
 
 // TZ=America/New_York: the weeks in which New York, London and Sydney change their clocks,

@@ -452,6 +452,10 @@ TEST(IcalImport, RepairsWhatEveryReaderTakes) {
         {"a blank TZID that a blank-named VTIMEZONE defines",
          Calendar(blankZone + VEvent("UID:f\r\nDTSTART;TZID=:20240610T120000\r\nDTEND;TZID=\"\":20240610T130000\r\n")),
          DeviceFromUtc(2024, 6, 10, 9, 0), DeviceFromUtc(2024, 6, 10, 10, 0)},
+        // Newer than CLDR's table; the IANA database keeps it on Mountain time.
+        {"an IANA zone that only the IANA database names",
+         Calendar(VEvent("UID:g\r\nDTSTART;TZID=America/Ciudad_Juarez:20240610T090000\r\n")),
+         DeviceFromUtc(2024, 6, 10, 15, 0), DeviceFromUtc(2024, 6, 10, 15, 0)},
     };
     for (const Case& c : cases) {
         ImportOptions lenient;
@@ -467,5 +471,35 @@ TEST(IcalImport, RepairsWhatEveryReaderTakes) {
             EXPECT_NE(std::string::npos, repair.find("read as")) << repair;
         }
         EXPECT_FALSE(ImportCalendar(c.text, result, error)) << c.what << " when strict";
+    }
+}
+
+// Zoned times by the platform's records, which come from the IANA database for every year
+// since 1970: the expected instants are zoneinfo's (tzdata 2026f).
+TEST(IcalImport, ZonedTimesFollowTheIanaDatabaseInEveryYear) {
+    struct Case {
+        const char* tzid;
+        const char* wall;
+        int year, month, day, hour, minute;  // UTC
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "19951015T130000", 1995, 10, 15, 12, 0},  // summer time ended in September
+        {"America/New_York", "19951015T080000", 1995, 10, 15, 12, 0},
+        {"Africa/Cairo", "20240610T090000", 2024, 6, 10, 6, 0},  // summer time again since 2023
+        {"America/Nuuk", "20240610T090000", 2024, 6, 10, 10, 0},  // UTC-02 with summer time since 2023
+        {"Australia/Sydney", "20000915T090000", 2000, 9, 14, 22, 0},  // the Olympic start of summer time
+        {"America/Mexico_City", "20000415T090000", 2000, 4, 15, 14, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            Calendar(VEvent(std::string("UID:z\r\nDTSTART;TZID=") + c.tzid + ":" + c.wall + "\r\n"));
+        ImportResult result;
+        Error error;
+        ASSERT_TRUE(ImportCalendar(text, result, error)) << c.tzid << ": " << error.message;
+        ASSERT_EQ(1u, result.events.size()) << c.tzid;
+        EXPECT_EQ(FormatOle(DeviceFromUtc(c.year, c.month, c.day, c.hour, c.minute)),
+                  FormatOle(result.events[0].start))
+            << c.tzid << " " << c.wall;
+        EXPECT_TRUE(result.repairs.empty()) << c.tzid;
     }
 }

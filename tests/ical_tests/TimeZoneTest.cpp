@@ -212,4 +212,10 @@ TEST(IcalPlatformZone, TheDeviceZoneTakesTheRulesOfTheEventsYear) {
     if (TestZone() == "Asia/Tokyo") {
         EXPECT_EQ(9 * 3600, device->OffsetAt(Instant(1997, 3, 24, 12, 30)));
     }
+    // Wine names São Paulo's zone by Argentina's; Brazil kept summer time until 2019.
+    if (TestZone() == "America/Sao_Paulo") {
+        EXPECT_EQ(-2 * 3600, device->OffsetAt(Instant(2015, 1, 15, 12, 0)));
+        EXPECT_EQ(-3 * 3600, device->OffsetAt(Instant(2015, 7, 15, 12, 0)));
+        EXPECT_EQ(-3 * 3600, device->OffsetAt(Instant(2024, 1, 15, 12, 0)));
+    }
 }

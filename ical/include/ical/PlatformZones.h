@@ -11,7 +11,9 @@
 namespace ical {
 
 // The device's zone: the key that GetDynamicTimeZoneInformation names, with the rules of
-// each year; the record it gives for every year when it names no key.
+// each year; the record it gives for every year when it names no key. Under Wine, the key
+// of the IANA zone in TZ instead where it keeps the same rule this year, since Wine names
+// the zone by the first key of that rule (São Paulo by Argentina's, whose past differs).
 ZoneRulesPtr DeviceZone();
 
 // The platform's zone for a TZID that the file does not define, tried in this order:
@@ -29,5 +31,10 @@ const char* MapIanaZone(const std::string& ianaName);
 // Whether the table has the name from the IANA database alone, CLDR's release not knowing
 // it yet ("America/Ciudad_Juarez"): reading it is a repair.
 bool IsIanaOnlyZoneName(const std::string& ianaName);
+
+// The key that FindPlatformZone takes for the TZID when it knows the name only from the
+// IANA database ("Mountain Standard Time" for "America/Ciudad_Juarez"); empty for any
+// other TZID.
+std::string IanaOnlyZoneKey(const std::string& tzid);
 
 }  // namespace ical

@@ -34,6 +34,9 @@ public:
     // False with whatWrong (why the name is not known) when neither the calendar nor the
     // platform knows the name.
     bool Find(const std::string& tzid, Zone& zone, std::string& whatWrong) const;
+    // The key of the platform's zone that Find takes for the name when neither the calendar
+    // nor CLDR's table knows it, only the IANA database; empty otherwise.
+    std::string IanaOnlyKey(const std::string& tzid) const;
 
 private:
     struct Defined {
