@@ -167,12 +167,10 @@ int main(int argc, char** argv) {
     bench::Require(!shipped.empty() && !zones.empty(), "the shipped data files beside the benchmark");
 
     // The object-model stand-in, registered in this process as the host registers it.
-    HMODULE standin = ::LoadLibraryA((bin + "\\pimstore.dll").c_str());
-    bench::Require(standin != NULL, "pimstore.dll beside the benchmark");
-    auto setStore = reinterpret_cast<HRESULT(WINAPI*)(LPCWSTR)>(
-        reinterpret_cast<void*>(::GetProcAddress(standin, "PimStandinSetStore")));
-    auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, LPVOID*)>(
-        reinterpret_cast<void*>(::GetProcAddress(standin, "DllGetClassObject")));
+    win32::Library standin(win32::FromUtf8(bin) + L"\\pimstore.dll");
+    bench::Require(standin.Loaded(), "pimstore.dll beside the benchmark");
+    auto setStore = standin.Find<HRESULT(WINAPI*)(LPCWSTR)>("PimStandinSetStore");
+    auto getClassObject = standin.Find<HRESULT(WINAPI*)(REFCLSID, REFIID, LPVOID*)>("DllGetClassObject");
     IClassFactory* factory = nullptr;
     DWORD cookie = 0;
     bench::Require(setStore && getClassObject &&
@@ -244,8 +242,8 @@ int main(int argc, char** argv) {
         size_t rowCount = table.size();
         cities.RemoveAll();
 
-        HMODULE addin = ::LoadLibraryA((folder + "\\Tarvix.dll").c_str());
-        auto command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+        win32::Library addin(win32::FromUtf8(folder) + L"\\Tarvix.dll");
+        auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
         bench::Require(command != nullptr, "CePimCommand of the add-in's copy");
         std::vector<Phases> dialogRuns, bareRuns;
         int repeats = bench::RepeatsFor(size);
@@ -261,7 +259,7 @@ int main(int argc, char** argv) {
             dialogRuns.push_back({(g_shownAt - start) * 1e3, (end - g_shownAt) * 1e3});
             bareRuns.push_back(bare);
         }
-        ::FreeLibrary(addin);
+        addin.Free();
         Phases dialog = Median(dialogRuns), bare = Median(bareRuns);
         std::string what = bench::Thousands(size) + " lines, " + bench::Thousands(static_cast<long long>(rowCount)) + " rows";
         bench::PrintRow("dialog shown (command to painted list)", what, dialog.shownMs,

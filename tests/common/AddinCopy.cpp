@@ -13,8 +13,6 @@ AddinCopy::AddinCopy(const std::wstring& name) : m_folder(L"tarvix-" + name) {
     EXPECT_TRUE(::CopyFileW(source.c_str(), m_folder.File(L"Tarvix.dll").c_str(), FALSE));
 }
 
-AddinCopy::~AddinCopy() { Unload(); }
-
 void AddinCopy::WriteFile(const std::wstring& fileName, const std::string& bytes) const {
     WriteFileBytes(m_folder.File(fileName), bytes);
 }
@@ -25,14 +23,8 @@ void AddinCopy::CopyShippedData(const std::wstring& fileName) const {
 }
 
 PFN_CePimCommand AddinCopy::Load() {
-    if (m_hModule == NULL) m_hModule = ::LoadLibraryW(m_folder.File(L"Tarvix.dll").c_str());
-    if (m_hModule == NULL) return nullptr;
-    return reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(m_hModule, "CePimCommand")));
+    if (!m_addin.Loaded()) m_addin.Load(m_folder.File(L"Tarvix.dll"));
+    return m_addin.Find<PFN_CePimCommand>("CePimCommand");
 }
 
-void AddinCopy::Unload() {
-    if (m_hModule != NULL) {
-        ::FreeLibrary(m_hModule);
-        m_hModule = NULL;
-    }
-}
+void AddinCopy::Unload() { m_addin.Free(); }

@@ -1,7 +1,8 @@
 // A copy of Tarvix.dll in a folder of its own, with the data files a test chooses,
-// loaded with LoadLibrary and unloaded when the copy goes.
+// loaded and unloaded when the copy goes.
 #pragma once
 
+#include "win32/Module.h"
 #include "win32/TempFolder.h"
 
 #include <pimstore.h>
@@ -14,7 +15,6 @@ class AddinCopy {
 public:
     // A fresh folder under the temp directory, named after the test.
     explicit AddinCopy(const std::wstring& name);
-    ~AddinCopy();
 
     const std::wstring& Folder() const { return m_folder.Path(); }
     // Writes a data file (bytes as given, in the ANSI code page) beside the copy.
@@ -27,7 +27,7 @@ public:
 
 private:
     win32::TempFolder m_folder;
-    HMODULE m_hModule = NULL;
+    win32::Library m_addin;
 };
 
 // The folder of the running test executable (build/bin), with no trailing backslash.

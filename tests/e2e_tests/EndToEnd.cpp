@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "win32/MessageBox.h"
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 #include "win32/WindowWatch.h"
 
@@ -75,33 +76,26 @@ const wchar_t* const kOperations[] = {
 // read after the host has let go of it; freed after, so the next run loads it afresh.
 class StandinHold {
 public:
-    StandinHold() : m_path(BinFolder() + L"\\pimstore.dll"), m_module(::LoadLibraryW(m_path.c_str())) {}
-    ~StandinHold() { Release(); }
+    StandinHold() : m_path(BinFolder() + L"\\pimstore.dll"), m_module(m_path) {}
 
-    bool Loaded() const { return m_module != NULL; }
+    bool Loaded() const { return m_module.Loaded(); }
     LONG LiveObjects() const {
-        auto live = Export<LONG(WINAPI*)()>("PimStandinLiveObjects");
+        auto live = m_module.Find<LONG(WINAPI*)()>("PimStandinLiveObjects");
         return live ? live() : -1;
     }
     LONG Calls(const wchar_t* operation) const {
-        auto count = Export<LONG(WINAPI*)(LPCWSTR)>("PimStandinCallCount");
+        auto count = m_module.Find<LONG(WINAPI*)(LPCWSTR)>("PimStandinCallCount");
         return count ? count(operation) : -1;
     }
     // True when nothing else held the module.
     bool Release() {
-        if (m_module != NULL) ::FreeLibrary(m_module);
-        m_module = NULL;
+        m_module.Free();
         return ::GetModuleHandleW(m_path.c_str()) == NULL;
     }
 
 private:
-    template <typename F>
-    F Export(const char* name) const {
-        return m_module ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m_module, name))) : nullptr;
-    }
-
     std::wstring m_path;
-    HMODULE m_module;
+    win32::Library m_module;
 };
 
 // Reads the target-city dialog's font and zone-text brush as its window goes, and tells

@@ -5,6 +5,7 @@
 #include "host/ui/CalendarWindow.h"
 #include "host/ui/UiDriver.h"
 #include "win32/Guard.h"
+#include "win32/Module.h"
 
 #include <pimstore.h>
 
@@ -35,10 +36,9 @@ public:
 TEST(DriverBoundary, AThrowingResponderEndsTheWindowAsUnansweredAndIsReported) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    HMODULE fixture = ::LoadLibraryW(FixturePath().c_str());
-    ASSERT_NE(fixture, (HMODULE)NULL);
-    auto command =
-        reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(fixture, "CePimCommand")));
+    win32::Library fixture(FixturePath());
+    ASSERT_TRUE(fixture.Loaded());
+    auto command = fixture.Find<PFN_CePimCommand>("CePimCommand");
     ASSERT_NE(command, nullptr);
     win32::TakeEscaped();
     int windowsBefore = ThreadWindows();
@@ -53,7 +53,7 @@ TEST(DriverBoundary, AThrowingResponderEndsTheWindowAsUnansweredAndIsReported) {
         command(calendar.Handle(), 1, 2, items, NULL);
         EXPECT_TRUE(driver.Unscripted());
     }
-    ::FreeLibrary(fixture);
+    fixture.Free();
 
     EXPECT_EQ(win32::TakeEscaped(), "in the dialog's responder: no step");
     EXPECT_EQ(responder.dialogs, 1);

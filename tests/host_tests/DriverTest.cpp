@@ -3,6 +3,7 @@
 #include "HostHarness.h"
 
 #include "resources/resource.h"
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
@@ -273,10 +274,9 @@ TEST(Driver, ObjectModelIsRegisteredWithTheVersionAndFaultsGiven) {
 
 TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
     // Held here so the stand-in's counters can still be read once the run has let go of it.
-    HMODULE standin = ::LoadLibraryW(L"pimstore.dll");
-    ASSERT_NE(standin, (HMODULE)NULL);
-    auto liveObjects = reinterpret_cast<LONG(WINAPI*)()>(
-        reinterpret_cast<void*>(::GetProcAddress(standin, "PimStandinLiveObjects")));
+    win32::Library standin(L"pimstore.dll");
+    ASSERT_TRUE(standin.Loaded());
+    auto liveObjects = standin.Find<LONG(WINAPI*)()>("PimStandinLiveObjects");
     ASSERT_NE(liveObjects, nullptr);
     int windowsBefore = ThreadWindows();
     struct Case {
@@ -291,5 +291,4 @@ TEST(Driver, LeavesNoObjectWindowOrModuleBehind) {
         EXPECT_EQ(ThreadWindows(), windowsBefore) << win32::ToUtf8(oid);
         EXPECT_EQ(::GetModuleHandleW(FixturePath().c_str()), (HMODULE)NULL) << win32::ToUtf8(oid);
     }
-    ::FreeLibrary(standin);
 }

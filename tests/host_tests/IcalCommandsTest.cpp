@@ -2,6 +2,7 @@
 // exit statuses. The files' content is the iCalendar library's (tests/ical_tests).
 #include "HostHarness.h"
 
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -202,8 +203,7 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
 // Where Wine keeps the file on the Unix side, or empty off Wine.
 std::string UnixNameOf(const std::wstring& path) {
     using UnixName = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    auto unixName = win32::FindExport<UnixName>(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
     char* name = unixName ? unixName(path.c_str()) : nullptr;
     std::string text = name ? name : "";
     if (name) ::HeapFree(::GetProcessHeap(), 0, name);

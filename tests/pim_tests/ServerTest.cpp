@@ -62,8 +62,7 @@ pim::Appointment StoredIn(const std::wstring& path, LONG oid) {
 // The factory as COM gets it, without going through the registry.
 IClassFactory* Factory() {
     typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
-    GetClassObject get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"pimstore.dll"), "DllGetClassObject")));
+    GetClassObject get = win32::FindExport<GetClassObject>(GetModuleHandleW(L"pimstore.dll"), "DllGetClassObject");
     IClassFactory* factory = nullptr;
     if (!get || FAILED(get(CLSID_Application, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
     return factory;
@@ -71,8 +70,7 @@ IClassFactory* Factory() {
 
 HRESULT CanUnloadNow() {
     typedef HRESULT(STDAPICALLTYPE * CanUnload)();
-    CanUnload can = reinterpret_cast<CanUnload>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"pimstore.dll"), "DllCanUnloadNow")));
+    CanUnload can = win32::FindExport<CanUnload>(GetModuleHandleW(L"pimstore.dll"), "DllCanUnloadNow");
     return can ? can() : E_FAIL;
 }
 
@@ -212,10 +210,8 @@ TEST_F(ServerTest, UnregisteringRemovesTheClassAndIsHarmlessTwice) {
     // The standard entry points do the same.
     typedef HRESULT(STDAPICALLTYPE * Entry)();
     HMODULE module = GetModuleHandleW(L"pimstore.dll");
-    Entry registerServer =
-        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-    Entry unregisterServer =
-        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+    Entry registerServer = win32::FindExport<Entry>(module, "DllRegisterServer");
+    Entry unregisterServer = win32::FindExport<Entry>(module, "DllUnregisterServer");
     ASSERT_TRUE(registerServer && unregisterServer);
     EXPECT_EQ(registerServer(), S_OK);
     EXPECT_EQ(ReadRegistryText(machine.Key(), server, NULL), ServerPath());
@@ -258,8 +254,7 @@ TEST_F(ServerTest, RegisteringMendsAStaleRegistration) {
 
 TEST_F(ServerTest, TheClassFactoryServesOnlyTheApplication) {
     typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
-    GetClassObject get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"pimstore.dll"), "DllGetClassObject")));
+    GetClassObject get = win32::FindExport<GetClassObject>(GetModuleHandleW(L"pimstore.dll"), "DllGetClassObject");
     ASSERT_NE(get, nullptr);
     void* object = Unset<void>();
     EXPECT_EQ(get(IID_IAppointment, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);

@@ -4,11 +4,7 @@
 
 AddinFile::AddinFile()
     : m_widePath(BinFolder() + L"\\Tarvix.dll"), m_path(m_widePath.begin(), m_widePath.end()),
-      m_module(::LoadLibraryExW(m_widePath.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE)) {}
-
-AddinFile::~AddinFile() {
-    if (m_module != NULL) ::FreeLibrary(m_module);
-}
+      m_module(m_widePath, LOAD_LIBRARY_AS_DATAFILE) {}
 
 namespace {
 
@@ -23,6 +19,6 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
 
 std::vector<std::wstring> AddinFile::ResourceIds(LPCWSTR type) const {
     std::vector<std::wstring> names;
-    ::EnumResourceNamesW(m_module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
+    ::EnumResourceNamesW(m_module.Get(), type, CollectName, reinterpret_cast<LONG_PTR>(&names));
     return names;
 }

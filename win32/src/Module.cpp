@@ -30,4 +30,16 @@ HMODULE ModuleAt(const void* address) {
     return module;
 }
 
+bool Library::Load(const std::wstring& path, DWORD flags) {
+    Free();
+    m_module = ::LoadLibraryExW(path.c_str(), NULL, flags);
+    m_loadError = m_module == NULL ? ::GetLastError() : 0;
+    return m_module != NULL;
+}
+
+void Library::Free() {
+    if (m_module != NULL) ::FreeLibrary(m_module);
+    m_module = NULL;
+}
+
 }  // namespace win32

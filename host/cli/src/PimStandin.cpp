@@ -5,14 +5,9 @@
 
 #include <pimstore.h>
 
-PimStandin::~PimStandin() {
-    if (module != NULL) ::FreeLibrary(module);
-}
-
 bool PimStandin::Load(std::string& missing) {
     std::wstring path = win32::ModuleFolder() + L"\\pimstore.dll";
-    module = ::LoadLibraryW(path.c_str());
-    if (module == NULL) {
+    if (!module.Load(path)) {
         missing = win32::ToUtf8(path);
         return false;
     }
@@ -25,8 +20,7 @@ bool PimStandin::Load(std::string& missing) {
 }
 
 std::wstring PimStandin::LastErrorText() const {
-    auto lastError = reinterpret_cast<UINT(WINAPI*)(LPWSTR, UINT)>(
-        reinterpret_cast<void*>(::GetProcAddress(module, "PimStandinLastError")));
+    auto lastError = module.Find<UINT(WINAPI*)(LPWSTR, UINT)>("PimStandinLastError");
     if (lastError == nullptr) return std::wstring();
     UINT length = lastError(NULL, 0);
     std::wstring text(length + 1, L'\0');
@@ -37,7 +31,7 @@ std::wstring PimStandin::LastErrorText() const {
 
 template <typename F>
 bool PimStandin::Find(const char* name, F& function, std::string& missing) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    function = module.Find<F>(name);
     if (function == nullptr) missing = std::string("pimstore.dll export ") + name;
     return function != nullptr;
 }

@@ -2,13 +2,15 @@
 // exports, found at run time, and its class object registered for the run.
 #pragma once
 
+#include "win32/Module.h"
+
 #include <windows.h>
 #include <objbase.h>
 
 #include <string>
 
 struct PimStandin {
-    HMODULE module = NULL;
+    win32::Library module;
     HRESULT(WINAPI* SetStore)(LPCWSTR) = nullptr;
     HRESULT(WINAPI* SetFault)(LPCWSTR, HRESULT) = nullptr;
     void(WINAPI* ClearFaults)() = nullptr;
@@ -16,11 +18,6 @@ struct PimStandin {
     void(WINAPI* ResetCounts)() = nullptr;
     HRESULT(WINAPI* RegisterServer)() = nullptr;
     HRESULT(WINAPI* GetClassObject)(REFCLSID, REFIID, LPVOID*) = nullptr;
-
-    PimStandin() = default;
-    ~PimStandin();
-    PimStandin(const PimStandin&) = delete;
-    PimStandin& operator=(const PimStandin&) = delete;
 
     // Loads pimstore.dll from beside the host; names the first thing missing on failure.
     bool Load(std::string& missing);

@@ -308,23 +308,21 @@ void MakeResponder(HostContext& context, const RunPlan& plan, Responders& made) 
 // Calls the add-in as Pocket Outlook does, on the selected items; false when it cannot.
 bool CallAddin(HostContext& context, const RunPlan& plan, HWND calendar) {
     const std::wstring& path = plan.request.addinPath;
-    HMODULE addin = ::LoadLibraryW(path.c_str());
-    if (addin == NULL) {
-        context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(path) << " (error " << ::GetLastError()
+    win32::Library addin(path);
+    if (!addin.Loaded()) {
+        context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(path) << " (error " << addin.LoadError()
                     << ")\n";
         return false;
     }
-    auto command = reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+    auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
     if (command == nullptr) {
         context.err << "pimhost: the add-in " << win32::ToUtf8(path) << " has no export CePimCommand\n";
-    } else {
-        std::vector<HANDLE> items;
-        for (DWORD oid : plan.request.oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
-        command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
-                NULL);
+        return false;
     }
-    ::FreeLibrary(addin);
-    return command != nullptr;
+    std::vector<HANDLE> items;
+    for (DWORD oid : plan.request.oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
+    command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(), NULL);
+    return true;
 }
 
 // What changed, from the store itself (read again only when the file has changed), for

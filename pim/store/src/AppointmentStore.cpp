@@ -49,6 +49,7 @@
 
 #include "win32/Error.h"
 #include "win32/File.h"
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <shlobj.h>
@@ -835,14 +836,12 @@ std::wstring DefaultStorePath() {
     // The shell is loaded only for this: a program given its store's path (as a run's
     // object model is) starts without it and the libraries it brings.
     using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-    HMODULE shell = ::LoadLibraryW(L"shell32.dll");
-    FolderPath folderPath =
-        shell ? reinterpret_cast<FolderPath>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")))
-              : nullptr;
+    win32::Library shell(L"shell32.dll");
+    FolderPath folderPath = shell.Find<FolderPath>("SHGetFolderPathW");
     wchar_t folder[MAX_PATH];
     const bool found =
         folderPath && SUCCEEDED(folderPath(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, folder));
-    if (shell) ::FreeLibrary(shell);
+    shell.Free();
     if (!found) return L"calendar.json";
     std::wstring path = std::wstring(folder) + L"\\Tarvix PIM Host";
     // Failing here shows later, as a clear error, when the store is saved.
