@@ -99,7 +99,8 @@ TEST_F(ShippedData, OffsetsAgreeWithThePlatformsZoneTable) {
     // Where the platform's table knows the zone, its standard offset is the file's.
     FakeZoneApp app;
     app.AddRegistryZones();
-    ASSERT_GT(app.zones.size(), 60u);
+    // Every index names a key that the platform has.
+    ASSERT_EQ(app.zones.size(), win32::TimeZoneIndices().size());
     for (const auto& entry : app.zones) {
         CZone* pZone = NULL;
         ASSERT_TRUE(m_zones.Lookup(entry.first, pZone));
