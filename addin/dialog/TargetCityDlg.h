@@ -53,11 +53,16 @@ private:
 
     // How an earlier correction's note bears on a move to the target offset.
     enum NotedSource {
-        NOTED_NONE,     // no zone noted, or one with the target's offset: the device is the source
-        NOTED_UNKNOWN,  // the noted zone is not in the table or has no offset
-        NOTED_SOURCE,   // the noted zone is the source and its typed time is kept
+        NOTED_NONE,         // no zone noted: the device is the source
+        NOTED_UNKNOWN,      // the noted zone is not in the table or has no offset
+        NOTED_SOURCE,       // the noted zone is the source and its typed time is kept
+        NOTED_SAME_OFFSET,  // the noted zone has the target's offset: SettleSameOffset decides
     };
     static NotedSource FindNotedSource(const CLocationNote& note, const CUtcOffset& target, CZone*& rpNotedZone);
+    // NOTED_SOURCE or NOTED_NONE for a noted zone with the target's offset, by where the
+    // start stands (the device nDeviceMinutes east of UTC by its standard offset).
+    static NotedSource SettleSameOffset(const CLocationNote& note, const CZone& notedZone, DATE dtStart,
+                                        int nDeviceMinutes);
     // The appointment's Location; FALSE when it cannot be read.
     static BOOL ReadLocation(CString& strLocation);
 

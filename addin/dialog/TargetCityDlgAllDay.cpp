@@ -1,5 +1,6 @@
 // The all-day move: the hidden start goes to midnight of the same date in GMT-10,
 // together with the recurrence pattern's start, before the dialog is ever shown.
+#include "dialog/DayFractions.h"
 #include "zonedata/DeviceZone.h"
 #include "zonedata/OleDate.h"
 #include "entry/PimSession.h"
@@ -8,10 +9,15 @@
 
 namespace {
 
-const double kOneMinute = 1.0 / 1440.0;
-// Midnight in GMT-10 is 10:00 UTC.
-const int kMinutesToGmtMinus10 = 600;
-const int kMinutesOfDaylightSaving = 60;
+// An event moved before begins at midnight in GMT-10 already: the shift takes it back to
+// a local midnight. With no shift at all every start is where it belongs.
+bool IsMovedAlready(DATE dtStart, int nShiftMinutes) {
+    if (nShiftMinutes == 0) return false;
+    SYSTEMTIME st;
+    ZeroMemory(&st, sizeof(st));
+    return ::VariantTimeToSystemTime(ShiftDate(dtStart, -nShiftMinutes * kOneMinute), &st) && st.wHour == 0 &&
+           st.wMinute == 0 && st.wSecond == 0;
+}
 
 }  // namespace
 
@@ -32,7 +38,9 @@ void CTargetCityDlg::MoveAllDayEvent() {
             DATE dtNewStart = ShiftDate(dtStart, dShift);
 
             DATE dtPatternStart = 0;
-            if (pAppointment->GetRecurrencePattern(&pPattern) != S_OK || pPattern == NULL ||
+            if (IsMovedAlready(dtStart, nMinutes)) {
+                // Run again on a moved event: moving it once more would change its date.
+            } else if (pAppointment->GetRecurrencePattern(&pPattern) != S_OK || pPattern == NULL ||
                 pPattern->get_StartTime(&dtPatternStart) != S_OK ||
                 pPattern->put_StartTime(ShiftDate(dtPatternStart, dShift)) != S_OK) {
                 ShowError(L"Failed to get recurrency");

@@ -2,6 +2,7 @@
 // the appointment, whenever a city is selected; the user may still change them before OK.
 #include <cmath>
 
+#include "dialog/DayFractions.h"
 #include "zonedata/DaylightRule.h"
 #include "zonedata/DeviceZone.h"
 #include "zonedata/OleDate.h"
@@ -10,10 +11,6 @@
 #include "dialog/TargetCityDlg.h"
 
 namespace {
-
-const double kOneMinute = 1.0 / 1440.0;
-// Midnight in GMT-10 is 10:00 UTC.
-const double kGmtMinus10Midnight = 10.0 / 24.0;
 
 // The rules in nYear of a zone by its key, which is Pocket Outlook's index of the zone.
 BOOL ReadZoneRules(int nZoneKey, int nYear, TIME_ZONE_INFORMATION& rZone) {
@@ -26,18 +23,10 @@ BOOL ReadZoneRules(int nZoneKey, int nYear, TIME_ZONE_INFORMATION& rZone) {
 // The device zone's standard offset in minutes, from its own record.
 int StandardMinutesOf(const TIME_ZONE_INFORMATION& tzi) { return -(tzi.Bias + tzi.StandardBias); }
 
-// The moment an earlier correction took as typed, on the noted zone's clock: the noted
-// time of day on the date that the current start has on that clock. The start is placed
-// there by standard offsets alone, which the daylight hours of the earlier move keep
-// within a few hours of the typed moment, so the nearest such time of day is the one.
-DATE NotedTypedTime(DATE dtStart, int nDeviceMinutes, const CUtcOffset& noted, const CString& strNotedTime) {
-    double dNear = LinearDays(dtStart) + (noted.GetTotalMinutes() - nDeviceMinutes) * kOneMinute;
-    int nHour = 0, nMinute = 0;
-    if (!ReadNoteTime(strNotedTime, nHour, nMinute)) return DateFromLinearDays(dNear);
-    double dTyped = std::floor(dNear) + (nHour * 60 + nMinute) * kOneMinute;
-    if (dTyped - dNear > 0.5) dTyped -= 1;
-    if (dNear - dTyped > 0.5) dTyped += 1;
-    return DateFromLinearDays(dTyped);
+// Whether the device's clock is on daylight time at the moment dtLocal on a clock
+// nMinutes east of UTC.
+BOOL IsDeviceDaylightAt(const TIME_ZONE_INFORMATION& device, DATE dtLocal, int nMinutes) {
+    return IsDaylightAtUtc(device, ShiftDate(dtLocal, -nMinutes * kOneMinute));
 }
 
 }  // namespace
@@ -59,21 +48,41 @@ void CTargetCityDlg::SetDstBoxesFromRules(const CCity& city) {
     CZone* pNotedZone = NULL;
     NotedSource noted = FindNotedSource(note, target, pNotedZone);
     if (noted == NOTED_UNKNOWN) return;  // OK refuses the move
+    int nDeviceMinutes = StandardMinutesOf(device);
+    if (noted == NOTED_SAME_OFFSET) noted = SettleSameOffset(note, *pNotedZone, dtStart, nDeviceMinutes);
 
     BOOL bTarget = FALSE, bSource = FALSE;
     if (noted == NOTED_SOURCE) {
-        // A second correction undoes the first at the time first typed, on both clocks.
-        TIME_ZONE_INFORMATION notedRules;
-        if (!ReadZoneRules(pNotedZone->m_nKey, YearOfDate(dtStart), notedRules)) return;
-        DATE dtTyped = NotedTypedTime(dtStart, StandardMinutesOf(device), *pNotedZone->m_pOffset, note.m_strTime);
+        // A second correction undoes the first at the time first typed.
+        int nNotedMinutes = pNotedZone->m_pOffset->GetTotalMinutes();
+        DATE dtTyped = 0;
+        int nEarlierHours = 0;
+        BOOL bPlaced = FindWhereTheNotePutTheStart(dtStart, note.m_strTime, nNotedMinutes, nDeviceMinutes, dtTyped,
+                                                   nEarlierHours);
         bTarget = IsDaylightAtLocalTime(targetRules, dtTyped);
-        bSource = IsDaylightAtLocalTime(notedRules, dtTyped);
+        if (!bPlaced) {
+            TIME_ZONE_INFORMATION notedRules;
+            if (!ReadZoneRules(pNotedZone->m_nKey, YearOfDate(dtStart), notedRules)) return;
+            bSource = IsDaylightAtLocalTime(notedRules, dtTyped);
+        } else {
+            // The start still holds the earlier move's daylight hours, the device's among
+            // them; the device's clock counts at the instant the new start will be, as for
+            // a first correction. The boxes take the difference, the target's as it is
+            // where they can.
+            int nUtcMinutes = target.GetTotalMinutes() + (bTarget ? kMinutesOfDaylightSaving : 0);
+            int nHours = (IsDeviceDaylightAt(device, dtTyped, nUtcMinutes) ? 1 : 0) - (bTarget ? 1 : 0) -
+                         nEarlierHours;
+            int nSource = nHours + (bTarget ? 1 : 0);
+            if (nSource < 0) bTarget = TRUE;
+            if (nSource > 1) bTarget = FALSE;
+            bSource = nHours + (bTarget ? 1 : 0) > 0;
+        }
     } else {
         // The start as it stands is the city's local time; the device's clock counts at
         // the instant that it is.
         bTarget = IsDaylightAtLocalTime(targetRules, dtStart);
-        int nUtcMinutes = target.GetTotalMinutes() + (bTarget ? 60 : 0);
-        bSource = IsDaylightAtUtc(device, ShiftDate(dtStart, -nUtcMinutes * kOneMinute));
+        int nUtcMinutes = target.GetTotalMinutes() + (bTarget ? kMinutesOfDaylightSaving : 0);
+        bSource = IsDeviceDaylightAt(device, dtStart, nUtcMinutes);
     }
     m_btnDstTarget.SetCheck(bTarget ? BST_CHECKED : BST_UNCHECKED);
     m_btnDstSource.SetCheck(bSource ? BST_CHECKED : BST_UNCHECKED);
@@ -83,6 +92,6 @@ void CTargetCityDlg::SetDstSourceForAllDay(DATE dtStart) {
     TIME_ZONE_INFORMATION device;
     if (!ReadDeviceZoneRuleOfYear(YearOfDate(dtStart), device)) return;
     // The event is moved to begin at midnight in GMT-10 of its date.
-    DATE dtUtc = DateFromLinearDays(std::floor(LinearDays(dtStart)) + kGmtMinus10Midnight);
+    DATE dtUtc = DateFromLinearDays(std::floor(LinearDays(dtStart)) + kMinutesToGmtMinus10 * kOneMinute);
     m_btnDstSource.SetCheck(IsDaylightAtUtc(device, dtUtc) ? BST_CHECKED : BST_UNCHECKED);
 }

@@ -2,6 +2,7 @@
 // and keeps the Location note up to date.
 #include <aygshell.h>
 
+#include "dialog/DayFractions.h"
 #include "zonedata/CityZoneTables.h"
 #include "zonedata/DeviceZone.h"
 #include "dialog/LocationNote.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-const double kOneMinute = 1.0 / 1440.0;
-const double kOneHour = 1.0 / 24.0;
 const WCHAR kNoTargetZone[] = L"No data for time zone of this city";
 const WCHAR kNoNotedZone[] = L"No data for current appointment time zone";
 
@@ -62,8 +61,19 @@ void CTargetCityDlg::OnOkButton() {
         ShowError(kNoNotedZone);
         return;
     }
+    CUtcOffset device;
+    BOOL bDeviceRead = FALSE;
+    if (noted == NOTED_SAME_OFFSET) {
+        // The start may still be where the noted correction put it: then this one is made.
+        device = GetDeviceZoneOffset();
+        bDeviceRead = TRUE;
+        DATE dtStart = 0;
+        noted = !device.IsUndefined() && pAppointment->get_Start(&dtStart) == S_OK
+                    ? SettleSameOffset(note, *pNotedZone, dtStart, device.GetTotalMinutes())
+                    : NOTED_NONE;
+    }
     BOOL bKeepTime = noted == NOTED_SOURCE;
-    CUtcOffset source = bKeepTime ? *pNotedZone->m_pOffset : GetDeviceZoneOffset();
+    CUtcOffset source = bKeepTime ? *pNotedZone->m_pOffset : bDeviceRead ? device : GetDeviceZoneOffset();
     if (source.IsUndefined()) {
         ::SHSipPreference(m_hWnd, SIP_UP);
         m_listCities.SetFocus();
@@ -81,7 +91,7 @@ void CTargetCityDlg::OnOkButton() {
         if (SUCCEEDED(pAppointment->put_Start(dtNewStart))) {
             CString strTime = bKeepTime ? note.m_strTime : NoteTimeOf(dtOldStart);
             bChanged = WriteLocation(pAppointment, BuildLocation(note.m_strBase, pCity->m_strName, strTime,
-                                                                 pCity->m_nZoneKey)) &&
+                                                                 pCity->m_nZoneKey, note.m_strRemark)) &&
                        pAppointment->Save() == S_OK;
         }
     }
@@ -93,8 +103,8 @@ void CTargetCityDlg::OnOkButton() {
     CDialog::OnOK();
 }
 
-// The source is the zone of an earlier correction, whose typed-in time is kept, unless
-// that zone has the target's offset; otherwise the device's own zone.
+// The source is the zone of an earlier correction, whose typed-in time is kept; otherwise
+// the device's own zone.
 CTargetCityDlg::NotedSource CTargetCityDlg::FindNotedSource(const CLocationNote& note, const CUtcOffset& target,
                                                             CZone*& rpNotedZone) {
     rpNotedZone = NULL;
@@ -103,7 +113,20 @@ CTargetCityDlg::NotedSource CTargetCityDlg::FindNotedSource(const CLocationNote&
         rpNotedZone = NULL;
         return NOTED_UNKNOWN;
     }
-    return *rpNotedZone->m_pOffset == target ? NOTED_NONE : NOTED_SOURCE;
+    return *rpNotedZone->m_pOffset == target ? NOTED_SAME_OFFSET : NOTED_SOURCE;
+}
+
+// A noted zone with the target's offset: a start retyped in that city's time since is a
+// new typed time, on the device's clock; one still where the note put it was corrected
+// already, and the noted zone stays the source.
+CTargetCityDlg::NotedSource CTargetCityDlg::SettleSameOffset(const CLocationNote& note, const CZone& notedZone,
+                                                             DATE dtStart, int nDeviceMinutes) {
+    DATE dtTyped = 0;
+    int nDaylightHours = 0;
+    return FindWhereTheNotePutTheStart(dtStart, note.m_strTime, notedZone.m_pOffset->GetTotalMinutes(), nDeviceMinutes,
+                                       dtTyped, nDaylightHours)
+               ? NOTED_SOURCE
+               : NOTED_NONE;
 }
 
 BOOL CTargetCityDlg::ReadLocation(CString& strLocation) {

@@ -344,7 +344,8 @@ class CTime {
 public:
     CTime() { ZeroMemory(&m_st, sizeof(m_st)); }
     explicit CTime(const SYSTEMTIME& st) : m_st(st) {}
-    static CTime GetCurrentTime() { SYSTEMTIME st; ::GetLocalTime(&st); return CTime(st); }
+    // Defined in a file of its own, so that a program may link a clock of its own instead.
+    static CTime GetCurrentTime();
     int GetYear() const { return m_st.wYear; }
     int GetMonth() const { return m_st.wMonth; }
     int GetDay() const { return m_st.wDay; }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "DialogHarness.h"
+#include "SteeredClock.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 
@@ -53,7 +54,7 @@ protected:
         h.WriteCities("10,Lima,Peru,12\n");
         h.WriteZones("12,-05:00,Lima time\n");
     }
-    void TearDown() override { g_pfnMonthForTests = nullptr; }
+    void TearDown() override { SteerClockMonth(nullptr); }
 
     // Runs the command on one item with a module state of the caller's own current.
     void Run() {
@@ -85,7 +86,7 @@ TEST_F(CommandInProcess, SessionIsPublishedBeforeOutlookIsFoundMissing) {
 TEST_F(CommandInProcess, AStepThatThrowsEndsTheCommandCleanly) {
     // The month is asked for while the dialog sets itself up; running out of memory there
     // must close the dialog, tear the session down and give the caller its state back.
-    g_pfnMonthForTests = []() -> int { throw std::bad_alloc(); };
+    SteerClockMonth([]() -> int { throw std::bad_alloc(); });
     ASSERT_FALSE(AddinWindowLeft());
     Run();
     EXPECT_EQ(h.ui.Texts(), std::vector<std::wstring>({L"Out of memory."}));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DialogHarness.h"
+#include "SteeredClock.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 #include "resources/resource.h"
@@ -80,9 +81,9 @@ protected:
         SHStandinReset();
         // Winter unless a test says otherwise, so the month rule leaves both boxes clear.
         g_nTestMonth = 1;
-        g_pfnMonthForTests = [] { return g_nTestMonth; };
+        SteerClockMonth([] { return g_nTestMonth; });
     }
-    void TearDown() override { g_pfnMonthForTests = nullptr; }
+    void TearDown() override { SteerClockMonth(nullptr); }
 
     // Pocket Outlook's record under this index answers with the device's own name.
     void SetDeviceZone(int index, LONG bias, LONG standardBias = 0) {
@@ -467,12 +468,65 @@ TEST_F(DialogTest, SecondCorrectionStartsAgainFromTheFirstTypedTime) {
     EXPECT_EQ(SettingBytes(L"SelCityInd"), std::string("\x0b\x00\x00\x00", 4));
 }
 
-TEST_F(DialogTest, CorrectionToTheNotedZonesOffsetStartsFromTheDevice) {
-    MoveTo(L"Lima");  // 9:05 -> 15:05, noted zone 12 at -05:00
-    MoveTo(L"Bogot\u00e1");  // zone 45 also -05:00: the device is the source again
-    EXPECT_EQ(TimeOf(h.poom.appointment.start), L"21:05");
-    EXPECT_EQ(h.poom.appointment.location, L"Office-->Bogot\u00e1 - 15:05 (45)");
+// A correction of an appointment whose Location holds a note, or text the user typed
+// around one. The device is at +01:00; Lima (12), Bogota (45) and Washington (35) are at
+// -05:00, Tokyo (15) at +09:00.
+struct NotedCase {
+    const char* name;
+    DATE start;
+    const wchar_t* location;
+    const wchar_t* city;
+    bool dstSource;
+    const wchar_t* after;  // the start, "YYYY-MM-DD HH:MM"
+    const wchar_t* locationAfter;
+};
+
+class NotedCorrection : public DialogTest, public ::testing::WithParamInterface<NotedCase> {};
+
+TEST_P(NotedCorrection, MovesFromWhereTheStartStands) {
+    const NotedCase& c = GetParam();
+    h.poom.appointment.start = c.start;
+    h.poom.appointment.location = c.location;
+    MoveTo(c.city, c.dstSource, false);
+    EXPECT_EQ(TextOf(h.poom.appointment.start), c.after);
+    EXPECT_EQ(h.poom.appointment.location, c.locationAfter);
+    EXPECT_EQ(h.poom.appointment.saves, 1);
+    EXPECT_TRUE(h.ui.Messages().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotedCorrection,
+    ::testing::Values(
+        // The start is still where the note put 9:05 Lima time (15:05, or an hour either
+        // side for the boxes of that move): the correction is made already, and picking
+        // Lima again, or a city of the same offset, moves nothing.
+        NotedCase{"SameCityAgain", At(15, 5), L"Office-->Lima - 9:05 (12)", L"Lima", false, L"2027-01-05 15:05",
+                  L"Office-->Lima - 9:05 (12)"},
+        NotedCase{"SameOffsetOtherCity", At(15, 5), L"Office-->Lima - 9:05 (12)", L"Bogot\u00e1", false,
+                  L"2027-01-05 15:05", L"Office-->Bogot\u00e1 - 9:05 (45)"},
+        NotedCase{"AnHourLater", At(16, 5), L"Office-->Lima - 9:05 (12)", L"Washington, D.C.", false,
+                  L"2027-01-05 16:05", L"Office-->Washington, D.C. - 9:05 (35)"},
+        NotedCase{"AnHourEarlier", At(14, 5), L"Office-->Lima - 9:05 (12)", L"Lima", false, L"2027-01-05 14:05",
+                  L"Office-->Lima - 9:05 (12)"},
+        NotedCase{"OverMidnight", On(2027, 1, 6, 3, 5), L"Office-->Lima - 21:05 (12)", L"Lima", false,
+                  L"2027-01-06 03:05", L"Office-->Lima - 21:05 (12)"},
+        // As for any second correction the boxes count.
+        NotedCase{"SameCityWithABox", At(15, 5), L"Office-->Lima - 9:05 (12)", L"Lima", true, L"2027-01-05 16:05",
+                  L"Office-->Lima - 9:05 (12)"},
+        // A start retyped in Lima's time since is a new typed time, moved from the device.
+        NotedCase{"Retyped", At(10, 0), L"Office-->Lima - 9:05 (12)", L"Lima", false, L"2027-01-05 16:00",
+                  L"Office-->Lima - 10:00 (12)"},
+        NotedCase{"RetypedTwoHoursOff", At(17, 5), L"Office-->Lima - 9:05 (12)", L"Bogot\u00e1", false,
+                  L"2027-01-05 23:05", L"Office-->Bogot\u00e1 - 17:05 (45)"},
+        // A remark after the note stays after the new one; the noted zone is the source.
+        NotedCase{"RemarkAfterTheNote", At(15, 5), L"Office-->Lima - 9:05 (12) bring laptop", L"Tokyo", false,
+                  L"2027-01-05 01:05", L"Office-->Tokyo - 9:05 (15) bring laptop"},
+        NotedCase{"RemarkSameCityAgain", At(15, 5), L"Office-->Lima - 9:05 (12) bring laptop", L"Lima", false,
+                  L"2027-01-05 15:05", L"Office-->Lima - 9:05 (12) bring laptop"},
+        // Arrow text of the user's own, without the note's (KEY), stays whole in the base.
+        NotedCase{"UsersOwnArrow", At(9, 5), L"Lobby-->Paris - 9:00 room 5", L"Lima", false, L"2027-01-05 15:05",
+                  L"Lobby-->Paris - 9:00 room 5-->Lima - 9:05 (12)"}),
+    [](const ::testing::TestParamInfo<NotedCase>& info) { return std::string(info.param.name); });
 
 struct DstCase {
     bool source, target;
@@ -687,13 +741,38 @@ INSTANTIATE_TEST_SUITE_P(Table, AllDay,
                                            AllDayCase{"AutoDstOffInJuly", -60, false, 660, 7, false}),
                          [](const ::testing::TestParamInfo<AllDayCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DialogTest, ASecondAllDayRunAddsTheShiftAgain) {
+// Run again on an event it moved, the command leaves it where it is: east of GMT-10, at
+// GMT-10 (no shift, so every run writes the same start) and west of it (Pago Pago, whose
+// move takes the start to the day before).
+TEST_F(DialogTest, ASecondAllDayRunLeavesTheEventWhereTheFirstPutIt) {
+    const struct {
+        LONG bias;
+        long minutes;
+        int saves;
+    } cases[] = {{-180, 780, 1}, {-60, 660, 1}, {600, 0, 2}, {660, -60, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bias);
+        SetDeviceZone(110, c.bias);
+        h.poom.appointment.allDay = VARIANT_TRUE;
+        h.poom.appointment.start = On(2027, 4, 12, 0, 0);
+        h.poom.appointment.patternStart = On(2027, 4, 12, 0, 0);
+        h.poom.appointment.saves = 0;
+        h.Run();
+        h.Run();
+        EXPECT_TRUE(h.ui.Messages().empty());
+        EXPECT_EQ(MinutesBetween(On(2027, 4, 12, 0, 0), h.poom.appointment.start), c.minutes);
+        EXPECT_EQ(MinutesBetween(On(2027, 4, 12, 0, 0), h.poom.appointment.patternStart), c.minutes);
+        EXPECT_EQ(h.poom.appointment.saves, c.saves);
+    }
+}
+
+TEST_F(DialogTest, AnAllDayStartOffItsMidnightIsMovedAsEver) {
+    // Not where a move puts a midnight (12:30 here), the start is moved by the shift.
     SetDeviceZone(110, -180);
     h.poom.appointment.allDay = VARIANT_TRUE;
-    h.poom.appointment.start = At(0, 0);
+    h.poom.appointment.start = On(2027, 4, 12, 12, 30);
     h.Run();
-    h.Run();
-    EXPECT_EQ(MinutesBetween(At(0, 0), h.poom.appointment.start), 2 * 780);
+    EXPECT_EQ(TextOf(h.poom.appointment.start), L"2027-04-13 01:30");
 }
 
 struct AllDayFailure {
@@ -943,11 +1022,11 @@ TEST_F(DialogTest, TheWaitCursorIsUpWhileTheTablesLoad) {
     static int s_cursor;
     s_zones = -1;
     s_cursor = -1;
-    g_pfnMonthForTests = [] {
+    SteerClockMonth([] {
         s_zones = g_pSession->m_mapZones.GetCount();
         s_cursor = AfxGetApp()->GetWaitCursorCount();
         return 1;
-    };
+    });
     int cursorShown = -1;
     h.Run([&](HWND) { cursorShown = AfxGetApp()->GetWaitCursorCount(); });
     EXPECT_EQ(s_zones, 7);

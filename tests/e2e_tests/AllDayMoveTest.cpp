@@ -84,19 +84,30 @@ TEST(AllDayDeviceZone, MovesStartAndPatternToMidnightInGmtMinus10) {
         expected["patternStart"] = Shifted(kPatternDay, minutes);
         EXPECT_EQ(calendar.Show(oid), expected);
         EXPECT_EQ(AllSettings(), stored);
+
+        // Run again, the event stays where the first run put it, on its own date.
+        RunResult again = calendar.Run(recurring ? "yes\nyes\n" : "yes\n", {oid});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.Calls(L"put_Start"), minutes == 0 ? 1 : 0);
+        EXPECT_EQ(calendar.Show(oid), expected);
     }
 }
 
-TEST_F(CentralEurope, ASecondAllDayRunAddsTheShiftAgain) {
-    PutSetting(L"DSTsrc", 0);
+TEST_F(CentralEurope, ASecondAllDayRunWithAutoDstKeepsTheDate) {
+    // 12 April in Paris's summer time: 00:00 to 12:00 once, and there it stays.
+    PutAutoDst(1);
     Calendar calendar;
-    LONG oid = calendar.Add(AllDayEvent(false));
+    NewAppointment added = AllDayEvent(false);
+    added.start = "2027-04-12 00:00";
+    added.patternStart = "2027-04-12 00:00";
+    LONG oid = calendar.Add(added);
     for (int run = 1; run <= 2; ++run) {
         RunResult moved = calendar.Run("yes\n", {oid});
         EXPECT_EQ(moved.status, 0) << moved.err;
         json after = calendar.Show(oid);
-        EXPECT_EQ(after["start"], Shifted(kDay, run * 660));
-        EXPECT_EQ(after["patternStart"], Shifted(kPatternDay, run * 660));
+        EXPECT_EQ(after["start"], "2027-04-12 12:00:00") << run;
+        EXPECT_EQ(after["patternStart"], "2027-04-12 12:00:00") << run;
+        EXPECT_EQ(moved.Calls(L"Save"), run == 1 ? 1 : 0);
     }
 }
 

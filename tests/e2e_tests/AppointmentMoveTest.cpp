@@ -105,6 +105,19 @@ TEST_F(CentralEurope, TheRunNamesTheAppointmentAndSaysWhatChanged) {
 
 // The device is at +01:00; Lima's zone 45 and Montréal's 35 are at -05:00, Tokyo's 235 at
 // +09:00, Baden-Baden's 110 at +01:00.
+TEST_F(CentralEurope, PickingTheNotedCityAgainChangesNothing) {
+    // Unsure whether it was done, the user corrects to Lima a second time.
+    Calendar calendar;
+    LONG oid = calendar.Add(NewAppointment());
+    ASSERT_EQ(calendar.Run(MoveScript("Lima", false, false), {oid}).status, 0);
+    json corrected = calendar.Show(oid);
+    EXPECT_EQ(corrected["start"], "2027-01-05 15:05:00");
+    RunResult again = calendar.Run(MoveScript("Lima", false, false), {oid});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.changes, std::vector<json>({json{{"event", "unchanged"}, {"oid", oid}}}));
+    EXPECT_EQ(calendar.Show(oid), corrected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Move,
     ::testing::Values(
@@ -118,12 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "2027-01-05 09:05",
                  {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Office-->Lima - 9:05 (45)"},
                   {"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235)"}}},
-        // The noted zone has the target's offset: the device is the source, the time fresh.
-        MoveCase{"SecondCorrectionToTheNotedOffsetStartsFromTheDevice",
+        // The noted zone has the target's offset and the start is where the note put it:
+        // the correction is made already, and nothing moves.
+        MoveCase{"SecondCorrectionToTheNotedOffsetMovesNothing",
                  "Office",
                  "2027-01-05 09:05",
                  {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Office-->Lima - 9:05 (45)"},
-                  {u8"Montréal", 13, kDeviceLookups, "2027-01-05 21:05:00", u8"Office-->Montréal - 15:05 (35)"}}},
+                  {u8"Montréal", 13, kDeviceLookups, "2027-01-05 15:05:00", u8"Office-->Montréal - 9:05 (35)"}}},
         MoveCase{"HyphenInTheNotedCityName",
                  "Office",
                  "2027-01-05 09:05",
@@ -155,16 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "Office-->Tokyo (235)",
                  "2027-01-05 09:05",
                  {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Office-->Tokyo (235)-->Lima - 9:05 (45)"}}},
-        // The time follows the note's own separator, not one typed after it.
-        MoveCase{"SeparatorTypedAfterTheTime",
+        // Text typed inside a note makes it the user's own text: the device is the source.
+        MoveCase{"SeparatorTypedAfterTheTimeMakesNoNote",
                  "Office-->Lima - 9:05 - confirmed (45)",
                  "2027-01-05 15:05",
-                 {{"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235)"}}},
-        // A "(" typed after the note leaves more than 3 characters: the device is the source.
+                 {{"Tokyo", 12, kDeviceLookups, "2027-01-05 07:05:00",
+                   "Office-->Lima - 9:05 - confirmed (45)-->Tokyo - 15:05 (235)"}}},
+        MoveCase{"ArrowTextWithoutAZoneIsTheUsers",
+                 "Lobby-->Paris - 9:00 room 5",
+                 "2027-01-05 09:05",
+                 {{"Lima", 11, kDeviceLookups, "2027-01-05 15:05:00", "Lobby-->Paris - 9:00 room 5-->Lima - 9:05 (45)"},
+                  {"Tokyo", 12, 0, "2027-01-05 01:05:00", "Lobby-->Paris - 9:00 room 5-->Tokyo - 9:05 (235)"}}},
+        // Text typed after the note is the user's remark: kept after the new note.
+        MoveCase{"RemarkTypedAfterTheNote",
+                 "Office-->Lima - 9:05 (45) bring laptop",
+                 "2027-01-05 15:05",
+                 {{"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235) bring laptop"},
+                  {"Lima", 11, 0, "2027-01-05 15:05:00", "Office-->Lima - 9:05 (45) bring laptop"}}},
         MoveCase{"ParenthesisTypedAfterTheNote",
                  "Office-->Lima - 9:05 (45) (room 2",
                  "2027-01-05 15:05",
-                 {{"Tokyo", 12, kDeviceLookups, "2027-01-05 07:05:00", "Office-->Tokyo - 15:05 (235)"}}},
+                 {{"Tokyo", 12, 0, "2027-01-05 01:05:00", "Office-->Tokyo - 9:05 (235) (room 2"}}},
         MoveCase{"HourWithoutLeadingZero",
                  "Office",
                  "2027-01-05 00:07",

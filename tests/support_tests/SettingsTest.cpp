@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SteeredClock.h"
 #include "support/Settings.h"
 
 namespace {
@@ -62,7 +63,7 @@ protected:
     void SetUp() override { Clean(); }
     void TearDown() override {
         Clean();
-        g_pfnMonthForTests = NULL;
+        SteerClockMonth(nullptr);
     }
     static void Clean() {
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\TarvixTests\\Deeper\\Path");
@@ -72,7 +73,7 @@ protected:
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane");
         DeleteValue(CLOCK_SETTINGS_KEY, HOME_DST_VALUE);
         g_nMonth = 1;
-        g_pfnMonthForTests = TestMonth;
+        SteerClockMonth(TestMonth);
     }
 };
 
@@ -293,7 +294,6 @@ TEST(MonthRule, AprilToOctober) {
 }
 
 TEST(MonthRule, ClockGivesTheCurrentMonth) {
-    ASSERT_EQ(g_pfnMonthForTests, nullptr);
     int nMonth = GetCurrentMonth();
     SYSTEMTIME st;
     ::GetLocalTime(&st);
