@@ -1,15 +1,26 @@
 #include "support/Settings.h"
 
-int (*g_pfnMonthForTests)() = NULL;
+#include "support/DecimalText.h"
 
-HRESULT RegReadValue(HKEY hRoot, LPCWSTR pszSubKey, LPCWSTR pszValueName, void* pBuffer, DWORD cbBuffer) {
+namespace {
+
+// The value's data into the buffer, with its type and length when asked for.
+HRESULT ReadValueData(HKEY hRoot, LPCWSTR pszSubKey, LPCWSTR pszValueName, void* pBuffer, DWORD cbBuffer,
+                      DWORD* pdwType, DWORD* pcbData) {
     if (pszSubKey == NULL || pBuffer == NULL) return E_FAIL;
     HKEY hKey = NULL;
     if (::RegOpenKeyExW(hRoot, pszSubKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return E_FAIL;
     DWORD cbData = cbBuffer;
-    LONG lResult = ::RegQueryValueExW(hKey, pszValueName, NULL, NULL, static_cast<BYTE*>(pBuffer), &cbData);
+    LONG lResult = ::RegQueryValueExW(hKey, pszValueName, NULL, pdwType, static_cast<BYTE*>(pBuffer), &cbData);
     ::RegCloseKey(hKey);
+    if (pcbData != NULL) *pcbData = cbData;
     return lResult == ERROR_SUCCESS ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT RegReadValue(HKEY hRoot, LPCWSTR pszSubKey, LPCWSTR pszValueName, void* pBuffer, DWORD cbBuffer) {
+    return ReadValueData(hRoot, pszSubKey, pszValueName, pBuffer, cbBuffer, NULL, NULL);
 }
 
 namespace {
@@ -106,13 +117,25 @@ BOOL ReadDstTargetSetting() {
 }
 
 BOOL ReadAutoDstSetting() {
-    BOOL bOn = FALSE;
-    return ReadFlagSetting(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, bOn) && bOn;
+    WCHAR awData[SETTING_BUFFER_SIZE / sizeof(WCHAR) + 1] = {0};  // a terminator after the longest
+    DWORD dwType = REG_NONE, cbData = 0;
+    if (ReadValueData(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, awData, SETTING_BUFFER_SIZE, &dwType,
+                      &cbData) != S_OK)
+        return FALSE;
+    if (dwType == REG_SZ || dwType == REG_EXPAND_SZ) {
+        // A decimal text as a person types it ("1"), or one raw unit as the add-in stores
+        // its flags; any other text names no number.
+        int nValue = 0;
+        if (ReadDecimal(CString(awData), nValue)) return nValue != 0;
+        return awData[0] != 0 && awData[0] < L' ' && awData[1] == 0;
+    }
+    // A number of any width.
+    const BYTE* pbData = reinterpret_cast<const BYTE*>(awData);
+    for (DWORD n = 0; n < cbData; n++)
+        if (pbData[n] != 0) return TRUE;
+    return FALSE;
 }
 
 BOOL IsDaylightSavingMonth(int nMonth) { return nMonth >= 4 && nMonth <= 10; }
 
-int GetCurrentMonth() {
-    if (g_pfnMonthForTests != NULL) return g_pfnMonthForTests();
-    return CTime::GetCurrentTime().GetMonth();
-}
+int GetCurrentMonth() { return CTime::GetCurrentTime().GetMonth(); }

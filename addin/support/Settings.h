@@ -12,8 +12,9 @@ const WCHAR SEL_CITY_VALUE[] = L"SelCityInd";
 const WCHAR DST_SOURCE_VALUE[] = L"DSTsrc";
 const WCHAR DST_TARGET_VALUE[] = L"DSTdest";
 const WCHAR HOME_DST_VALUE[] = L"HomeDST";
-// Set by the user (REG_DWORD 1): the dialog works daylight saving out from the zones'
-// own rules instead of the remembered boxes. The add-in never writes it.
+// On (any non-zero number) the dialog works daylight saving out from the zones' own rules
+// instead of the remembered boxes. Installing writes it as REG_DWORD 1; the add-in itself
+// never writes it.
 const WCHAR AUTO_DST_VALUE[] = L"AutoDST";
 
 // A setting is read into a buffer of this size; longer data cannot be read.
@@ -71,13 +72,13 @@ int ReadCityKeySetting();
 BOOL ReadDstSourceSetting();
 // "DST Target": DSTdest, else the month rule.
 BOOL ReadDstTargetSetting();
-// AutoDST: on when its data reads as 1; off when it is 0 or cannot be read.
+// AutoDST: on when it holds a non-zero number: a REG_DWORD (or any other number's bytes),
+// a decimal text, or a flag in the add-in's own stored form. Off when it is 0, a text that
+// is no number, or cannot be read.
 BOOL ReadAutoDstSetting();
 
 // The month rule: daylight saving from April to October (months counted 1 to 12).
 BOOL IsDaylightSavingMonth(int nMonth);
 
-// The current local month, 1 to 12, from the clock. Tests may set g_pfnMonthForTests to
-// a clock of their own; the add-in never sets it, so it stays null in use.
+// The current local month, 1 to 12, from the clock.
 int GetCurrentMonth();
-extern int (*g_pfnMonthForTests)();

@@ -12,6 +12,7 @@ namespace {
 
 const wchar_t kTarvixKey[] = L"SOFTWARE\\Korvane\\Tarvix";
 const wchar_t kClockKey[] = L"SOFTWARE\\Microsoft\\Clock";
+const wchar_t kInstalledKey[] = L"Software\\Apps\\Korvane Tarvix";
 
 void Forget() {
     ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kTarvixKey);
@@ -42,6 +43,16 @@ long long Dword(const wchar_t* path, const wchar_t* name) {
     return read == ERROR_SUCCESS && type == REG_DWORD ? value : -1;
 }
 
+void InstallAddin() {
+    HKEY key;
+    DWORD installed = 1;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstalledKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegSetValueExW(key, L"Instl", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&installed), sizeof installed);
+    ::RegCloseKey(key);
+}
+
 bool KeyExists(const wchar_t* path) {
     HKEY key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -52,6 +63,8 @@ bool KeyExists(const wchar_t* path) {
 class SettingsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Installed already, as the test prefix is: a test of a fresh install makes one.
+        InstallAddin();
         Forget();
         // The add-in whose city list names the remembered key.
         m_folder.Write(L"citylist.txt", "10,Tokyo,Japan,235\n45,\"Washington, D.C.\",USA,35\n");
@@ -138,11 +151,66 @@ TEST_F(SettingsCommand, ResetForgetsTheAddinsSettingsButNotTheClocks) {
     EXPECT_NE(reset.out.find(u8"SelCityInd: Washington, D.C., USA (key 45) → not stored: Tokyo, Japan (key 10)"),
               std::string::npos)
         << reset.out;
-    EXPECT_NE(reset.out.find(u8"AutoDST: on → off (not stored)\n"), std::string::npos) << reset.out;
+    // AutoDST stays as a fresh install has it: on.
+    EXPECT_EQ(reset.out.find("AutoDST:"), std::string::npos) << reset.out;
     EXPECT_EQ(reset.out.find("HomeDST:"), std::string::npos) << reset.out;
-    EXPECT_FALSE(KeyExists(kTarvixKey));
+    EXPECT_NE(reset.out.find("Settings: as a fresh install has them\n"), std::string::npos) << reset.out;
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), 1);
     EXPECT_EQ(Dword(kClockKey, L"HomeDST"), 1);
-    EXPECT_EQ(Settings({L"--reset"}).out, "Settings: nothing changed\n");
+    EXPECT_EQ(Settings({L"--reset"}).out, "Settings: nothing changed\nSettings: as a fresh install has them\n");
+    // Off, and forgotten: on again.
+    ASSERT_EQ(Settings({L"--auto-dst", L"off"}).status, 0);
+    EXPECT_EQ(Settings({L"--reset"}).out, u8"AutoDST: off → on\nSettings: as a fresh install has them\n");
+    // With --auto-dst as well, that wins.
+    EXPECT_EQ(Settings({L"--reset", L"--auto-dst", L"off"}).out,
+              u8"AutoDST: on → off\nSettings: as a fresh install has them, but for AutoDST\n");
+}
+
+TEST_F(SettingsCommand, AFreshPrefixHasAutoDstOnAndNothingRewritesIt) {
+    // Installed: listed among the programs, AutoDST written once.
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kInstalledKey), ERROR_SUCCESS);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kInstalledKey);
+    HostResult fresh = Settings({});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_NE(fresh.out.find("  AutoDST     AutoDST     on\n"), std::string::npos) << fresh.out;
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), 1);
+    EXPECT_EQ(Dword(kInstalledKey, L"Instl"), 1);
+    // Later starts leave it as the user set it, off or missing.
+    ASSERT_EQ(Settings({L"--auto-dst", L"off"}).status, 0);
+    EXPECT_NE(Settings({}).out.find("  AutoDST     AutoDST     off\n"), std::string::npos);
+    Forget();
+    EXPECT_NE(Settings({}).out.find("  AutoDST     AutoDST     off (not stored)\n"), std::string::npos);
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), -1);
+}
+
+TEST_F(SettingsCommand, OnAndOffInAnyCase) {
+    EXPECT_EQ(Settings({L"--auto-dst", L"ON"}).out, u8"AutoDST: off (not stored) → on\n");
+    EXPECT_EQ(Settings({L"--auto-dst", L"Off"}).out, u8"AutoDST: on → off\n");
+    EXPECT_EQ(Settings({L"--home-dst", L"oN"}).status, 0);
+    EXPECT_EQ(Dword(kClockKey, L"HomeDST"), 1);
+}
+
+TEST_F(SettingsCommand, AnyNonZeroAutoDstIsOn) {
+    const struct {
+        DWORD type;
+        std::vector<BYTE> data;
+        const char* words;
+    } cases[] = {{REG_DWORD, {2, 0, 0, 0}, "on"},
+                 {REG_DWORD, {0, 0, 0, 0}, "off"},
+                 {REG_SZ, {'1', 0, 0, 0}, "on"},
+                 {REG_SZ, {'0', 0, 0, 0}, "off"},
+                 {REG_SZ, {1, 0, 0, 0}, "on"},
+                 {REG_SZ, {'o', 0, 'n', 0, 0, 0}, "off"}};
+    for (const auto& c : cases) {
+        HKEY key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTarvixKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+                  ERROR_SUCCESS);
+        ::RegSetValueExW(key, L"AutoDST", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        ::RegCloseKey(key);
+        HostResult shown = Settings({});
+        EXPECT_NE(shown.out.find(std::string("  AutoDST     AutoDST     ") + c.words + "\n"), std::string::npos)
+            << c.type << " " << int(c.data[0]) << "\n" << shown.out;
+    }
 }
 
 TEST_F(SettingsCommand, RefusesWhatIsNeitherOnNorOff) {

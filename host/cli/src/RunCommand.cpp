@@ -1,5 +1,6 @@
 // run: the add-in's command, called as Pocket Outlook calls it, with its windows answered
 // by a script, a person at the console or a person at the display.
+#include "AddinInstall.h"
 #include "AppointmentText.h"
 #include "Commands.h"
 #include "PimStandin.h"
@@ -272,9 +273,12 @@ int PrepareStandin(HostContext& context, const RunRequest& request, PimStandin& 
         if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
             return Usage(context,
                          "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
-    // Registered in the prefix as well, so that a fresh prefix needs nothing but the host.
-    if (FAILED(standin.RegisterServer()))
-        context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
+    // Installed and registered in the prefix as well, so that a fresh prefix needs nothing
+    // but the host.
+    std::string notInstalled;
+    if (!InstallAddin(notInstalled)) context.err << "pimhost: warning: " << notInstalled << "\n";
+    HRESULT registered = standin.RegisterServer();
+    if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
     return kExitOk;
 }
 

@@ -1,10 +1,12 @@
 // settings: the add-in's remembered choices in the prefix's registry, told in words and
 // changed from the command line. They are read by the add-in's own rules.
+#include "AddinInstall.h"
 #include "Commands.h"
 
 #include "zonedata/CityZoneTables.h"  // the add-in's reading of a city line
 #include "support/Settings.h"        // the add-in's settings and their reading rules
 
+#include "win32/Error.h"
 #include "win32/File.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
@@ -80,8 +82,9 @@ std::vector<Setting> ReadSettings(const std::wstring& cityList) {
                                             : "not stored: " + byMonth});
     stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, DST_TARGET_VALUE, on);
     settings.push_back({"DST Target", DST_TARGET_VALUE, stored ? OnOff(on) : "not stored: " + byMonth});
-    stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, on);
-    settings.push_back({"AutoDST", AUTO_DST_VALUE, stored ? OnOff(on) : "off (not stored)"});
+    BOOL unusedFlag = FALSE;
+    stored = ReadFlagSetting(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, unusedFlag);
+    settings.push_back({"AutoDST", AUTO_DST_VALUE, stored ? OnOff(ReadAutoDstSetting()) : "off (not stored)"});
     settings.push_back({"Home DST", HOME_DST_VALUE, homeStored ? OnOff(homeOn) : "not stored"});
     return settings;
 }
@@ -105,8 +108,9 @@ int Usage(HostContext& context, const std::string& message) { return CommandUsag
 
 bool OnOffOption(const ParsedArgs& args, const wchar_t* name, DWORD& value, std::string& error) {
     std::wstring text = args.Value(name);
-    if (text == L"on" || text == L"off") {
-        value = text == L"on" ? 1 : 0;
+    bool on = ::lstrcmpiW(text.c_str(), L"on") == 0, off = ::lstrcmpiW(text.c_str(), L"off") == 0;
+    if (on || off) {
+        value = on ? 1 : 0;
         return true;
     }
     error = win32::ToUtf8(name) + " is on or off, not \"" + win32::ToUtf8(text) + "\"";
@@ -126,21 +130,31 @@ int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
     std::wstring addin = AddinOption(args);
     std::wstring cityList = addin.substr(0, addin.find_last_of(L"\\/") + 1) + L"citylist.txt";
 
+    // The settings are told as the add-in in this prefix will find them: installed.
+    std::string notInstalled;
+    if (!InstallAddin(notInstalled)) context.err << "pimhost: warning: " << notInstalled << "\n";
+
     std::vector<Setting> before = ReadSettings(cityList);
     if (!autoDst && !homeDst && !reset) {
         WriteSettings(context.out, before);
         return kExitOk;
     }
-    auto failed = [&](const std::string& what) {
-        context.err << "pimhost settings: cannot " << what << " in the registry\n";
+    auto failed = [&](const std::string& what, LONG status) {
+        context.err << "pimhost settings: cannot " << what << " in the registry: "
+                    << win32::ToUtf8(win32::SystemMessage(static_cast<DWORD>(status))) << "\n";
         return kExitFailed;
     };
-    if (reset && RegDeleteSubKey(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY) == E_FAIL)
-        return failed("remove HKLM\\" + win32::ToUtf8(TARVIX_SETTINGS_KEY));
-    if (autoDst && RegWriteDword(HKEY_LOCAL_MACHINE, TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, &autoValue) != S_OK)
-        return failed("store AutoDST");
-    if (homeDst && RegWriteDword(HKEY_LOCAL_MACHINE, CLOCK_SETTINGS_KEY, HOME_DST_VALUE, &homeValue) != S_OK)
-        return failed("store HomeDST");
+    // Each change is flushed before the next and before the command says it is done.
+    LONG status = ERROR_SUCCESS;
+    if (reset && (status = ForgetRegistryKey(TARVIX_SETTINGS_KEY)) != ERROR_SUCCESS)
+        return failed("remove HKLM\\" + win32::ToUtf8(TARVIX_SETTINGS_KEY), status);
+    // Forgotten, the settings are as a fresh install leaves them.
+    if (reset && !autoDst && (status = StoreFreshInstallSettings()) != ERROR_SUCCESS)
+        return failed("store AutoDST", status);
+    if (autoDst && (status = StoreRegistryNumber(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, autoValue)) != ERROR_SUCCESS)
+        return failed("store AutoDST", status);
+    if (homeDst && (status = StoreRegistryNumber(CLOCK_SETTINGS_KEY, HOME_DST_VALUE, homeValue)) != ERROR_SUCCESS)
+        return failed("store HomeDST", status);
 
     std::vector<Setting> after = ReadSettings(cityList);
     bool any = false;
@@ -150,5 +164,6 @@ int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
         any = true;
     }
     if (!any) context.out << "Settings: nothing changed\n";
+    if (reset) context.out << "Settings: as a fresh install has them" << (autoDst ? ", but for AutoDST" : "") << "\n";
     return kExitOk;
 }
