@@ -616,6 +616,32 @@ INSTANTIATE_TEST_SUITE_P(
                     L"No data for current appointment time zone", L"error", L"Tokyo time"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+TEST_F(DialogTest, ARowThatNamesNoCityIsReportedOnATapAndOnOk) {
+    h.Run([&](HWND hDlg) {
+        TapCity(hDlg, L"Tokyo");
+        // The row's key is changed under the dialog to one that no city has.
+        HWND hList = ::GetDlgItem(hDlg, IDC_CITY_LIST);
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = FindRow(hDlg, L"Tokyo");
+        item.lParam = 999;
+        ASSERT_TRUE(::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        UiRecorder inner;
+        TapRow(hDlg, item.iItem, NM_CLICK);
+        EXPECT_EQ(ControlText(hDlg, IDC_ZONE_TEXT), L"Tokyo time");
+        PressButton(hDlg, IDC_OK_BUTTON);
+        EXPECT_TRUE(IsDialogOpen(hDlg));
+        EXPECT_EQ(inner.Texts(), std::vector<std::wstring>({L"Wrong city information", L"Wrong city information"}));
+        for (const auto& message : inner.Messages()) {
+            EXPECT_EQ(message.icon, L"error");
+            EXPECT_EQ(message.hwndOwner, hDlg);
+        }
+    });
+    EXPECT_EQ(h.poom.appointment.start, At(9, 5));
+    EXPECT_EQ(h.poom.appointment.saves, 0);
+    ExpectNothingStored();
+}
+
 // An offset field that is no offset leaves the zone without one: it moves nothing, as the
 // target and as the zone of an earlier note.
 TEST_F(DialogTest, ZoneWhoseOffsetFieldIsNoOffsetMovesNothing) {
@@ -952,6 +978,9 @@ INSTANTIATE_TEST_SUITE_P(
         // time first typed.
         AutoDstCase{"SecondCorrection", 1, true, false, 21, On(2027, 7, 14, 16, 5), L"Office-->Lima - 9:05 (12)",
                     false, true},
+        // Any year: the rules hold beyond the current one.
+        AutoDstCase{"NewYorkInJuly2031", 1, false, false, 20, On(2031, 7, 16, 9, 5), L"Office", true, true},
+        AutoDstCase{"NewYorkInJanuary2019", 1, true, true, 20, On(2019, 1, 16, 9, 5), L"Office", false, false},
         // Tokyo's zone (15) has no record to read: both boxes keep their state.
         AutoDstCase{"NoRulesForTheTarget", 1, true, true, 11, On(2027, 7, 14, 9, 5), L"Office", true, true}),
     [](const ::testing::TestParamInfo<AutoDstCase>& info) { return std::string(info.param.name); });

@@ -142,6 +142,68 @@ TEST_F(AutoDstBerlin, SecondCorrectionEndsWhereASingleOneWould) {
     EXPECT_EQ(shown["location"], "Office-->Sydney - 9:05 (255)");
 }
 
+// Two corrections in a row whose typed moments lie on either side of the device's switch
+// to or from summer time: the second lands where a first correction to its city would.
+struct TwoCorrections {
+    const char* typed;
+    const char* first;
+    const char* firstStart;
+    const char* second;
+    const char* secondStart;
+};
+
+class AutoDstTwice : public CentralEurope, public ::testing::WithParamInterface<TwoCorrections> {};
+
+TEST_P(AutoDstTwice, SecondCorrectionTakesTheDevicesDaylightSavingAtTheNewStart) {
+    const TwoCorrections& c = GetParam();
+    PutAutoDst(1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = c.typed;
+    LONG oid = calendar.Add(added);
+    ASSERT_EQ(calendar.Run("select " + std::string(c.first) + "\npress OK\n", {oid}).status, 0);
+    EXPECT_EQ(calendar.Show(oid)["start"], c.firstStart);
+    ASSERT_EQ(calendar.Run("select " + std::string(c.second) + "\npress OK\n", {oid}).status, 0);
+    EXPECT_EQ(calendar.Show(oid)["start"], c.secondStart);
+}
+
+// zoneinfo: 20:00 in Lima on 27 March is 01:00 UTC on the 28th, the instant Berlin goes to
+// summer time (03:00); 20:00 in Tokyo on the 27th is 11:00 UTC, 12:00 in Berlin. Back the
+// other way: 09:00 in Tokyo on the 28th is 00:00 UTC, 01:00 in Berlin's winter time;
+// 09:00 in Lima is 14:00 UTC, 16:00 in Berlin's summer time. In October, the switch back.
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoDstTwice,
+    ::testing::Values(
+        TwoCorrections{"2027-03-27 20:00", "Lima", "2027-03-28 03:00:00", "Tokyo", "2027-03-27 12:00:00"},
+        TwoCorrections{"2027-03-28 09:00", "Tokyo", "2027-03-28 01:00:00", "Lima", "2027-03-28 16:00:00"},
+        TwoCorrections{"2027-10-30 20:30", "Lima", "2027-10-31 02:30:00", "Tokyo", "2027-10-30 13:30:00"},
+        TwoCorrections{"2027-10-31 09:30", "Tokyo", "2027-10-31 02:30:00", "Lima", "2027-10-31 15:30:00"}),
+    [](const ::testing::TestParamInfo<TwoCorrections>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(CentralEurope, AFreshInstallHasAutoDstOn) {
+    // A prefix the add-in was never installed in: the first run installs it, AutoDST on.
+    // zoneinfo: 08:00 in Sydney on 10 February (summer time, +11) is 21:00 UTC on the 9th,
+    // 22:00 in Paris; 09:05 in New York on 14 July is 15:05 in Paris.
+    const struct {
+        const char* city;
+        const char* typed;
+        const char* start;
+    } cases[] = {{"Sydney", "2027-02-10 08:00", "2027-02-09 22:00:00"},
+                 {"New York", "2027-07-14 09:05", "2027-07-14 15:05:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.city);
+        ClearSettings();
+        UninstallAddin();
+        Calendar calendar(kAutoDstCities, kAutoDstZones);
+        NewAppointment added;
+        added.start = c.typed;
+        LONG oid = calendar.Add(added);
+        RunResult run = calendar.Run("select " + std::string(c.city) + "\npress OK\n", {oid});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(calendar.Show(oid)["start"], c.start);
+    }
+}
+
 TEST_F(AutoDstBerlin, OffLeavesTheRememberedBoxes) {
     // The same July call to New York with the switch at 0 keeps the boxes as remembered.
     PutAutoDst(0);

@@ -184,6 +184,12 @@ void PutSetting(const wchar_t* name, WORD unit) {
     ::RegCloseKey(key);
 }
 
+void UninstallAddin() {
+    LONG deleted = ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Korvane Tarvix");
+    ASSERT_TRUE(deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) << deleted;
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Korvane Tarvix");
+}
+
 void PutAutoDst(DWORD value) {
     HKEY key = NULL;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL),

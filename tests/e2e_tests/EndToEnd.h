@@ -34,6 +34,8 @@ void ClearSettings();
 // Stores a setting as the add-in does: one UTF-16 unit and a terminator (the unit 0 as
 // the terminator alone).
 void PutSetting(const wchar_t* name, WORD unit);
+// The add-in no longer listed as installed in the prefix: the next run installs it.
+void UninstallAddin();
 // The AutoDST switch as a user sets it: a REG_DWORD.
 void PutAutoDst(DWORD value);
 // The stored bytes of a setting, or "missing".

@@ -50,13 +50,15 @@ std::vector<Step> Writer(const std::wstring& store, const TempFolder& scratch, i
     return steps;
 }
 
+// Corrections to Tokyo and Lima in turn: each moves the start only when it reads the one
+// before (the same city again would move nothing).
 std::vector<Step> Corrector(const std::wstring& store, const TempFolder& scratch, LONG oid,
-                            const std::wstring& script) {
+                            const std::wstring scripts[2]) {
     std::vector<Step> steps;
     for (int i = 0; i < kCorrections; ++i)
-        steps.push_back(
-            {"correction " + Text(i),
-             RunExe({L"--store", store, L"run", L"--script", script, std::to_wstring(oid)}, scratch.Path())});
+        steps.push_back({"correction " + Text(i),
+                         RunExe({L"--store", store, L"run", L"--script", scripts[i % 2], std::to_wstring(oid)},
+                                scratch.Path())});
     return steps;
 }
 
@@ -74,13 +76,15 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
     ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", L"Call with Tokyo", L"--start", L"2024-03-05 09:00",
                        L"--location", L"Office"}).status, 0);
     TempFolder scratch;  // the script and the children's output
-    std::wstring script = scratch.Write(L"tokyo.txt", CorrectToTokyoScript(false));
+    const std::wstring scripts[2] = {
+        scratch.Write(L"tokyo.txt", CorrectToTokyoScript(false)),
+        scratch.Write(L"lima.txt", "select Lima\ncheck \"DST Source\" off\ncheck \"DST Target\" off\npress OK\n")};
 
     std::vector<std::vector<Step>> results(kWriters + 1);
     std::vector<std::thread> threads;
     for (int writer = 0; writer < kWriters; ++writer)
         threads.emplace_back([&, writer] { results[writer] = Writer(store, scratch, writer, writer + 1); });
-    threads.emplace_back([&] { results[kWriters] = Corrector(store, scratch, corrected, script); });
+    threads.emplace_back([&] { results[kWriters] = Corrector(store, scratch, corrected, scripts); });
     for (std::thread& thread : threads) thread.join();
 
     std::set<std::string> printedOids;
@@ -120,9 +124,9 @@ TEST(ConcurrentHosts, ParallelAddsEditsAndCorrectionsLoseNothing) {
         ASSERT_NE(own, bySubject.end()) << tag;
         EXPECT_EQ(own->second["oid"], writer + 1);
     }
-    // Each correction started from the one before: Tokyo's time read as London's, three times.
+    // Each correction started from the one before: 9:00 Tokyo time, then Lima's, then Tokyo's.
     json call = bySubject["Call with Tokyo"];
-    EXPECT_EQ(call["start"], "2024-03-04 06:00:00");
-    EXPECT_EQ(call["location"], "Office-->Tokyo - 15:00 (235)");
+    EXPECT_EQ(call["start"], "2024-03-05 00:00:00");
+    EXPECT_EQ(call["location"], "Office-->Tokyo - 9:00 (235)");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});  // no temporary, no lock
 }
