@@ -259,6 +259,28 @@ TEST_F(DialogTest, RowsStandAsTheListsOwnSortingPutsThem) {
     });
 }
 
+TEST_F(DialogTest, ACityTableGrownPastItsBucketsListsAndMovesByEveryCity) {
+    // Far more cities than the table's 523 buckets: every one is listed once, the last
+    // city chosen is found again, and OK moves by the city tapped.
+    std::string cities;
+    for (int key = 1000; key < 3000; key++) cities += std::to_string(key) + ",Town " + std::to_string(key) + ",Land,15\n";
+    cities += "10,Lima,Peru,12\n";
+    h.WriteCities(cities);
+    StoreSetting(SEL_CITY_VALUE, 2999);
+    std::vector<std::wstring> selected;
+    size_t rows = 0;
+    h.Run([&](HWND hDlg) {
+        rows = RowTexts(hDlg, 0).size();
+        for (int row : SelectedRows(hDlg)) selected.push_back(RowTexts(hDlg, 0)[row]);
+        TapCity(hDlg, L"Town 1523");
+        PressButton(hDlg, IDC_OK_BUTTON);
+    });
+    EXPECT_EQ(rows, 2001u);
+    EXPECT_EQ(selected, std::vector<std::wstring>({L"Town 2999"}));
+    EXPECT_EQ(h.poom.appointment.location, L"Office-->Town 1523 - 9:05 (15)");
+    EXPECT_EQ(SettingBytes(L"SelCityInd"), std::string("\xf3\x05\x00\x00", 4));
+}
+
 TEST_F(DialogTest, RestoredRowIsFocusedAndScrolledIntoView) {
     // Forty cities before the remembered one, which is sorted last and so far below the fold.
     std::string cities = "10,Zurich,Switzerland,110\n";
@@ -972,6 +994,8 @@ INSTANTIATE_TEST_SUITE_P(
         // New York's clock at the typed start, Berlin's at the instant that results.
         AutoDstCase{"NewYorkInJuly", 1, false, false, 20, On(2027, 7, 14, 9, 5), L"Office", true, true},
         AutoDstCase{"NewYorkInJanuary", 1, true, true, 20, On(2027, 1, 13, 9, 5), L"Office", false, false},
+        // Any number but 0 is on.
+        AutoDstCase{"NewYorkInJulyWithAutoDstTwo", 2, false, false, 20, On(2027, 7, 14, 9, 5), L"Office", true, true},
         AutoDstCase{"NewYorkBeforeEuropeSwitches", 1, true, false, 20, On(2027, 3, 20, 9, 5), L"Office", false, true},
         AutoDstCase{"LimaInJuly", 1, false, true, 10, On(2027, 7, 14, 9, 5), L"Office", true, false},
         // A second correction, to Baden-Baden: the source is the noted Lima, both at the
