@@ -3,6 +3,7 @@
 #include "win32/Guard.h"
 #include "win32/MessageBox.h"
 #include "win32/Utf8.h"
+#include "win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,16 @@ namespace {
 
 UiRecorder* g_pRecorder = NULL;
 const UINT_PTR kActTimer = 0x7A11;
+// Far beyond any window a test opens (a run takes seconds), far below CTest's timeout.
+const UINT kGiveUpMilliseconds = 60 * 1000;
+
+BOOL CALLBACK CancelOpenWindow(HWND hwnd, LPARAM) {
+    if (!win32::IsDialogClassWindow(hwnd) || !::IsWindowVisible(hwnd)) return TRUE;
+    ADD_FAILURE() << "gave up waiting after " << kGiveUpMilliseconds / 1000 << " s: \""
+                  << win32::ToUtf8(win32::WindowText(hwnd)) << "\" is still open";
+    ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+}
 
 BOOL CALLBACK CountWindow(HWND, LPARAM count) {
     ++*reinterpret_cast<int*>(count);
@@ -26,10 +37,14 @@ int ThreadWindows() {
     return count;
 }
 
-UiRecorder::UiRecorder() : m_watch(*this) { g_pRecorder = this; }
+UiRecorder::UiRecorder() : m_previous(g_pRecorder), m_watch(*this) {
+    g_pRecorder = this;
+    m_giveUpTimer = ::SetTimer(NULL, 0, kGiveUpMilliseconds, GiveUp);
+}
 
 UiRecorder::~UiRecorder() {
-    g_pRecorder = NULL;
+    if (m_giveUpTimer != 0) ::KillTimer(NULL, m_giveUpTimer);
+    g_pRecorder = m_previous;  // an inner recorder gives the windows back to the outer one
     std::string escaped = win32::TakeEscaped();
     EXPECT_TRUE(escaped.empty()) << "thrown " << escaped;
 }
@@ -38,6 +53,11 @@ std::vector<std::wstring> UiRecorder::Texts() const {
     std::vector<std::wstring> texts;
     for (const RecordedMessage& m : m_messages) texts.push_back(m.text);
     return texts;
+}
+
+// Each minute until the recorder goes: whatever is still open.
+VOID CALLBACK UiRecorder::GiveUp(HWND, UINT, UINT_PTR, DWORD) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), CancelOpenWindow, 0);
 }
 
 void UiRecorder::Activated(HWND hwnd) {

@@ -1,6 +1,7 @@
 // Sees every message box and dialog that activates on this thread (the window watch the
 // host's driver uses too), records it and answers message boxes from a queue, so tests
-// never hang on a window.
+// never hang on a window: a window still open a minute after the recorder began fails the
+// test, naming it, and is cancelled.
 #pragma once
 
 #include "win32/WindowWatch.h"
@@ -38,6 +39,7 @@ public:
 
 private:
     static VOID CALLBACK ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD);
+    static VOID CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD);
     void Activated(HWND hwnd) override;
     void Act(HWND hwnd);
 
@@ -46,6 +48,8 @@ private:
     std::function<void(HWND)> m_onDialog;
     std::vector<HWND> m_seen;
     int m_nDialogs = 0;
+    UINT_PTR m_giveUpTimer = 0;
+    UiRecorder* m_previous;
     win32::WindowWatch m_watch;  // last: it calls back into all of the above
 };
 

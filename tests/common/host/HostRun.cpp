@@ -29,6 +29,9 @@ std::wstring Quote(const std::wstring& word) {
     return L"\"" + word + L"\"";
 }
 
+// Far beyond any run of the host a test makes (seconds), far below CTest's timeout.
+const DWORD kLongestHostRun = 90 * 1000;
+
 HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
     return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
@@ -67,16 +70,28 @@ HostResult RunExe(const std::vector<std::wstring>& args, const std::wstring& scr
     }
     if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+    bool gaveUp = false;
     if (started) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        // A host that waits for a window no one answers fails its test, well before CTest's
+        // timeout would end the whole executable.
+        gaveUp = ::WaitForSingleObject(process.hProcess, kLongestHostRun) == WAIT_TIMEOUT;
+        if (gaveUp) {
+            ::TerminateProcess(process.hProcess, 1);
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+        }
         DWORD code = 0;
         ::GetExitCodeProcess(process.hProcess, &code);
-        result.status = static_cast<int>(code);
+        result.status = gaveUp ? -1 : static_cast<int>(code);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
+    if (gaveUp) {
+        result.err += "gave up waiting for the host after " + std::to_string(kLongestHostRun / 1000) + " s\n";
+        ADD_FAILURE() << "gave up waiting for pimhost.exe " << win32::ToUtf8(command) << " after "
+                      << kLongestHostRun / 1000 << " s";
+    }
     if (!started) {
         result.err += "the host could not be started: " + win32::ToUtf8(win32::SystemMessage(startError)) + "\n";
     }
