@@ -270,6 +270,10 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"oid a text", StoreText(Appointment("\"oid\": \"1\", " + kTimes)), 5, 6, "must be a whole number"},
         {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)), 7,
          6, "the oid 1 is used by two appointments"},
+        {"oid twice, out of order",
+         StoreText(Appointment("\"oid\": 3, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes) + "," +
+                   Appointment("\"oid\": 3, " + kTimes)),
+         9, 6, "the oid 3 is used by two appointments"},
         {"impossible day", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-02-30 10:00\", \"end\": \"x\"")), 5, 16,
          "\"start\" of the appointment with oid 1 must be a time"},
         {"no end", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-01-01 10:00\"")), 5, 5,
@@ -292,6 +296,20 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
          5, 32, "\"originalStart\" of exception number 1 of the appointment with oid 1 must be a time"},
         {"revision below 0", StoreText(Appointment("\"oid\": 1, \"revision\": -1, " + kTimes)), 5, 16,
          "\"revision\" of the appointment with oid 1 must be a whole number"},
+        // Numbers at the edges of what each member takes, and whole numbers written as
+        // fractions or with an exponent.
+        {"revision past 2^53", StoreText(Appointment("\"oid\": 1, \"revision\": 9007199254740992, " + kTimes)), 5,
+         16, "\"revision\" of the appointment with oid 1 must be a whole number"},
+        {"revision past 2^64", StoreText(Appointment("\"oid\": 1, \"revision\": 18446744073709551616, " + kTimes)),
+         5, 16, "\"revision\" of the appointment with oid 1 must be a whole number"},
+        {"oid with a fraction", StoreText(Appointment("\"oid\": 1.0, " + kTimes)), 5, 6,
+         "\"oid\" of appointment number 1 must be a whole number"},
+        {"oid with an exponent", StoreText(Appointment("\"oid\": 1e0, " + kTimes)), 5, 6,
+         "\"oid\" of appointment number 1 must be a whole number"},
+        {"nextOid past the last", StoreText("", "  \"nextOid\": 2147483648,\n"), 4, 3,
+         "\"nextOid\" must be a whole number"},
+        {"version -0", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": -0,\n  \"appointments\": []\n}", 3, 3,
+         "unknown format version 0"},
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
