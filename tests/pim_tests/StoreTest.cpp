@@ -687,6 +687,44 @@ TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
     RemoveDirectoryW(lockPath.c_str());
 }
 
+// Members set by a program, nested deeply, with many elements at the bottom: indented,
+// each element stands on a line of its own behind more than a hundred spaces, so the
+// indented file would pass the limit where the compact one takes a few megabytes.
+TEST_F(StoreTest, AStoreWhoseIndentedFormWouldPassTheLimitIsWrittenCompactly) {
+    const size_t kAppointments = 2100, kElements = 1100, kNesting = 58;
+    json value(std::vector<int>(kElements, 7));
+    for (size_t level = 0; level < kNesting; ++level) {
+        json outer = json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    const std::string layers = value.dump();
+    pim::AppointmentStore store(path);
+    for (size_t i = 0; i < kAppointments; ++i) {
+        pim::Appointment appointment;
+        appointment.start = 45000.5;
+        appointment.end = 45000.75;
+        appointment.extra.Set("layers", layers);
+        store.Add(std::move(appointment));
+    }
+
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    const std::string written = ReadFileBytes(path);
+    EXPECT_LT(written.size(), pim::kLargestStoreBytes / 20);
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << "one line";
+    EXPECT_EQ(written.compare(0, 30, "{\"format\":\"tarvix-pim-store\",\""), 0);
+
+    pim::AppointmentStore loaded(path);
+    ASSERT_TRUE(loaded.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(loaded.Items().size(), kAppointments);
+    json innermost = json::parse(loaded.Items().back().extra.Get("layers"));
+    for (size_t level = 0; level < kNesting; ++level) innermost = json(innermost.at(0));
+    EXPECT_EQ(innermost, json(std::vector<int>(kElements, 7)));
+    // Read back, the members keep their compact text, so the indented form fits again.
+    ASSERT_TRUE(loaded.Save(error)) << Wide8(error.message);
+    EXPECT_TRUE(pim::AppointmentStore(path).Load(error)) << Wide8(error.message);
+}
+
 TEST_F(StoreTest, AStoreOverTheLimitIsRefusedWithTheLimit) {
     // Sparse: as large as it says, without the disk space.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);

@@ -1,4 +1,5 @@
-// The store file, UTF-8 JSON with two-space indentation:
+// The store file, UTF-8 JSON with two-space indentation (or none at all, on one line,
+// when the indented file would pass the limit of kLargestStoreBytes that reading sets):
 //
 //   {
 //     "format": "tarvix-pim-store",
@@ -346,28 +347,35 @@ public:
     std::wstring problem;
 
     // Writes into file, which is open, items that Check found sound: in parts of about
-    // kPartBytes, so that a large store is never a second time in memory as text.
+    // kPartBytes, so that a large store is never a second time in memory as text. Compact
+    // leaves out every space and line break of the layout.
     bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra,
-               win32::AtomicFileWriter& file) {
+               win32::AtomicFileWriter& file, bool compact) {
         m_file = &file;
+        m_compact = compact;
+        m_written = 0;
+        m_tooLarge = false;
         m_text.clear();
         m_text.reserve(kPartBytes + kPartBytes / 4);
-        Append("{\n");
+        Layout("{\n");
         Member(1, "format", json(kFormatName).dump(), false);
         Member(1, "version", std::to_string(kVersion), false);
         Member(1, "nextOid", std::to_string(nextOid), false);
         if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store", false)) return false;
-        Append("  \"appointments\": ");
-        if (items.empty()) Append("[]\n");
+        Layout("  \"appointments\": ");
+        if (items.empty()) Layout("[]\n");
         for (size_t i = 0; i < items.size(); ++i) {
-            Append(i == 0 ? "[\n    {\n" : "    {\n");
+            Layout(i == 0 ? "[\n    {\n" : "    {\n");
             if (!WriteAppointment(items[i])) return false;
-            Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
+            Layout(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
             if (!Fits() || (m_text.size() >= kPartBytes && !WritePart())) return false;
         }
         Append("}\n");
         return Fits() && WritePart();
     }
+
+    // Whether the last Write failed only because the file would pass the limit.
+    bool TooLarge() const { return m_tooLarge; }
 
     // The identifiers and revisions, before anything is written; and the largest
     // identifier.
@@ -414,7 +422,14 @@ private:
     }
     void Append(const std::string& part) { Append(part.data(), part.size()); }
     void Append(const char* part) { Append(part, std::strlen(part)); }
+    // Text of the layout, without its spaces and line breaks when compact.
+    void Layout(const char* text) {
+        if (!m_compact) return Append(text);
+        for (const char* at = text; *at; ++at)
+            if (*at != ' ' && *at != '\n') Append(at, 1);
+    }
     void AppendSpaces(int count) {
+        if (m_compact) return;
         static const std::string spaces(2 * detail::PositionedJson::maxDepth + 2, ' ');
         Append(spaces.data(), std::min(static_cast<size_t>(count), spaces.size()));
     }
@@ -477,12 +492,12 @@ private:
         if (plain) {
             Append("\"", 1);
             Append(name);
-            Append("\": ", 3);
+            Layout("\": ");
         } else {
             Append(json(name).dump() + ": ");  // throws on a name that is not UTF-8
         }
     }
-    void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
+    void EndMember(bool last) { Layout(last ? "\n" : ",\n"); }
 
     // A value as the library writes it at the top, moved to this depth: JSON texts hold no
     // line breaks, so every line break is the layout's.
@@ -513,17 +528,17 @@ private:
         StringMember(level, "patternStart", patternStart, false);
         if (!appointment.exceptions.empty()) {
             BeginMember(level, "exceptions");
-            Append("[\n");
+            Layout("[\n");
             for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
                 AppendSpaces(2 * (level + 1));
-                Append("{\n");
+                Layout("{\n");
                 if (!WriteException(appointment.exceptions[i], named)) return false;
                 const bool last = i + 1 == appointment.exceptions.size();
                 AppendSpaces(2 * (level + 1));
-                Append(last ? "}\n" : "},\n");
+                Layout(last ? "}\n" : "},\n");
             }
             AppendSpaces(2 * level);
-            Append("]");
+            Layout("]");
             EndMember(false);
         }
         const std::wstring changed = appointment.changed == 0 ? std::wstring() : FormatDateText(appointment.changed);
@@ -579,7 +594,7 @@ private:
             if (extra.IsAsWritten(names[i]))
                 Append(text);
             else
-                AppendIndented(value.dump(2), depth);
+                AppendIndented(value.dump(m_compact ? -1 : 2), depth);
             EndMember(closeObject && i + 1 == names.size());
             if (!Fits()) return false;
         }
@@ -591,6 +606,7 @@ private:
     std::string m_text;     // not yet written
     size_t m_written = 0;   // bytes in the file
     bool m_tooLarge = false;
+    bool m_compact = false;
 };
 
 bool SameException(const AppointmentException& a, const AppointmentException& b) {
@@ -735,15 +751,20 @@ bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& er
     std::wstring problem;
     bool saved = false;
     try {
-        // A store that cannot be written whole leaves the file as it was: the temporary
-        // goes with the writer.
-        win32::AtomicFileWriter file(m_path);
         DocumentWriter writer;
         LONG largestOid = 0;
-        if (!writer.Check(m_items, largestOid)) {
-            problem = writer.problem;
-        } else if (file.Open(problem)) {
-            saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file);
+        if (!writer.Check(m_items, largestOid)) problem = writer.problem;
+        // Indented, for people to read; compact when that would pass the limit, so that a
+        // store that loads can be saved again.
+        for (bool compact : {false, true}) {
+            if (!problem.empty()) break;
+            // A store that cannot be written whole leaves the file as it was: the temporary
+            // goes with the writer.
+            win32::AtomicFileWriter file(m_path);
+            if (!file.Open(problem)) break;
+            saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file,
+                                 compact);
+            if (!saved && !compact && writer.TooLarge()) continue;
             if (!saved) problem = writer.problem;
             // Compare and swap: a program that changes the file without the lock (a person's
             // editor) keeps its change; this one is not made over it.
@@ -754,6 +775,7 @@ bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& er
                       L" Try again";
                 return false;
             });
+            break;
         }
     } catch (const std::bad_alloc&) {
         problem = L"there is not enough memory to write it";
