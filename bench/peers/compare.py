@@ -3,7 +3,7 @@
 Wine program, the store against Python's json, and iCalendar import and export against
 ical.js. Prints rows of the table that scripts/bench prints; checks nothing.
 
-    compare.py startup|store|ical --bin BIN --work FOLDER [--icaljs MODULE_FOLDER]
+    compare.py startup|store|ical|shapes --bin BIN --work FOLDER [--icaljs MODULE_FOLDER]
 """
 import argparse
 import datetime
@@ -282,6 +282,15 @@ def reimport_exceptions(args, host):
         row("re-import, each exception newer", size, again_ms, "first import of the series", base_ms, 2.0)
 
 
+def icalendar_python():
+    """A Python that has the icalendar module (Debian's python3-icalendar), or None."""
+    for python in dict.fromkeys([sys.executable, "/usr/bin/python3"]):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import icalendar"], stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL).returncode == 0:
+            return python
+    return None
+
+
 def ical(args):
     host = os.path.join(args.bin, "pimhost.exe")
     peer = os.path.join(HERE, "icaljs_peer.mjs")
@@ -289,6 +298,10 @@ def ical(args):
     os.environ["ICALJS"] = args.icaljs or ""
     if not has_peer:
         print("| import, export | - | - | ical.js (not installed: npm missing or offline) | - | - | - |")
+    python = icalendar_python()
+    python_peer = os.path.join(HERE, "icalendar_peer.py")
+    if not python:
+        print("| import, export | - | - | Python icalendar (not installed: python3-icalendar) | - | - | - |")
     for count in (1000, 10000, 100000):
         ics = os.path.join(args.work, f"events-{count}.ics")
         make_ics(ics, count)
@@ -317,15 +330,104 @@ def ical(args):
             row("export (process start to end)", size, exp_ms, "ical.js: store JSON to iCalendar", jsx_ms, 0.5)
             row("import peak memory", size, ours_mb, "ical.js import", js_mb, unit="MB")
             row("export peak memory", size, exp_mb, "ical.js export", jsx_mb, unit="MB")
+        if python:
+            # Python's icalendar takes about 36 s for 100,000 events: one run there.
+            py_repeats = 1 if count >= 100000 else repeats
+            py_ms, _ = median_run([python, python_peer, "import", ics, ics + ".py.json"], py_repeats)
+            row("import (process start to end)", size, ours_ms, "Python icalendar: parse, events, store JSON", py_ms,
+                0.5)
+            pyx_ms, _ = median_run([python, python_peer, "export", imported, exported + ".py.ics"], py_repeats)
+            row("export (process start to end)", size, exp_ms, "Python icalendar: store JSON to iCalendar", pyx_ms,
+                0.5)
         export_mb = os.path.getsize(exported) / 1e6
         row("import peak memory", size, ours_mb, "the file's size", file_mb, 10.0, unit="MB")
         row("export peak memory", size, exp_mb, "the written file's size", export_mb, 10.0, unit="MB")
     reimport_exceptions(args, host)
 
 
+# ---------------------------------------------------------------------------------------
+# The shapes that were slow: each at two sizes, the larger against the smaller scaled by
+# the sizes' ratio, so that a ratio near 1 is linear growth and one near the sizes' ratio
+# is quadratic.
+
+def observances_ics(count):
+    """One VTIMEZONE of `count` observances, one a year, each a yearly rule until its year
+    ends, one more whose rule never yields a day (February 30th), and `count` events in
+    its zone, one in each observance's year."""
+    parts = ["BEGIN:VCALENDAR\r\nPRODID:-//Tarvix//Benchmark//EN\r\nVERSION:2.0\r\n"
+             "BEGIN:VTIMEZONE\r\nTZID:Many/Observances\r\n"
+             "BEGIN:STANDARD\r\nDTSTART:16000101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:STANDARD\r\n"]
+    for i in range(count):
+        year = 1600 + i
+        kind, offset_from, offset_to = ("DAYLIGHT", "+0100", "+0200") if i % 2 == 0 else ("STANDARD", "+0200", "+0100")
+        parts.append(f"BEGIN:{kind}\r\nDTSTART:{year}0329T020000\r\nTZOFFSETFROM:{offset_from}\r\n"
+                     f"TZOFFSETTO:{offset_to}\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL={year}1231T000000Z\r\n"
+                     f"END:{kind}\r\n")
+    parts.append("END:VTIMEZONE\r\n")
+    for i in range(count):
+        parts.append(f"BEGIN:VEVENT\r\nUID:zoned-{i}@bench.tarvix\r\nDTSTAMP:20240101T120000Z\r\n"
+                     f"DTSTART;TZID=Many/Observances:{1600 + i}0615T090000\r\nDURATION:PT1H\r\n"
+                     f"SUMMARY:Event {i}\r\nEND:VEVENT\r\n")
+    parts.append("END:VCALENDAR\r\n")
+    return "".join(parts)
+
+
+def calendars_ics(count):
+    """`count` VCALENDARs in one file, one event each, as files joined end to end are."""
+    return "".join(f"BEGIN:VCALENDAR\r\nPRODID:-//Tarvix//Benchmark {i}//EN\r\nVERSION:2.0\r\n"
+                   f"BEGIN:VEVENT\r\nUID:joined-{i}@bench.tarvix\r\nDTSTAMP:20240101T120000Z\r\n"
+                   f"DTSTART:2024{i % 12 + 1:02d}{i % 28 + 1:02d}T100000Z\r\nDURATION:PT1H\r\n"
+                   f"SUMMARY:Joined {i}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n" for i in range(count))
+
+
+def shapes(args):
+    host = os.path.join(args.bin, "pimhost.exe")
+    work = args.work
+
+    def write(name, content):
+        path = os.path.join(work, name)
+        with open(path, "w", newline="") as f:
+            f.write(content)
+        return path
+
+    def import_ms(ics, store):
+        def fresh():
+            if os.path.exists(store):
+                os.remove(store)
+        # One run after the warm-up: the slow sizes take seconds.
+        return median_run([WINE, host, "--store", wine_path(store), "import", wine_path(ics)], 1, fresh)
+
+    def export_ms(store, ics):
+        return median_run([WINE, host, "--store", wine_path(store), "export", wine_path(ics)], 1)
+
+    def growth(work_name, unit, small, large, small_ms, large_ms):
+        row(work_name, f"{thousands(large)} {unit}", large_ms,
+            f"{thousands(small)} {unit}, times {large // small}", small_ms * (large // small))
+
+    results = {}
+    for count in (200, 400):
+        ics = write(f"observances-{count}.ics", observances_ics(count))
+        results[count], _ = import_ms(ics, os.path.join(work, f"observances-{count}.json"))
+    growth("import, one VTIMEZONE of that many observances and events", "observances", 200, 400, results[200],
+           results[400])
+
+    imports, exports = {}, {}
+    for count in (16000, 64000):
+        ics = write(f"calendars-{count}.ics", calendars_ics(count))
+        store = os.path.join(work, f"calendars-{count}.json")
+        imports[count], _ = import_ms(ics, store)
+        subprocess.run([WINE, host, "--store", wine_path(store), "import", wine_path(ics)], check=True,
+                       stdout=subprocess.DEVNULL)
+        exports[count], _ = export_ms(store, os.path.join(work, f"calendars-{count}-out.ics"))
+    growth("import, that many VCALENDARs of one event in one file", "calendars", 16000, 64000, imports[16000],
+           imports[64000])
+    growth("export, that many imported VCALENDARs", "calendars", 16000, 64000, exports[16000], exports[64000])
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("section", choices=["startup", "store", "ical"])
+    parser.add_argument("section", choices=["startup", "store", "ical", "shapes"])
     parser.add_argument("--bin", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--icaljs")
@@ -334,7 +436,7 @@ def main():
     global WINE
     WINE = args.wine
     os.makedirs(args.work, exist_ok=True)
-    {"startup": startup, "store": store, "ical": ical}[args.section](args)
+    {"startup": startup, "store": store, "ical": ical, "shapes": shapes}[args.section](args)
 
 
 if __name__ == "__main__":

@@ -1,1 +1,1 @@
-target_link_libraries(bench_${name} PRIVATE pimdata)
+target_link_libraries(bench_${name} PRIVATE pimdata tarvix_block_allocation)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
 
 namespace ical {
 
@@ -586,26 +588,39 @@ struct Group {
 };
 
 // The group of the calendar an event came from, made when the first of its events comes;
-// null when the event names no calendar that is known.
-Group* GroupFor(const Source& source, const CalendarTable& calendars, std::vector<Group>& groups) {
-    if (source.inlineCalendar) {
-        for (Group& g : groups) {
-            if (g.key.empty() && g.block == source.block) return &g;
+// null when the event names no calendar that is known. Groups are found through indexes,
+// so that a file of many calendars takes no longer for each.
+class GroupIndex {
+public:
+    GroupIndex(const CalendarTable& calendars, std::vector<Group>& groups) : m_groups(groups) {
+        // The first calendar of a key is the one it names.
+        for (const auto& calendar : calendars) m_calendars.emplace(calendar.first, &calendar.second);
+    }
+
+    Group* GroupFor(const Source& source) {
+        if (source.inlineCalendar) {
+            auto found = m_inline.find(source.block);
+            if (found != m_inline.end()) return &m_groups[found->second];
+            m_inline.emplace(source.block, m_groups.size());
+            m_groups.push_back({std::string(), source.block});
+            return &m_groups.back();
         }
-        groups.push_back({std::string(), source.block});
-        return &groups.back();
+        if (source.calendarKey.empty()) return nullptr;
+        auto grouped = m_keyed.find(source.calendarKey);
+        if (grouped != m_keyed.end()) return &m_groups[grouped->second];
+        auto calendar = m_calendars.find(source.calendarKey);
+        if (calendar == m_calendars.end()) return nullptr;
+        m_keyed.emplace(source.calendarKey, m_groups.size());
+        m_groups.push_back({source.calendarKey, *calendar->second});
+        return &m_groups.back();
     }
-    if (source.calendarKey.empty()) return nullptr;
-    for (Group& g : groups) {
-        if (g.key == source.calendarKey) return &g;
-    }
-    for (const auto& calendar : calendars) {
-        if (calendar.first != source.calendarKey) continue;
-        groups.push_back({calendar.first, calendar.second});
-        return &groups.back();
-    }
-    return nullptr;
-}
+
+private:
+    std::vector<Group>& m_groups;
+    std::unordered_map<std::string, const CalendarBlock*> m_calendars;
+    std::unordered_map<std::string, size_t> m_keyed;
+    std::map<CalendarBlock, size_t, CalendarBlockOrder> m_inline;
+};
 
 bool ValidDate(DATE value) {
     DateTime ignored;
@@ -718,6 +733,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
                            std::vector<std::string>& notes) {
     // Each event is written as soon as its calendar is known, into its calendar's text.
     std::vector<Group> groups;
+    GroupIndex index(calendars, groups);
     std::vector<CalendarZones> zones;  // of each group
     std::vector<Written> written;      // by each group
     std::vector<size_t> homeless;
@@ -728,7 +744,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
         Source source;
         const size_t known = groups.size();
         Group* group = nullptr;
-        if (ReadSource(ParseSource(event.source), source)) group = GroupFor(source, calendars, groups);
+        if (ReadSource(ParseSource(event.source), source)) group = index.GroupFor(source);
         if (!group) {
             homeless.push_back(i);
             continue;

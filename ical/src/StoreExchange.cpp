@@ -486,13 +486,11 @@ void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<L
     table = std::move(used);
 }
 
-// A key that the table does not have yet.
-std::string NewKey(const CalendarTable& table) {
+// A key that the table does not have yet; taken holds the table's keys.
+std::string NewKey(const CalendarTable& table, const std::unordered_set<std::string>& taken) {
     for (size_t number = table.size() + 1;; ++number) {
-        const std::string key = std::to_string(number);
-        bool taken = false;
-        for (const auto& calendar : table) taken = taken || calendar.first == key;
-        if (!taken) return key;
+        std::string key = std::to_string(number);
+        if (!taken.count(key)) return key;
     }
 }
 
@@ -633,16 +631,27 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
         [&](pim::AppointmentStore& current) {
             result = StoreImport();
             CalendarTable table = ReadCalendars(current.Extra());
-            // Each calendar of the file once: the same header and zones are the same calendar.
+            // Each calendar of the file once: the same header and zones are the same calendar
+            // (the last of the table's that are), found through an index of the table, which
+            // is not moved while it points into it.
             std::map<std::string, std::string> keys;
+            table.reserve(table.size() + file.calendars.size());
+            std::map<const CalendarBlock*, std::string, CalendarBlockOrder> keyOf;
+            std::unordered_set<std::string> taken;
+            for (const auto& kept : table) {
+                keyOf[&kept.second] = kept.first;
+                taken.insert(kept.first);
+            }
             for (const auto& calendar : file.calendars) {
+                auto known = keyOf.find(&calendar.second);
                 std::string key;
-                for (const auto& kept : table) {
-                    if (kept.second == calendar.second) key = kept.first;
-                }
-                if (key.empty()) {
-                    key = NewKey(table);
+                if (known != keyOf.end()) {
+                    key = known->second;
+                } else {
+                    key = NewKey(table, taken);
+                    taken.insert(key);
                     table.emplace_back(key, calendar.second);
+                    keyOf.emplace(&table.back().second, key);
                 }
                 keys[calendar.first] = key;
             }

@@ -720,3 +720,57 @@ TEST_F(StoreExchange, ReimportingManyOccurrencesTakesTimeInProportion) {
     const double four = reimport(1600);
     EXPECT_LT(four, 10 * baseline + 0.5) << "400: " << baseline << " s, 1600: " << four << " s";
 }
+
+namespace {
+
+// Files joined end to end: that many VCALENDARs of one event each.
+std::string JoinedCalendars(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "BEGIN:VCALENDAR\r\nPRODID:-//Tests " + n + "//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:joined-" + n +
+                "@tests\r\nDTSTAMP:20240301T120000Z\r\nDTSTART:20240510T090000Z\r\nDURATION:PT1H\r\nSUMMARY:Joined " +
+                n + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
+    return text;
+}
+
+double MillisecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+// Each calendar of a file is found among the store's through an index: eight times the
+// calendars take about eight times as long to import and to export, well below the 64
+// times of a search through them all for each one (the bound is twice the linear growth).
+TEST_F(StoreExchange, ManyCalendarsInOneFileGrowLinearly) {
+    const int kFewer = 4000, kTimes = 8;
+    double importMs[2], exportMs[2];
+    for (int run = 0; run < 2; ++run) {
+        const int count = run == 0 ? kFewer : kFewer * kTimes;
+        const std::wstring name = L"joined" + std::to_wstring(count);
+        m_store = m_folder.File(name + L".json");
+        const std::wstring file = m_folder.Write(name + L".ics", JoinedCalendars(count));
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        ASSERT_NE("", Import(file));
+        importMs[run] = MillisecondsSince(start);
+
+        pim::AppointmentStore store = LoadStore();
+        std::vector<const pim::Appointment*> all;
+        for (const pim::Appointment& appointment : store.Items()) all.push_back(&appointment);
+        ASSERT_EQ(static_cast<size_t>(count), all.size());
+        std::vector<std::string> notes;
+        std::wstring why;
+        QueryPerformanceCounter(&start);
+        ASSERT_TRUE(ical::WriteCalendarFile(Path(name + L"-out.ics"), store, all, notes, why)) << win32::ToUtf8(why);
+        exportMs[run] = MillisecondsSince(start);
+        EXPECT_EQ(JoinedCalendars(count), ReadFileBytes(Path(name + L"-out.ics")));
+    }
+    EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
+    EXPECT_LT(exportMs[1], 2 * kTimes * exportMs[0]) << exportMs[1] << " ms against " << exportMs[0] << " ms";
+}

@@ -1,4 +1,5 @@
 #include "pim/store/AppointmentStore.h"
+#include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ TEST(DateText, ValidTextsReadAndFormatBack) {
         DATE value = -1e9;
         EXPECT_TRUE(pim::ParseDateText(c.text, value)) << c.text;
         EXPECT_NEAR(value, c.value, kSecond / 100) << c.text;
+        DATE fromUtf8 = -1e9;  // as the store's file holds it
+        EXPECT_TRUE(pim::ParseDateText(win32::ToUtf8(c.text), fromUtf8)) << c.text;
+        EXPECT_EQ(fromUtf8, value) << c.text;
         EXPECT_EQ(pim::FormatDateText(c.value), c.formatted) << c.text;
     }
 }
@@ -69,6 +73,7 @@ TEST(DateText, MalformedAndImpossibleTextsAreRefused) {
     for (const wchar_t* text : cases) {
         DATE value = 0;
         EXPECT_FALSE(pim::ParseDateText(text, value)) << text;
+        EXPECT_FALSE(pim::ParseDateText(win32::ToUtf8(text), value)) << text;
     }
 }
 

@@ -270,6 +270,10 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"oid a text", StoreText(Appointment("\"oid\": \"1\", " + kTimes)), 5, 6, "must be a whole number"},
         {"oid twice", StoreText(Appointment("\"oid\": 1, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes)), 7,
          6, "the oid 1 is used by two appointments"},
+        {"oid twice, out of order",
+         StoreText(Appointment("\"oid\": 3, " + kTimes) + "," + Appointment("\"oid\": 1, " + kTimes) + "," +
+                   Appointment("\"oid\": 3, " + kTimes)),
+         9, 6, "the oid 3 is used by two appointments"},
         {"impossible day", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-02-30 10:00\", \"end\": \"x\"")), 5, 16,
          "\"start\" of the appointment with oid 1 must be a time"},
         {"no end", StoreText(Appointment("\"oid\": 1, \"start\": \"2024-01-01 10:00\"")), 5, 5,
@@ -292,6 +296,20 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
          5, 32, "\"originalStart\" of exception number 1 of the appointment with oid 1 must be a time"},
         {"revision below 0", StoreText(Appointment("\"oid\": 1, \"revision\": -1, " + kTimes)), 5, 16,
          "\"revision\" of the appointment with oid 1 must be a whole number"},
+        // Numbers at the edges of what each member takes, and whole numbers written as
+        // fractions or with an exponent.
+        {"revision past 2^53", StoreText(Appointment("\"oid\": 1, \"revision\": 9007199254740992, " + kTimes)), 5,
+         16, "\"revision\" of the appointment with oid 1 must be a whole number"},
+        {"revision past 2^64", StoreText(Appointment("\"oid\": 1, \"revision\": 18446744073709551616, " + kTimes)),
+         5, 16, "\"revision\" of the appointment with oid 1 must be a whole number"},
+        {"oid with a fraction", StoreText(Appointment("\"oid\": 1.0, " + kTimes)), 5, 6,
+         "\"oid\" of appointment number 1 must be a whole number"},
+        {"oid with an exponent", StoreText(Appointment("\"oid\": 1e0, " + kTimes)), 5, 6,
+         "\"oid\" of appointment number 1 must be a whole number"},
+        {"nextOid past the last", StoreText("", "  \"nextOid\": 2147483648,\n"), 4, 3,
+         "\"nextOid\" must be a whole number"},
+        {"version -0", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": -0,\n  \"appointments\": []\n}", 3, 3,
+         "unknown format version 0"},
     };
     for (const DamagedStore& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,6 +685,44 @@ TEST_F(StoreTest, AFolderWhereTheLockFileBelongsIsReportedAtOnce) {
                                  L" is a folder where its lock file belongs. Remove or rename that folder.");
     EXPECT_EQ(ReadFileBytes(path), kSample);
     RemoveDirectoryW(lockPath.c_str());
+}
+
+// Members set by a program, nested deeply, with many elements at the bottom: indented,
+// each element stands on a line of its own behind more than a hundred spaces, so the
+// indented file would pass the limit where the compact one takes a few megabytes.
+TEST_F(StoreTest, AStoreWhoseIndentedFormWouldPassTheLimitIsWrittenCompactly) {
+    const size_t kAppointments = 2100, kElements = 1100, kNesting = 58;
+    json value(std::vector<int>(kElements, 7));
+    for (size_t level = 0; level < kNesting; ++level) {
+        json outer = json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    const std::string layers = value.dump();
+    pim::AppointmentStore store(path);
+    for (size_t i = 0; i < kAppointments; ++i) {
+        pim::Appointment appointment;
+        appointment.start = 45000.5;
+        appointment.end = 45000.75;
+        appointment.extra.Set("layers", layers);
+        store.Add(std::move(appointment));
+    }
+
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    const std::string written = ReadFileBytes(path);
+    EXPECT_LT(written.size(), pim::kLargestStoreBytes / 20);
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << "one line";
+    EXPECT_EQ(written.compare(0, 30, "{\"format\":\"tarvix-pim-store\",\""), 0);
+
+    pim::AppointmentStore loaded(path);
+    ASSERT_TRUE(loaded.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(loaded.Items().size(), kAppointments);
+    json innermost = json::parse(loaded.Items().back().extra.Get("layers"));
+    for (size_t level = 0; level < kNesting; ++level) innermost = json(innermost.at(0));
+    EXPECT_EQ(innermost, json(std::vector<int>(kElements, 7)));
+    // Read back, the members keep their compact text, so the indented form fits again.
+    ASSERT_TRUE(loaded.Save(error)) << Wide8(error.message);
+    EXPECT_TRUE(pim::AppointmentStore(path).Load(error)) << Wide8(error.message);
 }
 
 TEST_F(StoreTest, AStoreOverTheLimitIsRefusedWithTheLimit) {

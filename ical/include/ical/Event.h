@@ -30,6 +30,14 @@ struct CalendarBlock {
     std::string Property(const char* upperName) const;
 };
 
+// An order of calendars, for looking one up among many by its content.
+struct CalendarBlockOrder {
+    bool operator()(const CalendarBlock& a, const CalendarBlock& b) const {
+        return a.header != b.header ? a.header < b.header : a.timezones < b.timezones;
+    }
+    bool operator()(const CalendarBlock* a, const CalendarBlock* b) const { return (*this)(*a, *b); }
+};
+
 // Calendars by key, in the order they came.
 using CalendarTable = std::vector<std::pair<std::string, CalendarBlock>>;
 

@@ -1,4 +1,5 @@
-// The store file, UTF-8 JSON with two-space indentation:
+// The store file, UTF-8 JSON with two-space indentation (or none at all, on one line,
+// when the indented file would pass the limit of kLargestStoreBytes that reading sets):
 //
 //   {
 //     "format": "tarvix-pim-store",
@@ -58,6 +59,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,16 +82,17 @@ const int kAppointmentMemberDepth = 3;
 const int kExceptionMemberDepth = 5;
 const int kTopMemberDepth = 1;
 
-const char* const kTopMembers[] = {"format", "version", "nextOid", "appointments"};
-const char* const kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
-                                           "allDay", "recurring", "patternStart", "exceptions", "revision",
-                                           "changed"};
-const char* const kExceptionMembers[] = {"originalStart", "start", "end", "subject", "location"};
+// Views, so that a name is told from each by its length before its letters.
+const std::string_view kTopMembers[] = {"format", "version", "nextOid", "appointments"};
+const std::string_view kAppointmentMembers[] = {"oid", "start", "end", "subject", "location",
+                                                "allDay", "recurring", "patternStart", "exceptions", "revision",
+                                                "changed"};
+const std::string_view kExceptionMembers[] = {"originalStart", "start", "end", "subject", "location"};
 
 std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
 
 template <size_t N>
-bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -167,7 +170,7 @@ private:
         if (!m_elementProblem.empty()) return;
         Appointment appointment;
         if (ReadAppointment(element, pointer, m_items.size(), appointment)) {
-            if (m_oids.insert(appointment.oid).second) {
+            if (NewOid(appointment.oid)) {
                 m_largestOid = std::max(m_largestOid, appointment.oid);
                 m_items.push_back(std::move(appointment));
                 return;
@@ -178,9 +181,19 @@ private:
         m_elementPointer = problemPointer;
     }
 
+    // Stores list their appointments by rising oid, which needs no set to find one used
+    // twice; the set is made from the appointments read so far at the first that is not.
+    bool NewOid(LONG oid) {
+        if (m_oids.empty()) {
+            if (oid > m_largestOid) return true;
+            for (const Appointment& appointment : m_items) m_oids.insert(appointment.oid);
+        }
+        return m_oids.insert(oid).second;
+    }
+
     // The members the document kept as text (see PickUnmodelled).
     template <size_t N>
-    void KeepUnmodelled(const json& object, const std::string& pointer, const char* const (&modelled)[N],
+    void KeepUnmodelled(const json& object, const std::string& pointer, const std::string_view (&modelled)[N],
                         UnmodelledMembers& extra) {
         for (auto member = object.begin(); member != object.end(); ++member)
             if (!IsOneOf(member.key(), modelled))
@@ -194,19 +207,31 @@ private:
         return false;
     }
 
+    // What a message calls the appointment or exception being read; made only for a
+    // message, since most stores never need one.
+    struct Named {
+        long long oid;
+        size_t exception;  // from 1, or 0 for the appointment itself
+
+        std::string Text() const {
+            std::string text = "the appointment with oid " + std::to_string(oid);
+            return exception ? "exception number " + std::to_string(exception) + " of " + text : text;
+        }
+    };
+
     bool ReadAppointment(const json& item, const std::string& pointer, size_t index, Appointment& appointment) {
-        std::string numbered = "appointment number " + std::to_string(index + 1);
-        if (!item.is_object()) return Fail(pointer, numbered + " is not an object");
+        auto numbered = [index] { return "appointment number " + std::to_string(index + 1); };
+        if (!item.is_object()) return Fail(pointer, numbered() + " is not an object");
         auto oid = item.find("oid");
         long long number = 0;
         if (oid == item.end() || !ReadWholeNumber(*oid, 1, kLastOid, number))
             return Fail(oid == item.end() ? pointer : pointer + "/oid",
-                        "\"oid\" of " + numbered + " must be a whole number from 1 to " + std::to_string(kLastOid));
+                        "\"oid\" of " + numbered() + " must be a whole number from 1 to " + std::to_string(kLastOid));
         appointment.oid = static_cast<LONG>(number);
-        std::string named = "the appointment with oid " + std::to_string(number);
+        const Named named{number, 0};
 
         for (const char* required : {"start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named + " has no \"" + required + "\"");
+            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
         if (!ReadTime(item, pointer, named, "start", appointment.start) ||
             !ReadTime(item, pointer, named, "end", appointment.end))
             return false;
@@ -221,18 +246,18 @@ private:
         auto exceptions = item.find("exceptions");
         if (exceptions != item.end()) {
             if (!exceptions->is_array())
-                return Fail(pointer + "/exceptions", "\"exceptions\" of " + named + " must be a list");
+                return Fail(pointer + "/exceptions", "\"exceptions\" of " + named.Text() + " must be a list");
             for (size_t k = 0; k < exceptions->size(); ++k) {
                 AppointmentException exception;
-                if (!ReadException((*exceptions)[k], pointer + "/exceptions/" + std::to_string(k),
-                                   "exception number " + std::to_string(k + 1) + " of " + named, exception))
+                if (!ReadException((*exceptions)[k], pointer + "/exceptions/" + std::to_string(k), Named{number, k + 1},
+                                   exception))
                     return false;
                 appointment.exceptions.push_back(std::move(exception));
             }
         }
         auto revision = item.find("revision");
         if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
-            return Fail(pointer + "/revision", "\"revision\" of " + named + " must be a whole number from 0 to " +
+            return Fail(pointer + "/revision", "\"revision\" of " + named.Text() + " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
         if (item.contains("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
 
@@ -240,11 +265,11 @@ private:
         return true;
     }
 
-    bool ReadException(const json& item, const std::string& pointer, const std::string& named,
+    bool ReadException(const json& item, const std::string& pointer, const Named& named,
                        AppointmentException& exception) {
-        if (!item.is_object()) return Fail(pointer, named + " is not an object");
+        if (!item.is_object()) return Fail(pointer, named.Text() + " is not an object");
         for (const char* required : {"originalStart", "start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named + " has no \"" + required + "\"");
+            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
         if (!ReadTime(item, pointer, named, "originalStart", exception.originalStart) ||
             !ReadTime(item, pointer, named, "start", exception.start) ||
             !ReadTime(item, pointer, named, "end", exception.end) ||
@@ -255,30 +280,29 @@ private:
         return true;
     }
 
-    bool ReadTime(const json& item, const std::string& pointer, const std::string& named, const char* name,
-                  DATE& value) {
+    bool ReadTime(const json& item, const std::string& pointer, const Named& named, const char* name, DATE& value) {
         const json& member = item.at(name);
-        if (member.is_string() && ParseDateText(win32::FromUtf8(member.get<std::string>()), value)) return true;
+        if (member.is_string() && ParseDateText(member.get_ref<const std::string&>(), value)) return true;
         return Fail(pointer + "/" + name,
-                    std::string("\"") + name + "\" of " + named + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
+                    std::string("\"") + name + "\" of " + named.Text() + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
     }
 
-    bool ReadText(const json& item, const std::string& pointer, const std::string& named, const char* name,
+    bool ReadText(const json& item, const std::string& pointer, const Named& named, const char* name,
                   std::wstring& value) {
         auto member = item.find(name);
         if (member == item.end()) return true;
         if (!member->is_string())
-            return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named + " must be a text");
-        value = win32::FromUtf8(member->get<std::string>());
+            return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named.Text() + " must be a text");
+        value = win32::FromUtf8(member->get_ref<const std::string&>());
         return true;
     }
 
-    bool ReadFlag(const json& item, const std::string& pointer, const std::string& named, const char* name,
-                  bool& value) {
+    bool ReadFlag(const json& item, const std::string& pointer, const Named& named, const char* name, bool& value) {
         auto member = item.find(name);
         if (member == item.end()) return true;
         if (!member->is_boolean())
-            return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named + " must be true or false");
+            return Fail(pointer + "/" + name,
+                        std::string("\"") + name + "\" of " + named.Text() + " must be true or false");
         value = member->get<bool>();
         return true;
     }
@@ -294,16 +318,17 @@ private:
 // each of its exceptions, are kept as text. A JSON pointer's tokens of the modelled names
 // need no escapes.
 bool PickUnmodelled(const std::string& pointer, int depth) {
-    std::string name = pointer.substr(pointer.rfind('/') + 1);
+    const std::string_view path = pointer;
+    const std::string_view name = path.substr(path.rfind('/') + 1);
     if (depth == kTopMemberDepth) return !IsOneOf(name, kTopMembers);
-    const std::string list = "/appointments/";
-    if (pointer.compare(0, list.size(), list) != 0) return false;
+    const std::string_view list = "/appointments/";
+    if (path.compare(0, list.size(), list) != 0) return false;
     if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);
     if (depth != kExceptionMemberDepth) return false;
     // "/appointments/N/exceptions/K/name"
-    const size_t afterIndex = pointer.find('/', list.size());
-    const std::string exceptions = "/exceptions/";
-    return afterIndex != std::string::npos && pointer.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
+    const size_t afterIndex = path.find('/', list.size());
+    const std::string_view exceptions = "/exceptions/";
+    return afterIndex != std::string_view::npos && path.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
            !IsOneOf(name, kExceptionMembers);
 }
 
@@ -323,28 +348,35 @@ public:
     std::wstring problem;
 
     // Writes into file, which is open, items that Check found sound: in parts of about
-    // kPartBytes, so that a large store is never a second time in memory as text.
+    // kPartBytes, so that a large store is never a second time in memory as text. Compact
+    // leaves out every space and line break of the layout.
     bool Write(const std::vector<Appointment>& items, LONG nextOid, const UnmodelledMembers& extra,
-               win32::AtomicFileWriter& file) {
+               win32::AtomicFileWriter& file, bool compact) {
         m_file = &file;
+        m_compact = compact;
+        m_written = 0;
+        m_tooLarge = false;
         m_text.clear();
         m_text.reserve(kPartBytes + kPartBytes / 4);
-        Append("{\n");
+        Layout("{\n");
         Member(1, "format", json(kFormatName).dump(), false);
         Member(1, "version", std::to_string(kVersion), false);
         Member(1, "nextOid", std::to_string(nextOid), false);
         if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store", false)) return false;
-        Append("  \"appointments\": ");
-        if (items.empty()) Append("[]\n");
+        Layout("  \"appointments\": ");
+        if (items.empty()) Layout("[]\n");
         for (size_t i = 0; i < items.size(); ++i) {
-            Append(i == 0 ? "[\n    {\n" : "    {\n");
+            Layout(i == 0 ? "[\n    {\n" : "    {\n");
             if (!WriteAppointment(items[i])) return false;
-            Append(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
+            Layout(i + 1 == items.size() ? "    }\n  ]\n" : "    },\n");
             if (!Fits() || (m_text.size() >= kPartBytes && !WritePart())) return false;
         }
         Append("}\n");
         return Fits() && WritePart();
     }
+
+    // Whether the last Write failed only because the file would pass the limit.
+    bool TooLarge() const { return m_tooLarge; }
 
     // The identifiers and revisions, before anything is written; and the largest
     // identifier.
@@ -391,7 +423,14 @@ private:
     }
     void Append(const std::string& part) { Append(part.data(), part.size()); }
     void Append(const char* part) { Append(part, std::strlen(part)); }
+    // Text of the layout, without its spaces and line breaks when compact.
+    void Layout(const char* text) {
+        if (!m_compact) return Append(text);
+        for (const char* at = text; *at; ++at)
+            if (*at != ' ' && *at != '\n') Append(at, 1);
+    }
     void AppendSpaces(int count) {
+        if (m_compact) return;
         static const std::string spaces(2 * detail::PositionedJson::maxDepth + 2, ' ');
         Append(spaces.data(), std::min(static_cast<size_t>(count), spaces.size()));
     }
@@ -454,12 +493,12 @@ private:
         if (plain) {
             Append("\"", 1);
             Append(name);
-            Append("\": ", 3);
+            Layout("\": ");
         } else {
             Append(json(name).dump() + ": ");  // throws on a name that is not UTF-8
         }
     }
-    void EndMember(bool last) { Append(last ? "\n" : ",\n"); }
+    void EndMember(bool last) { Layout(last ? "\n" : ",\n"); }
 
     // A value as the library writes it at the top, moved to this depth: JSON texts hold no
     // line breaks, so every line break is the layout's.
@@ -490,17 +529,17 @@ private:
         StringMember(level, "patternStart", patternStart, false);
         if (!appointment.exceptions.empty()) {
             BeginMember(level, "exceptions");
-            Append("[\n");
+            Layout("[\n");
             for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
                 AppendSpaces(2 * (level + 1));
-                Append("{\n");
+                Layout("{\n");
                 if (!WriteException(appointment.exceptions[i], named)) return false;
                 const bool last = i + 1 == appointment.exceptions.size();
                 AppendSpaces(2 * (level + 1));
-                Append(last ? "}\n" : "},\n");
+                Layout(last ? "}\n" : "},\n");
             }
             AppendSpaces(2 * level);
-            Append("]");
+            Layout("]");
             EndMember(false);
         }
         const std::wstring changed = appointment.changed == 0 ? std::wstring() : FormatDateText(appointment.changed);
@@ -526,7 +565,7 @@ private:
     }
 
     template <size_t N>
-    static bool HasUnmodelled(const UnmodelledMembers& extra, const char* const (&modelled)[N]) {
+    static bool HasUnmodelled(const UnmodelledMembers& extra, const std::string_view (&modelled)[N]) {
         for (const std::string& name : extra.Names())
             if (!IsOneOf(name, modelled)) return true;
         return false;
@@ -537,7 +576,7 @@ private:
     // they close their object (an appointment's or an exception's; at the top, the list of
     // appointments comes after them).
     template <size_t N>
-    bool Unmodelled(const UnmodelledMembers& extra, const char* const (&modelled)[N], int depth,
+    bool Unmodelled(const UnmodelledMembers& extra, const std::string_view (&modelled)[N], int depth,
                     const std::wstring& named, bool closeObject) {
         std::vector<std::string> names;
         for (const std::string& name : extra.Names())
@@ -556,7 +595,7 @@ private:
             if (extra.IsAsWritten(names[i]))
                 Append(text);
             else
-                AppendIndented(value.dump(2), depth);
+                AppendIndented(value.dump(m_compact ? -1 : 2), depth);
             EndMember(closeObject && i + 1 == names.size());
             if (!Fits()) return false;
         }
@@ -568,6 +607,7 @@ private:
     std::string m_text;     // not yet written
     size_t m_written = 0;   // bytes in the file
     bool m_tooLarge = false;
+    bool m_compact = false;
 };
 
 bool SameException(const AppointmentException& a, const AppointmentException& b) {
@@ -712,15 +752,20 @@ bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& er
     std::wstring problem;
     bool saved = false;
     try {
-        // A store that cannot be written whole leaves the file as it was: the temporary
-        // goes with the writer.
-        win32::AtomicFileWriter file(m_path);
         DocumentWriter writer;
         LONG largestOid = 0;
-        if (!writer.Check(m_items, largestOid)) {
-            problem = writer.problem;
-        } else if (file.Open(problem)) {
-            saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file);
+        if (!writer.Check(m_items, largestOid)) problem = writer.problem;
+        // Indented, for people to read; compact when that would pass the limit, so that a
+        // store that loads can be saved again.
+        for (bool compact : {false, true}) {
+            if (!problem.empty()) break;
+            // A store that cannot be written whole leaves the file as it was: the temporary
+            // goes with the writer.
+            win32::AtomicFileWriter file(m_path);
+            if (!file.Open(problem)) break;
+            saved = writer.Write(m_items, std::max(m_nextOid, static_cast<LONG>(largestOid + 1)), m_extra, file,
+                                 compact);
+            if (!saved && !compact && writer.TooLarge()) continue;
             if (!saved) problem = writer.problem;
             // Compare and swap: a program that changes the file without the lock (a person's
             // editor) keeps its change; this one is not made over it.
@@ -731,6 +776,7 @@ bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& er
                       L" Try again";
                 return false;
             });
+            break;
         }
     } catch (const std::bad_alloc&) {
         problem = L"there is not enough memory to write it";

@@ -21,7 +21,8 @@ int DaysInMonth(int year, int month) {
 }
 
 // Reads exactly count decimal digits at text[at]; no sign, no spaces.
-bool ReadDigits(const std::wstring& text, size_t at, size_t count, int& value) {
+template <class Text>
+bool ReadDigits(const Text& text, size_t at, size_t count, int& value) {
     value = 0;
     for (size_t i = at; i < at + count; ++i) {
         if (text[i] < L'0' || text[i] > L'9') return false;
@@ -37,18 +38,9 @@ double EvenDays(DATE value) {
     return day + (day - value);
 }
 
-}  // namespace
-
-double DaysBetween(DATE from, DATE to) { return EvenDays(to) - EvenDays(from); }
-
-DATE ShiftDate(DATE value, double days) {
-    double even = EvenDays(value) + days;
-    if (even >= 0) return even;
-    double day = std::floor(even);
-    return day - (even - day);
-}
-
-bool ParseDateText(const std::wstring& text, DATE& value) {
+// Wide or UTF-8: the text is all ASCII or it is no date.
+template <class Text>
+bool ParseDateTextOf(const Text& text, DATE& value) {
     // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", nothing more and nothing less.
     if (text.size() != 16 && text.size() != 19) return false;
     if (text[4] != L'-' || text[7] != L'-' || text[10] != L' ' || text[13] != L':') return false;
@@ -74,6 +66,20 @@ bool ParseDateText(const std::wstring& text, DATE& value) {
     value = midnight < 0 ? midnight - fraction : midnight + fraction;
     return true;
 }
+
+}  // namespace
+
+double DaysBetween(DATE from, DATE to) { return EvenDays(to) - EvenDays(from); }
+
+DATE ShiftDate(DATE value, double days) {
+    double even = EvenDays(value) + days;
+    if (even >= 0) return even;
+    double day = std::floor(even);
+    return day - (even - day);
+}
+
+bool ParseDateText(const std::wstring& text, DATE& value) { return ParseDateTextOf(text, value); }
+bool ParseDateText(const std::string& utf8, DATE& value) { return ParseDateTextOf(utf8, value); }
 
 std::wstring FormatDateText(DATE value) {
     if (!std::isfinite(value) || value <= kFirstDay - 1 || value >= kLastDay + 1) return std::wstring();

@@ -96,7 +96,7 @@ public:
         if (twice) return Fail("the member \"" + name + "\" appears twice");
         if (!top.container) return Done(true);
         top.key = std::move(name);
-        if (m_notePlaces) m_offsets[top.pointer + "/" + PointerToken(top.key)] = TokenStart();
+        if (m_notePlaces) m_offsets[NextPointer()] = TokenStart();
         return Done(true);
     }
 
@@ -175,16 +175,31 @@ private:
 
     bool InsideText() const { return !m_levels.empty() && m_levels.back().container == nullptr; }
 
-    // Where the next value goes: its JSON pointer, noting its offset when asked.
-    std::string NextPointer() {
-        if (m_levels.empty()) return std::string();
+    // Where the next value goes: its JSON pointer, noting its offset when asked. Built in
+    // one buffer that every value reuses, so that it takes no memory of its own.
+    const std::string& NextPointer() {
+        m_pointer.clear();
+        if (m_levels.empty()) return m_pointer;
         Level& top = m_levels.back();
+        m_pointer += top.pointer;
+        m_pointer += '/';
         if (top.container->is_array()) {
-            std::string pointer = top.pointer + "/" + std::to_string(top.index++);
-            if (m_notePlaces) m_offsets[pointer] = TokenStart();
-            return pointer;
+            AppendNumber(m_pointer, top.index++);
+            if (m_notePlaces) m_offsets[m_pointer] = TokenStart();
+        } else {
+            AppendPointerToken(m_pointer, top.key);
         }
-        return top.pointer + "/" + PointerToken(top.key);
+        return m_pointer;
+    }
+
+    static void AppendNumber(std::string& text, std::size_t number) {
+        char digits[24];
+        char* first = digits + sizeof digits;
+        do {
+            *--first = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        text.append(first, digits + sizeof digits);
     }
 
     json* Put(json&& value) {
@@ -197,9 +212,9 @@ private:
             top.container->push_back(std::move(value));
             return &top.container->back();
         }
-        json& member = (*top.container)[top.key];
-        member = std::move(value);
-        return &member;
+        // key() refused a name given twice, so this always inserts.
+        auto placed = top.container->get_ref<json::object_t&>().emplace(std::move(top.key), std::move(value));
+        return &placed.first->second;
     }
 
     // An element of the array whose elements are read one by one: handed over, then let go.
@@ -217,7 +232,7 @@ private:
 
     bool Scalar(json&& value, bool number) {
         if (InsideText()) return true;
-        std::string pointer = NextPointer();
+        const std::string& pointer = NextPointer();
         if (Picked(pointer)) {
             std::size_t start = TokenStart();
             m_texts[pointer] = m_text.substr(start, ValueEnd(start, number) - start);
@@ -266,6 +281,7 @@ private:
     std::map<std::string, std::string>& m_texts;
     const std::size_t& m_consumed;
     std::vector<Level> m_levels;
+    std::string m_pointer;  // NextPointer's
     std::size_t m_previousEnd = 0;
     std::string m_detail;
     std::size_t m_errorOffset = 0;
@@ -290,16 +306,20 @@ TextPosition PositionAt(const std::string& text, std::size_t offset) {
     return position;
 }
 
+void AppendPointerToken(std::string& pointer, const std::string& key) {
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < key.size(); ++at) {
+        if (key[at] != '~' && key[at] != '/') continue;
+        pointer.append(key, from, at - from);
+        pointer += key[at] == '~' ? "~0" : "~1";
+        from = at + 1;
+    }
+    pointer.append(key, from, std::string::npos);
+}
+
 std::string PointerToken(const std::string& key) {
     std::string token;
-    for (char c : key) {
-        if (c == '~')
-            token += "~0";
-        else if (c == '/')
-            token += "~1";
-        else
-            token += c;
-    }
+    AppendPointerToken(token, key);
     return token;
 }
 

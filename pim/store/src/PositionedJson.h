@@ -23,6 +23,7 @@ TextPosition PositionAt(const std::string& text, std::size_t offset);
 
 // Escapes one reference token of a JSON pointer ("~" and "/").
 std::string PointerToken(const std::string& key);
+void AppendPointerToken(std::string& pointer, const std::string& key);
 
 class PositionedJson {
 public:

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -120,12 +120,14 @@ private:
     }
 
     // The library's grammar and conversions: integers as signed or unsigned 64-bit
-    // numbers when they fit, the rest through strtod, which must give a finite number.
+    // numbers when they fit, the rest as the nearest double, which must be finite. Read
+    // here rather than through the runtime, whose strtod takes a lock for every number.
     bool Number() {
         const char* start = m_at;
-        bool integer = true;
-        if (*m_at == '-') ++m_at;
+        const bool negative = *m_at == '-';
+        if (negative) ++m_at;
         if (m_at == m_end) return false;
+        const char* digits = m_at;
         if (*m_at == '0') {
             ++m_at;
         } else if (*m_at >= '1' && *m_at <= '9') {
@@ -133,33 +135,88 @@ private:
         } else {
             return false;
         }
+        const char* integerEnd = m_at;
+        const char* fraction = nullptr;
+        const char* fractionEnd = nullptr;
         if (m_at != m_end && *m_at == '.') {
-            integer = false;
             ++m_at;
+            fraction = m_at;
             if (!Digits()) return false;
+            fractionEnd = m_at;
         }
+        bool hasExponent = false;
+        bool negativeExponent = false;
+        const char* exponent = nullptr;
         if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
-            integer = false;
+            hasExponent = true;
             ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) negativeExponent = *m_at++ == '-';
+            exponent = m_at;
             if (!Digits()) return false;
         }
-        const std::string token(start, m_at);
         Report();
-        char* stop = nullptr;
-        if (integer) {
-            errno = 0;
-            if (token[0] == '-') {
-                const long long value = std::strtoll(token.c_str(), &stop, 10);
-                if (errno == 0 && *stop == '\0') return m_sax.number_integer(value);
-            } else {
-                const unsigned long long value = std::strtoull(token.c_str(), &stop, 10);
-                if (errno == 0 && *stop == '\0') return m_sax.number_unsigned(value);
+        if (!fraction && !hasExponent) {
+            unsigned long long magnitude = 0;
+            bool fits = true;
+            for (const char* at = digits; at != integerEnd && fits; ++at) {
+                const unsigned digit = static_cast<unsigned>(*at - '0');
+                fits = magnitude <= (ULLONG_MAX - digit) / 10;
+                magnitude = magnitude * 10 + digit;
             }
+            if (fits && !negative) return m_sax.number_unsigned(magnitude);
+            if (fits && magnitude <= static_cast<unsigned long long>(LLONG_MAX))
+                return m_sax.number_integer(-static_cast<long long>(magnitude));
+            if (fits && magnitude == static_cast<unsigned long long>(LLONG_MAX) + 1)
+                return m_sax.number_integer(LLONG_MIN);
         }
-        const double value = std::strtod(token.c_str(), &stop);
-        if (*stop != '\0' || !std::isfinite(value)) return false;
-        return m_sax.number_float(value, token);
+        double value = 0;
+        if (!ExactDouble(digits, integerEnd, fraction, fractionEnd, exponent, m_at, negativeExponent, value)) {
+            const std::string token(start, m_at);
+            char* stop = nullptr;
+            value = std::strtod(token.c_str(), &stop);
+            if (*stop != '\0') return false;
+        } else if (negative) {
+            value = -value;
+        }
+        if (!std::isfinite(value)) return false;
+        return m_sax.number_float(value, std::string());
+    }
+
+    // A number of at most 15 significant digits times a power of ten of at most 22, as
+    // store files and calendars write them: both factors are exact doubles, so one
+    // multiplication or division gives the nearest double, as strtod does.
+    static bool ExactDouble(const char* digits, const char* integerEnd, const char* fraction, const char* fractionEnd,
+                            const char* exponent, const char* exponentEnd, bool negativeExponent, double& value) {
+        static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        unsigned long long mantissa = 0;
+        int significant = 0;
+        auto take = [&](const char* from, const char* to) {
+            for (const char* at = from; at != to; ++at) {
+                if (significant > 0 || *at != '0') ++significant;
+                mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+                if (significant > 15) return false;
+            }
+            return true;
+        };
+        if (!take(digits, integerEnd)) return false;
+        int scale = 0;
+        if (fraction) {
+            if (!take(fraction, fractionEnd)) return false;
+            scale = -static_cast<int>(fractionEnd - fraction);
+        }
+        if (exponent) {
+            int written = 0;
+            for (const char* at = exponent; at != exponentEnd; ++at) {
+                written = written * 10 + (*at - '0');
+                if (written > 400) return false;
+            }
+            scale += negativeExponent ? -written : written;
+        }
+        if (scale < -22 || scale > 22) return false;
+        value = static_cast<double>(mantissa);
+        value = scale < 0 ? value / powers[-scale] : value * powers[scale];
+        return true;
     }
 
     bool Digits() {
