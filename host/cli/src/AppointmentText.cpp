@@ -143,6 +143,24 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     return table;
 }
 
+AgendaRow AgendaRowOf(const pim::Appointment& a) {
+    AgendaRow row;
+    row.oid = a.oid;
+    std::string start = ShortDate(a.start);
+    row.day = start.substr(0, 10);
+    SYSTEMTIME time = {};
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    row.dayTitle = ::VariantTimeToSystemTime(a.start, &time) && time.wDayOfWeek < 7
+                       ? std::string(kWeekdays[time.wDayOfWeek]) + " " + row.day
+                       : row.day;
+    // An all-day event's start is a hidden time of day.
+    row.time = a.allDay ? "all day" : TimeOn(a.start, row.day) + kDash + TimeOn(a.end, row.day);
+    row.subject = Name(a);
+    row.location = SingleLine(win32::ToUtf8(a.location));
+    row.kind = Kind(a);
+    return row;
+}
+
 bool ParseUserDate(const std::wstring& text, DATE& value) {
     if (text.size() == 10) return pim::ParseDateText(text + L" 00:00", value);
     return pim::ParseDateText(text, value);

@@ -22,6 +22,21 @@ bool Command::TakesStore() const {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {L"agenda", "open the Calendar: the appointments to pick from (the default command)",
+         "Usage: pimhost [--store FILE] [agenda [--ui window|console] [--script FILE] [--addin PATH]]\n"
+         "Opens the Calendar: the store's appointments by day, from today on, to pick from. In a\n"
+         "window (with a display): a menu bar (File: Import..., Export..., Exit; Edit: New, Edit,\n"
+         "Delete; View: Go to Date..., Today, Reload; Tools: the add-in; Help: About), the arrows,\n"
+         "Enter to edit, Del, Ctrl+N, Ctrl+G and F5. Tools runs the add-in's command on the selected\n"
+         "appointments, as Pocket Outlook does, and the status bar says what changed. On a console\n"
+         "(a terminal without a display): the same list on one screen, Enter runs the add-in on the\n"
+         "appointment in the console view of run, Del deletes, Ctrl+N adds, Ctrl+G goes to a date,\n"
+         "F5 reads the store again, q or Esc quits. Pimhost without a command opens it.\n"
+         "  --ui window|console  where to show it (default: window with a display, else console)\n"
+         "  --script FILE        the add-in's windows answered by this script, as run --script does\n"
+         "                       (- or /dev/stdin: standard input)\n"
+         "  --addin PATH         the add-in to run (default: Tarvix.dll beside pimhost.exe)\n",
+         {{L"--ui", true}, {L"--script", true}, {L"--addin", true}, {L"--store", true}}, RunAgendaCommand},
         {L"add", "add an appointment and print its OID",
          "Usage: pimhost [--store FILE] add --subject TEXT --start \"YYYY-MM-DD HH:MM\" [--end \"YYYY-MM-DD HH:MM\"]\n"
          "                [--location TEXT] [--all-day] [--recurring [daily|weekly|monthly|yearly]]\n"

@@ -43,3 +43,4 @@ int RunRunCommand(HostContext& context, const ParsedArgs& args);
 int RunImportCommand(HostContext& context, const ParsedArgs& args);
 int RunExportCommand(HostContext& context, const ParsedArgs& args);
 int RunSettingsCommand(HostContext& context, const ParsedArgs& args);
+int RunAgendaCommand(HostContext& context, const ParsedArgs& args);

@@ -1,7 +1,9 @@
 #include "host/cli/HostMain.h"
 
 #include "CommandTable.h"
+#include "Version.h"
 
+#include "host/ui/TerminalText.h"
 #include "pim/store/AppointmentStore.h"
 #include "win32/Guard.h"
 #include "win32/Module.h"
@@ -11,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ostream>
 
 HostTerminal DefaultHostTerminal() {
@@ -47,6 +50,24 @@ const Command* FindCommand(const std::wstring& name) {
     return nullptr;
 }
 
+// An unknown command, with the one it most likely meant.
+int UnknownCommand(std::ostream& err, const std::wstring& name) {
+    std::vector<std::wstring> names;
+    for (const Command& command : Commands()) names.push_back(command.name);
+    std::wstring nearest = NearestMatch(name, names);
+    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\""
+        << (nearest.empty() ? std::string() : "; did you mean \"" + win32::ToUtf8(nearest) + "\"?") << "\n";
+    WriteUsage(err);
+    return kExitUsage;
+}
+
+int WriteVersion(std::ostream& out) {
+    ModuleVersion addin = AddinVersion(win32::ModuleFolder() + L"\\Tarvix.dll");
+    out << "pimhost " << HostVersion() << ", the Calendar host of Tarvix; time zones: " << TimeZoneDataText() << "\n"
+        << addin.name << " " << (addin.version.empty() ? std::string("(not found)") : addin.version) << "\n";
+    return kExitOk;
+}
+
 int StoreNeedsFile(std::ostream& err, const std::string& where) {
     err << "pimhost" << where << ": option --store needs a FILE\n";
     return kExitUsage;
@@ -64,10 +85,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
             WriteUsage(out);
             return kExitOk;
         }
-        if (word == L"--version") {
-            out << "pimhost, the Calendar host of Tarvix; time zones: " << TimeZoneDataText() << "\n";
-            return kExitOk;
-        }
+        if (word == L"--version") return WriteVersion(out);
         if (word == L"--store") {
             if (next + 1 >= args.size() || args[next + 1].empty() || args[next + 1][0] == L'-')
                 return StoreNeedsFile(err, "");
@@ -89,22 +107,27 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
                 << "\")\n";
             return kExitUsage;
         }
-        WriteUsage(err);
-        return kExitUsage;
+        // A person with a screen or a terminal gets the Calendar itself.
+        if (!terminal.hasDisplay && !terminal.stdinIsTerminal) {
+            WriteUsage(err);
+            return kExitUsage;
+        }
     }
-    std::wstring name = args[next];
-    std::vector<std::wstring> rest(args.begin() + next + 1, args.end());
+    std::wstring name = next < args.size() ? args[next] : std::wstring(L"agenda");
+    std::vector<std::wstring> rest(args.begin() + std::min(next + 1, args.size()), args.end());
     if (name == L"help") {
-        WriteUsage(out);
+        if (rest.empty()) {
+            WriteUsage(out);
+            return kExitOk;
+        }
+        const Command* asked = FindCommand(rest[0]);
+        if (asked == nullptr) return UnknownCommand(err, rest[0]);
+        WriteHelp(*asked, out);
         return kExitOk;
     }
 
     const Command* command = FindCommand(name);
-    if (command == nullptr) {
-        err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
-        WriteUsage(err);
-        return kExitUsage;
-    }
+    if (command == nullptr) return UnknownCommand(err, name);
     std::string where = " " + win32::ToUtf8(name);
     ParsedArgs parsed;
     std::string error;

@@ -285,6 +285,9 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
         Find(dialog);
         return;
     case Key::kNone:
+    case Key::kDelete:
+    case Key::kRefresh:
+    case Key::kControl:
     case Key::kInterrupt:
         return;
     }

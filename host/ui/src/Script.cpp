@@ -1,6 +1,7 @@
 #include "host/ui/Script.h"
 
 #include "resources/resource.h"  // the add-in's control ids
+#include "win32/File.h"
 #include "win32/Utf8.h"
 
 #include <commctrl.h>
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -252,5 +255,40 @@ bool ScriptResponder::ReportUnused() {
     if (m_abandoned || m_actions.empty()) return false;
     for (const ScriptAction& action : m_actions)
         m_err << "pimhost: script line " << action.line << ": \"" << action.text << "\" was never used\n";
+    return true;
+}
+
+namespace {
+
+// Far above any script a person writes; keeps a wrong file from filling memory.
+const ULONGLONG kLargestScript = 64ULL * 1024 * 1024;
+
+}  // namespace
+
+bool ReadScript(const std::wstring& path, std::istream& in, std::vector<ScriptAction>& actions, std::string& error) {
+    std::string bytes;
+    const bool fromInput = path == L"-" || path == L"/dev/stdin";
+    const std::string name = fromInput ? "the script on standard input" : "the script " + win32::ToUtf8(path);
+    if (fromInput) {
+        // A pipe, a file or a terminal: what Wine's own /dev/stdin would not read.
+        std::istreambuf_iterator<char> begin(in), end;
+        for (; begin != end && bytes.size() <= kLargestScript; ++begin) bytes += *begin;
+        if (bytes.size() > kLargestScript) {
+            error = name + " is larger than 64 MB";
+            return false;
+        }
+    } else {
+        DWORD readError = ERROR_SUCCESS;
+        if (win32::ReadWholeFile(path, bytes, readError, kLargestScript) != win32::ReadResult::read) {
+            error = "cannot read " + name;
+            return false;
+        }
+    }
+    std::istringstream text(bytes);
+    std::string why;
+    if (!ParseScript(text, actions, why)) {
+        error = (fromInput ? "standard input" : win32::ToUtf8(path)) + ": " + why;
+        return false;
+    }
     return true;
 }

@@ -23,6 +23,10 @@ struct ScriptAction {
 // not understand, returns false with a message naming the line.
 bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::string& error);
 
+// Reads the script from its file, or from the input stream when it is "-" or
+// "/dev/stdin"; false with a message for the user.
+bool ReadScript(const std::wstring& path, std::istream& in, std::vector<ScriptAction>& actions, std::string& error);
+
 // Plays the script: answers boxes in order, works the dialog one action per step, and
 // falls back to the boxes' safe choices and Cancel (recorded as unscripted) where it runs
 // out. An action that names a city several rows carry stops the script as a mistake in it.
