@@ -137,7 +137,7 @@ const std::vector<Command>& Commands() {
           {L"--ui", true}, {L"--store", true}},
          RunRunCommand},
         {L"import", "import the appointments of an iCalendar file",
-         "Usage: pimhost [--store FILE] import [--strict] [--duplicate] FILE.ics\n"
+         "Usage: pimhost [--store FILE] import [--strict] [--duplicate] [-q] FILE.ics\n"
          "Adds the events of an iCalendar file to the store and prints the identifiers of those\n"
          "that are new or updated, one a line. An event the store has from an earlier import\n"
          "(the same UID and RECURRENCE-ID) is updated when the file's copy is newer, and kept\n"
@@ -145,14 +145,18 @@ const std::vector<Command>& Commands() {
          "out; a summary says how many events came in and how many parts were skipped.\n"
          "  --strict     import nothing when any part of the file cannot be read\n"
          "  --duplicate  add every event anew, even those the store has\n"
+         "  --quiet, -q  print no identifiers, only the summary\n"
+         "FILE.ics may be - (or /dev/stdin): the file comes on standard input.\n"
          "Exit status: 0 when at least one event came in, 2 when none did or for bad arguments.\n",
-         {{L"--strict", false}, {L"--duplicate", false}, {L"--store", true}}, RunImportCommand},
+         {{L"--strict", false}, {L"--duplicate", false}, {L"--quiet", false}, {L"--store", true}}, RunImportCommand},
         {L"export", "write appointments to an iCalendar file",
-         "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
+         "Usage: pimhost [--store FILE] export [-q] FILE.ics [OID...]\n"
          "Writes the appointments with these identifiers (all of them when none is given)\n"
          "to an iCalendar file, with what was imported kept as it was; a rule given with\n"
-         "--recurring is written as an RRULE.\n",
-         {{L"--store", true}}, RunExportCommand},
+         "--recurring is written as an RRULE. FILE.ics may be - (or /dev/stdout): the calendar\n"
+         "goes to standard output, and what was written to standard error.\n"
+         "  --quiet, -q  do not say what was written\n",
+         {{L"--quiet", false}, {L"--store", true}}, RunExportCommand},
         {L"settings", "show or change the add-in's remembered settings",
          "Usage: pimhost settings [--auto-dst on|off] [--home-dst on|off] [--reset] [--addin PATH]\n"
          "Shows what the add-in remembers, in words: the last city (SelCityInd), the two boxes\n"

@@ -34,6 +34,39 @@ std::string TimeZoneDataText() {
                            : "tzdata " + win32::ToUtf8(version) + " (the IANA time-zone database)";
 }
 
+std::string UserPath(const std::wstring& path) {
+    // Wine's own mapping, where there is one: a Windows kernel32 has no such export.
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(kernel ? ::GetProcAddress(kernel, "wine_get_unix_file_name") : nullptr));
+    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
+    if (name == nullptr) return win32::ToUtf8(path);
+    std::string text = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+}
+
+std::string StoreErrorText(const HostContext& context, const pim::StoreError& error) {
+    std::string text = win32::ToUtf8(error.message);
+    const std::string windows = win32::ToUtf8(context.storePath), shown = UserPath(context.storePath);
+    for (size_t at = text.find(windows); at != std::string::npos; at = text.find(windows, at + shown.size()))
+        text.replace(at, windows.size(), shown);
+    return text;
+}
+
+bool StoreFolderMissing(HostContext& context) {
+    size_t slash = context.storePath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || win32::SamePath(context.storePath, win32::FullPath(pim::DefaultStorePath())))
+        return false;
+    std::wstring folder = context.storePath.substr(0, slash);
+    DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    context.err << "pimhost: no store at " << UserPath(context.storePath) << ": the folder " << UserPath(folder)
+                << " does not exist\n";
+    return true;
+}
+
 std::wstring AddinOption(const ParsedArgs& args) {
     return args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
 }
