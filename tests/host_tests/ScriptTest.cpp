@@ -85,9 +85,10 @@ TEST(Script, ANameSeveralRowsCarryIsAMistakeThatChangesNothing) {
     ASSERT_EQ(run.Of("message").size(), 1u);
     EXPECT_EQ(run.Of("message")[0]["text"], "Result: cancel");
 
-    // A country that none of them has is a row the dialog lacks, as any unknown city is.
+    // A country that none of them has is a row the dialog lacks, as any unknown city is,
+    // A mistake of the script as an ambiguous name is: status 2.
     ScriptRun none = RunScript("select Hamilton, Canada\n", kTwinCities);
-    EXPECT_EQ(none.result.status, 3);
+    EXPECT_EQ(none.result.status, 2);
     EXPECT_NE(none.result.err.find("no row with the city \"Hamilton, Canada\""), std::string::npos) << none.result.err;
 }
 

@@ -115,6 +115,8 @@ const std::vector<Command>& Commands() {
          "                                                  matter; the country picks among equal names)\n"
          "                        double CITY[, COUNTRY]    double-tap that row\n"
          "                        tap-empty                 tap below the last row\n"
+         "                        type TEXT                 type it in the list, which finds a city by the\n"
+         "                                                  start of its name\n"
          "                        check \"DST Source\" on|off, check \"DST Target\" on|off\n"
          "                        press OK | press Cancel | press IDOK\n"
          "                        wait SECONDS              pause with the dialog open\n"
@@ -131,7 +133,7 @@ const std::vector<Command>& Commands() {
          "with --transcript. A message box without a scripted answer gets its safe choice (No,\n"
          "else Cancel, else OK) and a dialog left when the script ends is cancelled, both marked\n"
          "\"unscripted\":true.\n"
-         "Exit status: 0 done, 2 bad arguments, store or script (a city that several rows carry),\n"
+         "Exit status: 0 done, 2 bad arguments, store or script (a city no row or several rows carry),\n"
          "3 something was answered unscripted, 130 interrupted (Ctrl+C) with nothing changed.\n",
          {{L"--addin", true}, {L"--script", true}, {L"--transcript", true}, {L"--fail", true}, {L"--version", true},
           {L"--ui", true}, {L"--store", true}},

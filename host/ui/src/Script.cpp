@@ -1,5 +1,6 @@
 #include "host/ui/Script.h"
 
+#include "host/ui/TerminalText.h"
 #include "resources/resource.h"  // the add-in's control ids
 #include "win32/File.h"
 #include "win32/Utf8.h"
@@ -107,6 +108,11 @@ bool ParseLine(const std::string& line, ScriptAction& action) {
         action.on = state == "on";
         return !action.argument.empty();
     }
+    if (verb == "type" && !rest.empty()) {
+        action.kind = ScriptAction::kType;
+        action.argument = win32::FromUtf8(Unquote(rest));
+        return true;
+    }
     if (verb == "press") {
         if (rest == "OK") action.kind = ScriptAction::kPressOk;
         else if (rest == "Cancel") action.kind = ScriptAction::kPressCancel;
@@ -133,7 +139,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
         if (!ParseLine(line, action)) {
             error = "line " + std::to_string(number) + ": not an action: \"" + line +
                     "\" (yes, no, ok, cancel, select CITY[, COUNTRY], double CITY[, COUNTRY], tap-empty, "
-                    "check \"BOX\" on|off, press OK|Cancel|IDOK, wait SECONDS up to 3600)";
+                    "check \"BOX\" on|off, type TEXT, press OK|Cancel|IDOK, wait SECONDS up to 3600)";
             return false;
         }
         actions.push_back(action);
@@ -209,7 +215,13 @@ int ScriptResponder::RowFor(const ScriptAction& action, HWND dialog) {
     if (rows.size() == 1) return rows[0];
     std::string text = win32::ToUtf8(action.argument);
     if (rows.empty()) {
-        Fail(action, "no row with the city \"" + text + "\"");
+        // A city the list does not have is as much a mistake of the script as one it has twice.
+        m_mistaken = true;
+        std::vector<std::wstring> cities;
+        for (const DialogRow& row : state.rows) cities.push_back(row.city);
+        std::wstring nearest = NearestMatch(name.city, cities);
+        Fail(action, "no row with the city \"" + text + "\"" +
+                         (nearest.empty() ? std::string() : "; did you mean \"" + win32::ToUtf8(nearest) + "\"?"));
         return -1;
     }
     m_mistaken = true;
@@ -243,6 +255,9 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
         return PressButton(dialog, IDCANCEL) || Fail(action, "the dialog has no Cancel button");
     case ScriptAction::kPressIdok:
         SendIdokCommand(dialog);
+        return true;
+    case ScriptAction::kType:
+        TypeInList(dialog, action.argument);
         return true;
     case ScriptAction::kAnswer:
     case ScriptAction::kWait:

@@ -9,12 +9,12 @@
 #include <vector>
 
 struct ScriptAction {
-    enum Kind { kAnswer, kSelect, kDouble, kTapEmpty, kCheck, kPressOk, kPressCancel, kPressIdok, kWait };
+    enum Kind { kAnswer, kSelect, kDouble, kTapEmpty, kCheck, kType, kPressOk, kPressCancel, kPressIdok, kWait };
     Kind kind = kAnswer;
     int line = 0;
     std::string text;       // the line as written, for the transcript and messages
     int answer = 0;         // kAnswer: IDYES, IDNO, IDOK or IDCANCEL
-    std::wstring argument;  // kSelect, kDouble: "CITY" or "CITY, COUNTRY"; kCheck: the box's text
+    std::wstring argument;  // kSelect, kDouble: "CITY" or "CITY, COUNTRY"; kCheck: the box's text; kType: the keys
     bool on = false;        // kCheck
     UINT milliseconds = 0;  // kWait
 };
