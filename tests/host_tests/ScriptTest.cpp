@@ -186,3 +186,28 @@ TEST(Script, ATranscriptThatCannotBeWrittenStopsTheRunBeforeIt) {
     EXPECT_NE(result.err.find("cannot write the transcript"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
 }
+
+TEST(Script, ComesFromStandardInputAsDashOrDevStdinAndAnEmptyOneSaysSo) {
+    struct Case {
+        const wchar_t* path;
+        std::string input;
+        int status;
+        const char* err;  // a part of standard error, or ""
+    } cases[] = {{L"-", "ok\n", 0, ""},
+                 {L"/dev/stdin", "# answers\nok\n", 0, ""},
+                 {L"-", "", 3, "the script has no actions"},
+                 {L"-", "jump\n", 2, "standard input: line 1: not an action"}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        HostResult run = RunHost({L"--store", folder.File(L"store.json"), L"run", L"--addin", FixturePath(),
+                                  L"--script", c.path, L"1"},
+                                 c.input);
+        EXPECT_EQ(run.status, c.status) << win32::ToUtf8(c.path) << " " << c.input << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.status == 0) {
+            std::vector<json> events = JsonLines(run.out);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events[0]["answer"], "ok");
+        }
+    }
+}

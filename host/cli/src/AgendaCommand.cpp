@@ -272,7 +272,8 @@ int RunAgendaCommand(HostContext& context, const ParsedArgs& args) {
     std::unique_ptr<ScriptResponder> script;
     if (args.Has(L"--script")) {
         std::string error;
-        if (!ReadScript(args.Value(L"--script"), context.in, actions, error)) return CommandUsage(context, "agenda", error);
+        if (!ReadScript(args.Value(L"--script"), context.in, actions, error))
+            return CommandUsage(context, "agenda", error);
         script = std::make_unique<ScriptResponder>(actions, context.err);
     }
     std::wstring addinPath = AddinOption(args);
