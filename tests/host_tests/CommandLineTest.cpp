@@ -206,8 +206,9 @@ TEST(CommandLine, WhatAFirstDayMetIsSaidPlainly) {
         {{L"import", L"-q", L"--duplicate", calendar}, "", 0, "", "imported 1 event"},
         {{L"export", L"-", L"1"}, "", 0, "BEGIN:VCALENDAR", "wrote 1 event to standard output"},
         {{L"export", L"/dev/stdout", L"1"}, "", 0, "SUMMARY:Call", "wrote 1 event to standard output"},
-        // The store's path as the person would type it under Wine, not as C:\...
-        {{L"show", L"99"}, "", 2, "", "/store.json"},
+        // A path on Wine's drive of the Unix root as the person typed it, not as Z:\...
+        {{L"--store", L"Z:\\tmp\\tarvix-no-such-store.json", L"show", L"99"}, "", 2, "",
+         "no appointment with identifier 99 in /tmp/tarvix-no-such-store.json"},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> args = {L"--store", store};
@@ -223,6 +224,4 @@ TEST(CommandLine, WhatAFirstDayMetIsSaidPlainly) {
             EXPECT_EQ(result.out, "") << words;
         }
     }
-    HostResult shown = RunHost({L"--store", store, L"show", L"99"});
-    EXPECT_EQ(shown.err.find(":\\"), std::string::npos) << shown.err;
 }

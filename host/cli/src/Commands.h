@@ -32,8 +32,8 @@ enum HostExit {
 int CommandUsage(HostContext& context, const std::string& command, const std::string& message);
 // The release of the IANA database that the platform's time zones come from, in words.
 std::string TimeZoneDataText();
-// A path as the person would have typed it: its Unix form under Wine (Z:\tmp\a is
-// /tmp/a), else as it is.
+// A path as the person would have typed it: on Wine's drive of the Unix root its Unix
+// form (Z:\tmp\a is /tmp/a), else as it is.
 std::string UserPath(const std::wstring& path);
 // The store's message for a person, its path as UserPath gives it.
 std::string StoreErrorText(const HostContext& context, const pim::StoreError& error);

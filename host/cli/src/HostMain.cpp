@@ -35,6 +35,10 @@ std::string TimeZoneDataText() {
 }
 
 std::string UserPath(const std::wstring& path) {
+    // Only Wine's drive of the Unix root holds what a person typed as a Unix path; a
+    // Windows path (the default store's) stays as it is.
+    const bool onRoot = path.size() > 3 && (path[0] == L'Z' || path[0] == L'z') && path[1] == L':' && path[2] == L'\\';
+    if (!onRoot) return win32::ToUtf8(path);
     // Wine's own mapping, where there is one: a Windows kernel32 has no such export.
     using UnixName = char*(CDECL*)(LPCWSTR);
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");

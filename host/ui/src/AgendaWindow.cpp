@@ -18,7 +18,7 @@ enum Column { kDay, kTime, kSubject, kLocation, kKind };
 const struct {
     const wchar_t* title;
     int width;
-} kColumns[] = {{L"Date", 100}, {L"Time", 100}, {L"Subject", 170}, {L"Location", 230}, {L"Kind", 110}};
+} kColumns[] = {{L"Date", 105}, {L"Time", 90}, {L"Subject", 165}, {L"Location", 195}, {L"Kind", 130}};
 
 const wchar_t kFileFilter[] = L"iCalendar files (*.ics)\0*.ics\0All files (*.*)\0*.*\0";
 
@@ -97,7 +97,7 @@ AgendaWindow::AgendaWindow(AgendaActions& actions) : m_actions(actions) {
     ::InitCommonControlsEx(&controls);
     HMENU menu = BuildMenu(m_actions.AddinName());
     m_hwnd = ::CreateWindowExW(0, kClassName, L"Calendar", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 760, 440, NULL, menu, instance, this);
+                               CW_USEDEFAULT, 720, 440, NULL, menu, instance, this);
     if (m_hwnd == NULL) {
         ::DestroyMenu(menu);
         return;
