@@ -7,6 +7,7 @@ the terminal's own keys. Each case prints PASS or FAIL; the exit status is 1 on 
 """
 import fcntl
 import os
+import re
 import pty
 import select
 import shutil
@@ -27,13 +28,16 @@ failures = []
 class Terminal:
     """A child process on a pseudo terminal of 100 x 30, with what it wrote kept."""
 
-    def __init__(self, command, env):
+    def __init__(self, command, env, rows=30, columns=100):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execvpe(command[0], command, env)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.resize(rows, columns)
         self.output = b""
         self.status = None
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def read(self, seconds):
         end = time.time() + seconds
@@ -110,6 +114,17 @@ def main():
               LEAVE_ALTERNATE in run.output and b"Call: nothing changed" in after, run.output[-2000:])
         check("console: the store is as it was", open(store, "rb").read() == before)
 
+        # A low terminal keeps the controls on screen: the keys' help gives way first.
+        run = Terminal(["wine", HOST, "--store", store, "run", "--ui", "console", "1"], env, rows=12, columns=60)
+        shown = run.wait_for(b"=== Tarvix ===") and run.wait_for(b"< Cancel >", 10)
+        check("console: a terminal of 12 rows keeps OK and Cancel on screen", shown and b"< OK >" in run.output,
+              run.output[-2000:])
+        spans = re.findall(rb"\(rows (\d+)-(\d+) of", run.output)
+        low = int(spans[-1][1]) - int(spans[-1][0]) if spans else 0
+        check("console: the rows give way to the controls, down to three", low == 2, "rows %d" % low)
+        run.send(b"\x1b")
+        check("console: Esc then cancels", run.finish() == 0, run.output[-1000:])
+
         # Through scripts/pimhost: the terminal's own sequences, ESC [ 1 ~ and ESC [ 4 ~ too,
         # and the terminal given back as it was.
         modes = os.path.join(folder, "modes")
@@ -130,6 +145,7 @@ def main():
               open(modes + ".before").read() == open(modes + ".after").read())
         check("wrapper: the store is as it was", open(store, "rb").read() == before)
 
+        host(env, "settings", "--reset")
         # The agenda: scripts/pimhost without a command, the add-in run on the appointment
         # picked, its new time in the list, and the terminal given back as it was.
         script = ('stty -g > "%s.before"; "%s" --store "%s"; status=$?; stty -g > "%s.after"; exit $status'
