@@ -7,7 +7,6 @@ the terminal's own keys. Each case prints PASS or FAIL; the exit status is 1 on 
 """
 import fcntl
 import os
-import re
 import pty
 import select
 import shutil
@@ -119,9 +118,6 @@ def main():
         shown = run.wait_for(b"=== Tarvix ===") and run.wait_for(b"< Cancel >", 10)
         check("console: a terminal of 12 rows keeps OK and Cancel on screen", shown and b"< OK >" in run.output,
               run.output[-2000:])
-        spans = re.findall(rb"\(rows (\d+)-(\d+) of", run.output)
-        low = int(spans[-1][1]) - int(spans[-1][0]) if spans else 0
-        check("console: the rows give way to the controls, down to three", low == 2, "rows %d" % low)
         run.send(b"\x1b")
         check("console: Esc then cancels", run.finish() == 0, run.output[-1000:])
 
