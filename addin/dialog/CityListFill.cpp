@@ -3,6 +3,7 @@
 #include "dialog/CityListFill.h"
 
 #include <algorithm>
+#include <new>
 
 int FindWidestText(const CListCtrl& list, const std::vector<LPCWSTR>& texts) {
     if (texts.empty()) return -1;
@@ -108,4 +109,96 @@ CListSortSuspension::CListSortSuspension(CListCtrl& list)
 CListSortSuspension::~CListSortSuspension() {
     if (m_dwSortStyles != 0)
         ::SetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(m_list.GetStyle() | m_dwSortStyles));
+}
+
+void FitColumnsToList(CListCtrl& list) {
+    RECT client;
+    ::GetClientRect(list.m_hWnd, &client);
+    int nWidth = client.right - client.left;
+    // The rows fill more than one page: the vertical scroll bar takes its part once shown.
+    if ((list.GetStyle() & WS_VSCROLL) == 0) nWidth -= ::GetSystemMetrics(SM_CXVSCROLL);
+    const int nCity = list.GetColumnWidth(0), nCountry = list.GetColumnWidth(1);
+    if (nWidth <= 0 || nCity + nCountry <= nWidth) return;
+    const int nCountryFit = std::min(nCountry, nWidth / 2);
+    list.SetColumnWidth(1, nCountryFit);
+    list.SetColumnWidth(0, nWidth - nCountryFit);
+}
+
+namespace {
+
+const wchar_t kSearchProp[] = L"TarvixTypeSearch";
+// As long as the list's own search waits for the next letter.
+const DWORD kSearchPauseMs = 1000;
+
+struct TypeSearch {
+    WNDPROC pfnPrevious;
+    CString strTyped;
+    DWORD dwLastTime;
+};
+
+// The first row whose text starts with the typed text, case aside; -1 when none does.
+int FindRowStartingWith(HWND hList, const CString& strTyped) {
+    const int nRows = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+    const int nLength = strTyped.GetLength();
+    for (int nRow = 0; nRow < nRows; nRow++) {
+        WCHAR szText[260] = L"";
+        LVITEMW item;
+        ZeroMemory(&item, sizeof(item));
+        item.pszText = szText;
+        item.cchTextMax = 260;
+        ::SendMessageW(hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
+        if (lstrlenW(szText) >= nLength &&
+            ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, szText, nLength, strTyped, nLength) == CSTR_EQUAL)
+            return nRow;
+    }
+    return -1;
+}
+
+LRESULT CALLBACK TypeSearchProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    TypeSearch* pSearch = static_cast<TypeSearch*>(::GetPropW(hList, kSearchProp));
+    if (pSearch == NULL) return ::DefWindowProcW(hList, uMsg, wParam, lParam);
+    WNDPROC pfnPrevious = pSearch->pfnPrevious;
+    if (uMsg == WM_CHAR && wParam >= L' ') {
+        DWORD dwNow = ::GetTickCount();
+        if (dwNow - pSearch->dwLastTime > kSearchPauseMs) pSearch->strTyped.Empty();
+        pSearch->dwLastTime = dwNow;
+        // A space alone is the list's own key.
+        if (pSearch->strTyped.IsEmpty() && wParam == L' ') return ::CallWindowProcW(pfnPrevious, hList, uMsg, wParam, lParam);
+        pSearch->strTyped += static_cast<WCHAR>(wParam);
+        int nRow = FindRowStartingWith(hList, pSearch->strTyped);
+        // Nothing starts so: the selection stays where it was.
+        if (nRow >= 0) {
+            LVITEMW item;
+            ZeroMemory(&item, sizeof(item));
+            item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            ::SendMessageW(hList, LVM_SETITEMSTATE, nRow, reinterpret_cast<LPARAM>(&item));
+            ::SendMessageW(hList, LVM_ENSUREVISIBLE, nRow, FALSE);
+        }
+        return 0;
+    }
+    if (uMsg == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
+        ::RemovePropW(hList, kSearchProp);
+        delete pSearch;
+    }
+    return ::CallWindowProcW(pfnPrevious, hList, uMsg, wParam, lParam);
+}
+
+}  // namespace
+
+void AttachTypeSearch(CListCtrl& list) {
+    HWND hList = list.m_hWnd;
+    if (hList == NULL || ::GetPropW(hList, kSearchProp) != NULL) return;
+    ::SetWindowLongPtrW(hList, GWL_STYLE, ::GetWindowLongPtrW(hList, GWL_STYLE) | LVS_SHOWSELALWAYS);
+    TypeSearch* pSearch = new (std::nothrow) TypeSearch();
+    if (pSearch == NULL) return;
+    pSearch->dwLastTime = 0;
+    if (!::SetPropW(hList, kSearchProp, pSearch)) {
+        delete pSearch;
+        return;
+    }
+    pSearch->pfnPrevious = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TypeSearchProc)));
 }

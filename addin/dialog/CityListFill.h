@@ -16,6 +16,12 @@ int FindWidestText(const CListCtrl& list, const std::vector<LPCWSTR>& texts);
 // taken out again. With no texts, the columns are sized to the empty list.
 void AutoSizeColumnsFor(CListCtrl& list, const std::vector<LPCWSTR>& widestTexts);
 
+// The two columns within the list's width, as on the device's 240-pixel screen, where a
+// list scrolled sideways hides the country: the country as wide as its widest text up to
+// half the list, the city the rest (a longer name then ends in "...", as the list draws it).
+// Columns that fit already stay as they are.
+void FitColumnsToList(CListCtrl& list);
+
 // Filling a list that sorts its rows (LVS_SORTASCENDING) in linear time: the list would
 // look for each new row's place from the top. The rows go in already in the order the
 // list would give them (ListSortOrder), appended while its sort style is suspended
@@ -40,3 +46,9 @@ private:
     CListSortSuspension(const CListSortSuspension&);
     CListSortSuspension& operator=(const CListSortSuspension&);
 };
+
+// Typing in the list finds the first city whose name starts with what was typed, spaces
+// included ("new y" is New York, where the list's own search starts again at the space and
+// finds Yerevan); a pause of a second starts a new search. The selected row also stays
+// shown while another control has the focus (LVS_SHOWSELALWAYS). Until the list is destroyed.
+void AttachTypeSearch(CListCtrl& list);

@@ -74,6 +74,7 @@ BOOL CTargetCityDlg::OnInitDialog() {
     ::SHDoneButton(m_hWnd, SHDB_HIDE);
     SetUpFontAndColours();
     FillCityList();
+    AttachTypeSearch(m_listCities);
     RestoreLastCity();
     m_bFollowSelection = TRUE;
     ::SHSipPreference(m_hWnd, SIP_UP);
@@ -122,6 +123,7 @@ void CTargetCityDlg::FillCityList() {
     if (!cities.empty())
         widest = {names[FindWidestText(m_listCities, names)], countries[FindWidestText(m_listCities, countries)]};
     AutoSizeColumnsFor(m_listCities, widest);
+    FitColumnsToList(m_listCities);
 
     // The rows in the order the sorted list gives them, appended: inserted one by one,
     // each would be compared with the rows before its place.

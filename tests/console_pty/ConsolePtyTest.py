@@ -27,13 +27,16 @@ failures = []
 class Terminal:
     """A child process on a pseudo terminal of 100 x 30, with what it wrote kept."""
 
-    def __init__(self, command, env):
+    def __init__(self, command, env, rows=30, columns=100):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execvpe(command[0], command, env)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.resize(rows, columns)
         self.output = b""
         self.status = None
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def read(self, seconds):
         end = time.time() + seconds
@@ -110,6 +113,14 @@ def main():
               LEAVE_ALTERNATE in run.output and b"Call: nothing changed" in after, run.output[-2000:])
         check("console: the store is as it was", open(store, "rb").read() == before)
 
+        # A low terminal keeps the controls on screen: the keys' help gives way first.
+        run = Terminal(["wine", HOST, "--store", store, "run", "--ui", "console", "1"], env, rows=12, columns=60)
+        shown = run.wait_for(b"=== Tarvix ===") and run.wait_for(b"< Cancel >", 10)
+        check("console: a terminal of 12 rows keeps OK and Cancel on screen", shown and b"< OK >" in run.output,
+              run.output[-2000:])
+        run.send(b"\x1b")
+        check("console: Esc then cancels", run.finish() == 0, run.output[-1000:])
+
         # Through scripts/pimhost: the terminal's own sequences, ESC [ 1 ~ and ESC [ 4 ~ too,
         # and the terminal given back as it was.
         modes = os.path.join(folder, "modes")
@@ -129,6 +140,34 @@ def main():
         check("wrapper: the terminal's modes are given back",
               open(modes + ".before").read() == open(modes + ".after").read())
         check("wrapper: the store is as it was", open(store, "rb").read() == before)
+
+        host(env, "settings", "--reset")
+        # The agenda: scripts/pimhost without a command, the add-in run on the appointment
+        # picked, its new time in the list, and the terminal given back as it was.
+        script = ('stty -g > "%s.before"; "%s" --store "%s"; status=$?; stty -g > "%s.after"; exit $status'
+                  % (modes, WRAPPER, store, modes))
+        run = Terminal(["bash", "-c", script], env)
+        shown = run.wait_for(b"=== Calendar ===") and run.wait_for(b"> Tue 2027-01-05  09:05\xe2\x80\x9310:00  Call")
+        check("agenda: no command on a terminal opens the console agenda, today's appointment picked", shown,
+              run.output[-3000:])
+        run.send(b"\r")
+        shown = run.wait_for(b"=== Tarvix ===")
+        check("agenda: Enter runs the add-in on the appointment in the console view", shown, run.output[-3000:])
+        run.send(b"lima")
+        run.send(b"\r")
+        run.send(b"\t")
+        run.send(b"\r")
+        moved = run.wait_for(b"> Tue 2027-01-05  15:05\xe2\x80\x9316:00  Call", 30)
+        check("agenda: back in the agenda, the list shows the new time and the status what changed",
+              moved and b"Call: start 09:05 \xe2\x86\x92 15:05" in run.output, run.output[-3000:])
+        run.send(b"q")
+        status = run.finish()
+        check("agenda: q quits with 0", status == 0, "status %r" % status)
+        check("agenda: the terminal's modes are given back",
+              open(modes + ".before").read() == open(modes + ".after").read())
+        check("agenda: the alternate screen is left", run.output.rfind(LEAVE_ALTERNATE) > run.output.rfind(ENTER_ALTERNATE))
+        check("agenda: the store holds the new time", b'"2027-01-05 15:05:00"' in open(store, "rb").read()
+              or b"15:05" in host(env, "--store", store, "show", "1"))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return 1 if failures else 0

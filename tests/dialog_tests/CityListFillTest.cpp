@@ -118,3 +118,27 @@ TEST_F(CityListFillTest, ColumnsSizedForTheWidestTextsAsForEveryRow) {
     EXPECT_EQ(nNameWidth, m_list.GetColumnWidth(0));
     EXPECT_EQ(nCountryWidth, m_list.GetColumnWidth(1));
 }
+
+TEST_F(CityListFillTest, ColumnsFitTheListWidthWithTheCountryWhole) {
+    m_list.InsertColumn(0, L"City", LVCFMT_LEFT, 1, 0);
+    m_list.InsertColumn(1, L"Country", LVCFMT_LEFT, 1, 1);
+    RECT client;
+    ::GetClientRect(m_list.m_hWnd, &client);
+    const int width = client.right - ::GetSystemMetrics(SM_CXVSCROLL);  // no rows: the scroll bar to come
+    struct Case {
+        int city, country;        // as sized to their texts
+        int cityFit, countryFit;  // within the list
+    } cases[] = {
+        {60, 50, 60, 50},                                   // both fit: left alone
+        {150, 70, width - 70, 70},                          // the city gives way, the country whole
+        {150, 160, width - width / 2, width / 2},           // the country at most half
+        {width, 1, width - 1, 1},                           // one pixel over
+    };
+    for (const Case& c : cases) {
+        m_list.SetColumnWidth(0, c.city);
+        m_list.SetColumnWidth(1, c.country);
+        FitColumnsToList(m_list);
+        EXPECT_EQ(c.cityFit, m_list.GetColumnWidth(0)) << c.city << " " << c.country;
+        EXPECT_EQ(c.countryFit, m_list.GetColumnWidth(1)) << c.city << " " << c.country;
+    }
+}

@@ -278,6 +278,11 @@ LONG Calendar::Add(const NewAppointment& a) {
     return std::atol(added.out.c_str());
 }
 
+std::wstring Calendar::Write(const std::wstring& name, const std::string& bytes) {
+    m_addin.WriteFile(name, bytes);
+    return m_addin.Folder() + L"\\" + name;
+}
+
 json Calendar::Show(LONG oid) {
     HostResult shown = RunHost({L"--store", m_store, L"show", std::to_wstring(oid)});
     EXPECT_EQ(shown.status, 0) << shown.err;

@@ -92,6 +92,10 @@ public:
 
     LONG Add(const NewAppointment& appointment);
     json Show(LONG oid);
+    const std::wstring& Store() const { return m_store; }
+    std::wstring AddinPath() const { return m_addin.Folder() + L"\\Tarvix.dll"; }
+    // A file beside the add-in: its full path.
+    std::wstring Write(const std::wstring& name, const std::string& bytes);
 
     // Runs the add-in on the appointments with the script; extra options go before them.
     // Checks what every run must leave behind: no object-model object alive, no window,

@@ -237,3 +237,25 @@ TEST_F(CentralEurope, TapsShowTheZoneOfTheTappedCity) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Typing in the list finds a city by the start of its name, spaces included; after a
+// pause a new search begins.
+TEST_F(CentralEurope, TypingInTheListFindsTheCityWithASpaceInItsName) {
+    Calendar calendar("10,Berlin,Germany,110\n20,New Delhi,India,110\n21,New York,United States,35\n"
+                      "22,Newcastle,United Kingdom,85\n23,Yerevan,Armenia,150\n");
+    LONG oid = calendar.Add(NewAppointment());
+    RunResult run = calendar.Run("type new y\nwait 1.2\ntype NEWC\ntype z\npress Cancel\n", {oid});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<json> states = run.Of("state");
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[0]["selectedCity"], json({{"city", "New York"}, {"country", "United States"}}));
+    EXPECT_EQ(states[1]["selectedCity"], json({{"city", "Newcastle"}, {"country", "United Kingdom"}}));
+    // Nothing starts so: the selection stays.
+    EXPECT_EQ(states[2]["selectedCity"], json({{"city", "Newcastle"}, {"country", "United Kingdom"}}));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -35,8 +35,9 @@ TEST(CommandLine, EveryHelpListsEveryOptionOfItsCommand) {
           "--pattern-start", "--store"}},
         {L"delete", {"--store"}},
         {L"run", {"--addin", "--ui", "--script", "--transcript", "--fail", "--version", "--store"}},
-        {L"import", {"--store"}},
-        {L"export", {"--store"}},
+        {L"import", {"--strict", "--duplicate", "--quiet", "--store"}},
+        {L"export", {"--quiet", "--store"}},
+        {L"agenda", {"--ui", "--script", "--addin", "--store"}},
         {L"settings", {"--auto-dst", "--home-dst", "--reset", "--addin"}},
     };
     for (const Case& c : cases) {
@@ -172,6 +173,55 @@ TEST(CommandLine, ReadsIdentifiersAndStatuses) {
         EXPECT_EQ(ParseStatus(c.text, value), c.ok) << win32::ToUtf8(c.text);
         if (c.ok) {
             EXPECT_EQ(value, c.value) << win32::ToUtf8(c.text);
+        }
+    }
+}
+
+TEST(CommandLine, WhatAFirstDayMetIsSaidPlainly) {
+    TempFolder folder;
+    std::wstring store = folder.File(L"store.json");
+    ASSERT_EQ(RunHost({L"--store", store, L"add", L"--subject", L"Call", L"--start", L"2027-01-05 09:05"}).status, 0);
+    std::wstring calendar = folder.Write(L"one.ics",
+                                         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\n"
+                                         "UID:a@t\r\nDTSTART:20270106T100000\r\nSUMMARY:Piped\r\nEND:VEVENT\r\n"
+                                         "END:VCALENDAR\r\n");
+    std::string ics = ReadFileBytes(calendar);
+    struct Case {
+        std::vector<std::wstring> args;
+        std::string input;
+        int status;
+        const char* out;  // a part of standard output ("" for none expected)
+        const char* err;  // a part of standard error
+    } cases[] = {
+        {{L"edit", L"1", L"--recurring", L"fortnightly"}, "", 2, "",
+         "--recurring takes daily, weekly, monthly or yearly, not \"fortnightly\""},
+        {{L"--store", folder.File(L"missing\\store.json"), L"list"}, "", 2, "", "missing does not exist"},
+        {{L"--version"}, "", 0, "pimhost 1.1.0", ""},
+        {{L"help", L"list"}, "", 0, "Usage: pimhost [--store FILE] list", ""},
+        {{L"lsit"}, "", 2, "", "unknown command \"lsit\"; did you mean \"list\"?"},
+        {{L"help", L"improt"}, "", 2, "", "did you mean \"import\"?"},
+        {{L"import", folder.Path()}, "", 2, "", "it is a folder, not an iCalendar file"},
+        {{L"export", folder.Path()}, "", 2, "", "is a folder; name a file in it"},
+        {{L"import", L"-"}, ics, 0, "2\n", "standard input: imported 1 event"},
+        {{L"import", L"-q", L"--duplicate", calendar}, "", 0, "", "imported 1 event"},
+        {{L"export", L"-", L"1"}, "", 0, "BEGIN:VCALENDAR", "wrote 1 event to standard output"},
+        {{L"export", L"/dev/stdout", L"1"}, "", 0, "SUMMARY:Call", "wrote 1 event to standard output"},
+        // A path on Wine's drive of the Unix root as the person typed it, not as Z:\...
+        {{L"--store", L"Z:\\tmp\\tarvix-no-such-store.json", L"show", L"99"}, "", 2, "",
+         "no appointment with identifier 99 in /tmp/tarvix-no-such-store.json"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> args = {L"--store", store};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.args.front() == L"--store" || c.args.front() == L"--version") args = c.args;
+        HostResult result = RunHost(args, c.input);
+        std::string words;
+        for (const std::wstring& a : c.args) words += win32::ToUtf8(a) + " ";
+        EXPECT_EQ(result.status, c.status) << words << result.err;
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << words << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << words << result.err;
+        if (*c.out == 0) {
+            EXPECT_EQ(result.out, "") << words;
         }
     }
 }

@@ -192,8 +192,8 @@ TEST(Console, HomeAndEndForEverySequenceTerminalsSend) {
 }
 
 TEST(Console, PagesMoveAWholeScreenOfRows) {
-    // Eleven lines leave room for three rows of the list.
-    HostTerminal small = Terminal(200, 11);
+    // Twelve lines leave room for three rows of the list under the keys' help.
+    HostTerminal small = Terminal(200, 12);
     struct Case {
         std::string keys;
         const char* zone;

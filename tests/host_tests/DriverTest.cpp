@@ -227,11 +227,14 @@ TEST(Driver, FailingActionAbandonsTheScript) {
     struct Case {
         const char* script;
         const char* why;
-    } cases[] = {{"select Atlantis\npress OK\n", "no row with the city \"Atlantis\""},
-                 {"check \"DST Nowhere\" on\n", "no check box"}};
+        int status;  // 2: a city the list does not have is the script's mistake
+    } cases[] = {{"select Atlantis\npress OK\n", "no row with the city \"Atlantis\"\n", 2},
+                 {"select berln\npress OK\n", "no row with the city \"berln\"; did you mean \"Berlin\"?", 2},
+                 {"select Zurik\npress OK\n", "did you mean \"Z\u00fcrich\"?", 2},
+                 {"check \"DST Nowhere\" on\n", "no check box", 3}};
     for (const Case& c : cases) {
         FixtureRun run = RunFixture(c.script, {L"5"});
-        EXPECT_EQ(run.result.status, 3);
+        EXPECT_EQ(run.result.status, c.status) << c.script;
         EXPECT_NE(run.result.err.find(c.why), std::string::npos) << run.result.err;
         ASSERT_GE(run.events.size(), 2u);
         EXPECT_EQ(run.events[1], json({{"event", "dialog-closed"}, {"unscripted", true}}));

@@ -155,12 +155,13 @@ TEST_F(IcalCommands, AStoreThatCannotBeSavedImportsNothing) {
     EXPECT_EQ(ReadFileBytes(m_store), before);
 }
 
-TEST_F(IcalCommands, AFileThatCannotBeWrittenEndsWithStatusOne) {
+// Status 1 is for a host that could not start its parts; a file it cannot write is the user's.
+TEST_F(IcalCommands, AFileThatCannotBeWrittenEndsWithStatusTwo) {
     ASSERT_EQ(Host({L"import", m_folder.Write(L"two.ics", kTwoEvents)}).status, 0);
     const std::wstring locked = m_folder.Write(L"locked.ics", "kept");
     ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
     HostResult result = Host({L"export", locked});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "pimhost: cannot write " + win32::ToUtf8(locked) + ": the file is read-only\n");
     EXPECT_EQ(ReadFileBytes(locked), "kept");
@@ -192,7 +193,7 @@ TEST_F(IcalCommands, ArgumentFaultsEndWithStatusTwo) {
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(::GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
-    for (const char* usage : {"import [--strict] [--duplicate] FILE.ics", "export FILE.ics"}) {
+    for (const char* usage : {"import [--strict] [--duplicate] [-q] FILE.ics", "export [-q] FILE.ics"}) {
         const std::string command = std::string(usage).substr(0, 6);
         HostResult help = Host({win32::FromUtf8(command), L"--help"});
         EXPECT_EQ(help.status, 0);

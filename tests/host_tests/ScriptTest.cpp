@@ -85,9 +85,10 @@ TEST(Script, ANameSeveralRowsCarryIsAMistakeThatChangesNothing) {
     ASSERT_EQ(run.Of("message").size(), 1u);
     EXPECT_EQ(run.Of("message")[0]["text"], "Result: cancel");
 
-    // A country that none of them has is a row the dialog lacks, as any unknown city is.
+    // A country that none of them has is a row the dialog lacks, as any unknown city is,
+    // A mistake of the script as an ambiguous name is: status 2.
     ScriptRun none = RunScript("select Hamilton, Canada\n", kTwinCities);
-    EXPECT_EQ(none.result.status, 3);
+    EXPECT_EQ(none.result.status, 2);
     EXPECT_NE(none.result.err.find("no row with the city \"Hamilton, Canada\""), std::string::npos) << none.result.err;
 }
 
@@ -184,4 +185,29 @@ TEST(Script, ATranscriptThatCannotBeWrittenStopsTheRunBeforeIt) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("cannot write the transcript"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
+}
+
+TEST(Script, ComesFromStandardInputAsDashOrDevStdinAndAnEmptyOneSaysSo) {
+    struct Case {
+        const wchar_t* path;
+        std::string input;
+        int status;
+        const char* err;  // a part of standard error, or ""
+    } cases[] = {{L"-", "ok\n", 0, ""},
+                 {L"/dev/stdin", "# answers\nok\n", 0, ""},
+                 {L"-", "", 3, "the script has no actions"},
+                 {L"-", "jump\n", 2, "standard input: line 1: not an action"}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        HostResult run = RunHost({L"--store", folder.File(L"store.json"), L"run", L"--addin", FixturePath(),
+                                  L"--script", c.path, L"1"},
+                                 c.input);
+        EXPECT_EQ(run.status, c.status) << win32::ToUtf8(c.path) << " " << c.input << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.status == 0) {
+            std::vector<json> events = JsonLines(run.out);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events[0]["answer"], "ok");
+        }
+    }
 }

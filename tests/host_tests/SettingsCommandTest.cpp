@@ -231,5 +231,6 @@ TEST_F(SettingsCommand, RefusesWhatIsNeitherOnNorOff) {
 TEST_F(SettingsCommand, VersionNamesTheTimeZoneDatabase) {
     HostResult version = RunHost({L"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_EQ(version.out, "pimhost, the Calendar host of Tarvix; time zones: " + TimeZonesText() + "\n");
+    EXPECT_EQ(version.out, "pimhost 1.1.0, the Calendar host of Tarvix; time zones: " + TimeZonesText() +
+                               "\nTarvix 1.1.0.0\n");
 }

@@ -78,7 +78,8 @@ TEST(StoreCommands, ListShowsATableOrOneObjectALineByStart) {
     HostResult table = RunHost({L"--store", store, L"list"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_LT(table.out.find("Earlier"), table.out.find("Later")) << table.out;
-    EXPECT_NE(table.out.find(u8"2024-07-01 10:00  2024-07-01 11:00"), std::string::npos) << table.out;
+    // The end without the date it shares with the start.
+    EXPECT_NE(table.out.find(u8"2024-07-01 10:00  11:00"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find(u8"Zürich"), std::string::npos);
 
     std::vector<json> lines = JsonLines(RunHost({L"--store", store, L"list", L"--json"}).out);
@@ -106,13 +107,31 @@ TEST(StoreCommands, ListFitsTheTerminalsWidth) {
     std::istringstream lines(table.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 80u) << line;
     EXPECT_NE(table.out.find(u8"…"), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find(u8"Call wit…"), std::string::npos) << table.out;  // tabs as spaces
+    EXPECT_NE(table.out.find(u8"Call with t…"), std::string::npos) << table.out;  // tabs as spaces
     EXPECT_EQ(table.out.find('\t'), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("recurring weekly"), std::string::npos) << table.out;
     // Where there is no terminal, nothing is cut.
     HostResult whole = RunHost({L"--store", store, L"list"});
     EXPECT_NE(whole.out.find("Call with tabs"), std::string::npos) << whole.out;
     EXPECT_NE(whole.out.find("past the kitchen"), std::string::npos) << whole.out;
+}
+
+TEST(StoreCommands, ListAtEightyColumnsShowsTheNoteWhole) {
+    TempFolder folder;
+    std::wstring store = folder.File(L"store.json");
+    RunHost({L"--store", store, L"add", L"--subject", L"Call with the Tokyo office", L"--start", L"2027-01-05 09:00",
+             L"--location", L"Office-->Tokyo - 9:00 (235)"});
+    HostTerminal terminal;
+    terminal.columns = 80;
+    HostResult table = RunHost({L"--store", store, L"list"}, "", terminal);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Office-->Tokyo - 9:00 (235)"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("2027-01-05 09:00  10:00"), std::string::npos) << table.out;
+    // An end on another day keeps its date.
+    RunHost({L"--store", store, L"add", L"--subject", L"Late", L"--start", L"2027-01-05 23:30", L"--end",
+             L"2027-01-06 00:30"});
+    HostResult late = RunHost({L"--store", store, L"list"});
+    EXPECT_NE(late.out.find("2027-01-05 23:30  2027-01-06 00:30"), std::string::npos) << late.out;
 }
 
 TEST(StoreCommands, RecurrenceRuleIsKeptAndExportedAsAnRrule) {

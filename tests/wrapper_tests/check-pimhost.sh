@@ -58,7 +58,7 @@ if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
       "start": "2024-03-05 09:00", "end": "2024-03-05 10:00"}]}' "$(head -c 100000 /dev/zero | tr '\0' x)" \
         >"$work/large.json"
     printf 'old' >"$disk/out.ics"
-    expect 1 "pimhost: cannot write $disk/out.ics: Disk full" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
+    expect 2 "pimhost: cannot write $disk/out.ics: Disk full" -- env TARVIX_BUILD="$build" TMPDIR="$work" \
         "$root/scripts/pimhost" --store "$work/large.json" export "$disk/out.ics"
     grep -q Success "$work/err" && { echo "FAILED: a full disk reported as success" >&2; failed=1; }
     [ "$(cat "$disk/out.ics")" = old ] || { echo "FAILED: the old file was changed" >&2; failed=1; }

@@ -109,20 +109,25 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"OID", "Start", "End", "Kind", "Subject", "Location"});
     for (const pim::Appointment* a : appointments) {
-        rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), ShortDate(a->start).substr(0, 16),
-                        ShortDate(a->end).substr(0, 16), Kind(*a), SingleLine(win32::ToUtf8(a->subject)),
+        // The end without the date it shares with the start, so the location has the room.
+        const std::string start = ShortDate(a->start).substr(0, 16);
+        rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), start,
+                        TimeOn(a->end, start.substr(0, 10)).substr(0, 16), Kind(*a), SingleLine(win32::ToUtf8(a->subject)),
                         SingleLine(win32::ToUtf8(a->location))});
     }
     std::vector<size_t> widths(kColumns, 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
     if (width > 0) {
-        // The subject and the location give way, the wider one first, down to a few columns each.
+        // The subject gives way first, down to a dozen columns, so that the location keeps
+        // the note at its end; then the wider of the two, down to a few columns each.
         auto total = [&] {
             size_t sum = kGap * (kColumns - 1);
             for (size_t w : widths) sum += w;
             return sum;
         };
+        const size_t kSubjectKept = 12;
+        while (total() > width && widths[kSubject] > kSubjectKept) --widths[kSubject];
         while (total() > width) {
             size_t& wider = widths[kSubject] >= widths[kLocation] ? widths[kSubject] : widths[kLocation];
             if (wider <= kNarrowest) break;
@@ -141,6 +146,24 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     }
     if (appointments.empty()) table += "(no appointments)\n";
     return table;
+}
+
+AgendaRow AgendaRowOf(const pim::Appointment& a) {
+    AgendaRow row;
+    row.oid = a.oid;
+    std::string start = ShortDate(a.start);
+    row.day = start.substr(0, 10);
+    SYSTEMTIME time = {};
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    row.dayTitle = ::VariantTimeToSystemTime(a.start, &time) && time.wDayOfWeek < 7
+                       ? std::string(kWeekdays[time.wDayOfWeek]) + " " + row.day
+                       : row.day;
+    // An all-day event's start is a hidden time of day.
+    row.time = a.allDay ? "all day" : TimeOn(a.start, row.day) + kDash + TimeOn(a.end, row.day);
+    row.subject = Name(a);
+    row.location = SingleLine(win32::ToUtf8(a.location));
+    row.kind = Kind(a);
+    return row;
 }
 
 bool ParseUserDate(const std::wstring& text, DATE& value) {

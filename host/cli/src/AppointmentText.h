@@ -2,6 +2,7 @@
 // line that names it, and the line that tells what a run changed in it.
 #pragma once
 
+#include "host/ui/Agenda.h"
 #include "pim/store/AppointmentStore.h"
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@ std::string AppointmentJson(const pim::Appointment& appointment);
 // columns as wide as their widest cell; with a width (not 0), subjects and locations are
 // cut with "…" so that each line fits it.
 std::string AppointmentTable(const std::vector<const pim::Appointment*>& appointments, size_t width = 0);
+// The appointment as the agenda shows it.
+AgendaRow AgendaRowOf(const pim::Appointment& appointment);
 // "YYYY-MM-DD HH:MM" (or with seconds) from the user; a date alone means midnight.
 bool ParseUserDate(const std::wstring& text, DATE& value);
 

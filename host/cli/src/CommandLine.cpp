@@ -29,6 +29,14 @@ bool IsOptionOf(const std::wstring& word, const std::vector<OptionSpec>& specs) 
     return false;
 }
 
+// Letters only: "fortnightly", not "12" nor "a.ics".
+bool IsWord(const std::wstring& word) {
+    if (word.empty()) return false;
+    for (wchar_t c : word)
+        if (!std::iswalpha(c)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionSpec>& specs,
@@ -55,6 +63,7 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
+        if (name == L"-q") name = L"--quiet";  // the short form where a command takes it
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& candidate : specs)
             if (name == candidate.name) spec = &candidate;
@@ -83,6 +92,11 @@ bool ParseArgs(const std::vector<std::wstring>& words, const std::vector<OptionS
             if (!inlineValue && i + 1 < words.size() && isAllowed(words[i + 1])) {
                 inlineValue = true;
                 value = words[++i];
+            } else if (!inlineValue && !allowed.empty() && i + 1 < words.size() && IsWord(words[i + 1])) {
+                // A word of letters is no identifier or file a command takes here: a rule mistyped.
+                error = "option " + win32::ToUtf8(name) + " takes " + Choices(allowed) + ", not \"" +
+                        win32::ToUtf8(words[i + 1]) + "\"";
+                return false;
             }
             std::vector<std::wstring>& values = parsed.options[name];
             if (inlineValue) values.push_back(value);

@@ -22,6 +22,21 @@ bool Command::TakesStore() const {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {L"agenda", "open the Calendar: the appointments to pick from (the default command)",
+         "Usage: pimhost [--store FILE] [agenda [--ui window|console] [--script FILE] [--addin PATH]]\n"
+         "Opens the Calendar: the store's appointments by day, from today on, to pick from. In a\n"
+         "window (with a display): a menu bar (File: Import..., Export..., Exit; Edit: New, Edit,\n"
+         "Delete; View: Go to Date..., Today, Reload; Tools: the add-in; Help: About), the arrows,\n"
+         "Enter to edit, Del, Ctrl+N, Ctrl+G and F5. Tools runs the add-in's command on the selected\n"
+         "appointments, as Pocket Outlook does, and the status bar says what changed. On a console\n"
+         "(a terminal without a display): the same list on one screen, Enter runs the add-in on the\n"
+         "appointment in the console view of run, Del deletes, Ctrl+N adds, Ctrl+G goes to a date,\n"
+         "F5 reads the store again, q or Esc quits. Pimhost without a command opens it.\n"
+         "  --ui window|console  where to show it (default: window with a display, else console)\n"
+         "  --script FILE        the add-in's windows answered by this script, as run --script does\n"
+         "                       (- or /dev/stdin: standard input)\n"
+         "  --addin PATH         the add-in to run (default: Tarvix.dll beside pimhost.exe)\n",
+         {{L"--ui", true}, {L"--script", true}, {L"--addin", true}, {L"--store", true}}, RunAgendaCommand},
         {L"add", "add an appointment and print its OID",
          "Usage: pimhost [--store FILE] add --subject TEXT --start \"YYYY-MM-DD HH:MM\" [--end \"YYYY-MM-DD HH:MM\"]\n"
          "                [--location TEXT] [--all-day] [--recurring [daily|weekly|monthly|yearly]]\n"
@@ -100,6 +115,8 @@ const std::vector<Command>& Commands() {
          "                                                  matter; the country picks among equal names)\n"
          "                        double CITY[, COUNTRY]    double-tap that row\n"
          "                        tap-empty                 tap below the last row\n"
+         "                        type TEXT                 type it in the list, which finds a city by the\n"
+         "                                                  start of its name\n"
          "                        check \"DST Source\" on|off, check \"DST Target\" on|off\n"
          "                        press OK | press Cancel | press IDOK\n"
          "                        wait SECONDS              pause with the dialog open\n"
@@ -116,13 +133,13 @@ const std::vector<Command>& Commands() {
          "with --transcript. A message box without a scripted answer gets its safe choice (No,\n"
          "else Cancel, else OK) and a dialog left when the script ends is cancelled, both marked\n"
          "\"unscripted\":true.\n"
-         "Exit status: 0 done, 2 bad arguments, store or script (a city that several rows carry),\n"
+         "Exit status: 0 done, 2 bad arguments, store or script (a city no row or several rows carry),\n"
          "3 something was answered unscripted, 130 interrupted (Ctrl+C) with nothing changed.\n",
          {{L"--addin", true}, {L"--script", true}, {L"--transcript", true}, {L"--fail", true}, {L"--version", true},
           {L"--ui", true}, {L"--store", true}},
          RunRunCommand},
         {L"import", "import the appointments of an iCalendar file",
-         "Usage: pimhost [--store FILE] import [--strict] [--duplicate] FILE.ics\n"
+         "Usage: pimhost [--store FILE] import [--strict] [--duplicate] [-q] FILE.ics\n"
          "Adds the events of an iCalendar file to the store and prints the identifiers of those\n"
          "that are new or updated, one a line. An event the store has from an earlier import\n"
          "(the same UID and RECURRENCE-ID) is updated when the file's copy is newer, and kept\n"
@@ -130,14 +147,18 @@ const std::vector<Command>& Commands() {
          "out; a summary says how many events came in and how many parts were skipped.\n"
          "  --strict     import nothing when any part of the file cannot be read\n"
          "  --duplicate  add every event anew, even those the store has\n"
+         "  --quiet, -q  print no identifiers, only the summary\n"
+         "FILE.ics may be - (or /dev/stdin): the file comes on standard input.\n"
          "Exit status: 0 when at least one event came in, 2 when none did or for bad arguments.\n",
-         {{L"--strict", false}, {L"--duplicate", false}, {L"--store", true}}, RunImportCommand},
+         {{L"--strict", false}, {L"--duplicate", false}, {L"--quiet", false}, {L"--store", true}}, RunImportCommand},
         {L"export", "write appointments to an iCalendar file",
-         "Usage: pimhost [--store FILE] export FILE.ics [OID...]\n"
+         "Usage: pimhost [--store FILE] export [-q] FILE.ics [OID...]\n"
          "Writes the appointments with these identifiers (all of them when none is given)\n"
          "to an iCalendar file, with what was imported kept as it was; a rule given with\n"
-         "--recurring is written as an RRULE.\n",
-         {{L"--store", true}}, RunExportCommand},
+         "--recurring is written as an RRULE. FILE.ics may be - (or /dev/stdout): the calendar\n"
+         "goes to standard output, and what was written to standard error.\n"
+         "  --quiet, -q  do not say what was written\n",
+         {{L"--quiet", false}, {L"--store", true}}, RunExportCommand},
         {L"settings", "show or change the add-in's remembered settings",
          "Usage: pimhost settings [--auto-dst on|off] [--home-dst on|off] [--reset] [--addin PATH]\n"
          "Shows what the add-in remembers, in words: the last city (SelCityInd), the two boxes\n"

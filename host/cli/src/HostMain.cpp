@@ -1,7 +1,9 @@
 #include "host/cli/HostMain.h"
 
 #include "CommandTable.h"
+#include "Version.h"
 
+#include "host/ui/TerminalText.h"
 #include "pim/store/AppointmentStore.h"
 #include "win32/Guard.h"
 #include "win32/Module.h"
@@ -11,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ostream>
 
 HostTerminal DefaultHostTerminal() {
@@ -31,6 +34,43 @@ std::string TimeZoneDataText() {
                            : "tzdata " + win32::ToUtf8(version) + " (the IANA time-zone database)";
 }
 
+std::string UserPath(const std::wstring& path) {
+    // Only Wine's drive of the Unix root holds what a person typed as a Unix path; a
+    // Windows path (the default store's) stays as it is.
+    const bool onRoot = path.size() > 3 && (path[0] == L'Z' || path[0] == L'z') && path[1] == L':' && path[2] == L'\\';
+    if (!onRoot) return win32::ToUtf8(path);
+    // Wine's own mapping, where there is one: a Windows kernel32 has no such export.
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(kernel ? ::GetProcAddress(kernel, "wine_get_unix_file_name") : nullptr));
+    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
+    if (name == nullptr) return win32::ToUtf8(path);
+    std::string text = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+}
+
+std::string StoreErrorText(const HostContext& context, const pim::StoreError& error) {
+    std::string text = win32::ToUtf8(error.message);
+    const std::string windows = win32::ToUtf8(context.storePath), shown = UserPath(context.storePath);
+    for (size_t at = text.find(windows); at != std::string::npos; at = text.find(windows, at + shown.size()))
+        text.replace(at, windows.size(), shown);
+    return text;
+}
+
+bool StoreFolderMissing(HostContext& context) {
+    size_t slash = context.storePath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || win32::SamePath(context.storePath, win32::FullPath(pim::DefaultStorePath())))
+        return false;
+    std::wstring folder = context.storePath.substr(0, slash);
+    DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    context.err << "pimhost: no store at " << UserPath(context.storePath) << ": the folder " << UserPath(folder)
+                << " does not exist\n";
+    return true;
+}
+
 std::wstring AddinOption(const ParsedArgs& args) {
     return args.Has(L"--addin") ? win32::FullPath(args.Value(L"--addin")) : win32::ModuleFolder() + L"\\Tarvix.dll";
 }
@@ -45,6 +85,24 @@ const Command* FindCommand(const std::wstring& name) {
     for (const Command& command : Commands())
         if (name == command.name) return &command;
     return nullptr;
+}
+
+// An unknown command, with the one it most likely meant.
+int UnknownCommand(std::ostream& err, const std::wstring& name) {
+    std::vector<std::wstring> names;
+    for (const Command& command : Commands()) names.push_back(command.name);
+    std::wstring nearest = NearestMatch(name, names);
+    err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\""
+        << (nearest.empty() ? std::string() : "; did you mean \"" + win32::ToUtf8(nearest) + "\"?") << "\n";
+    WriteUsage(err);
+    return kExitUsage;
+}
+
+int WriteVersion(std::ostream& out) {
+    ModuleVersion addin = AddinVersion(win32::ModuleFolder() + L"\\Tarvix.dll");
+    out << "pimhost " << HostVersion() << ", the Calendar host of Tarvix; time zones: " << TimeZoneDataText() << "\n"
+        << addin.name << " " << (addin.version.empty() ? std::string("(not found)") : addin.version) << "\n";
+    return kExitOk;
 }
 
 int StoreNeedsFile(std::ostream& err, const std::string& where) {
@@ -64,10 +122,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
             WriteUsage(out);
             return kExitOk;
         }
-        if (word == L"--version") {
-            out << "pimhost, the Calendar host of Tarvix; time zones: " << TimeZoneDataText() << "\n";
-            return kExitOk;
-        }
+        if (word == L"--version") return WriteVersion(out);
         if (word == L"--store") {
             if (next + 1 >= args.size() || args[next + 1].empty() || args[next + 1][0] == L'-')
                 return StoreNeedsFile(err, "");
@@ -89,22 +144,27 @@ int RunCommandLine(const std::vector<std::wstring>& args, std::ostream& out, std
                 << "\")\n";
             return kExitUsage;
         }
-        WriteUsage(err);
-        return kExitUsage;
+        // A person with a screen or a terminal gets the Calendar itself.
+        if (!terminal.hasDisplay && !terminal.stdinIsTerminal) {
+            WriteUsage(err);
+            return kExitUsage;
+        }
     }
-    std::wstring name = args[next];
-    std::vector<std::wstring> rest(args.begin() + next + 1, args.end());
+    std::wstring name = next < args.size() ? args[next] : std::wstring(L"agenda");
+    std::vector<std::wstring> rest(args.begin() + std::min(next + 1, args.size()), args.end());
     if (name == L"help") {
-        WriteUsage(out);
+        if (rest.empty()) {
+            WriteUsage(out);
+            return kExitOk;
+        }
+        const Command* asked = FindCommand(rest[0]);
+        if (asked == nullptr) return UnknownCommand(err, rest[0]);
+        WriteHelp(*asked, out);
         return kExitOk;
     }
 
     const Command* command = FindCommand(name);
-    if (command == nullptr) {
-        err << "pimhost: unknown command \"" << win32::ToUtf8(name) << "\"\n";
-        WriteUsage(err);
-        return kExitUsage;
-    }
+    if (command == nullptr) return UnknownCommand(err, name);
     std::string where = " " + win32::ToUtf8(name);
     ParsedArgs parsed;
     std::string error;

@@ -3,11 +3,13 @@
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
+#include "win32/File.h"
 #include "win32/Path.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
 
+#include <iterator>
 #include <ostream>
 
 namespace {
@@ -19,11 +21,41 @@ std::string Plural(size_t count, const char* one, const char* many) {
 }
 
 // The store's message, to go inside a sentence.
-std::string StoreMessage(const pim::StoreError& error) {
-    std::string text = Utf8(error.message);
+std::string StoreMessage(const HostContext& context, const pim::StoreError& error) {
+    std::string text = StoreErrorText(context, error);
     while (!text.empty() && text.back() == '.') text.pop_back();
     return text;
 }
+
+// "-" and the device files of the standard streams, which Wine cannot open as files.
+bool IsStandardInput(const std::wstring& path) { return path == L"-" || path == L"/dev/stdin"; }
+bool IsStandardOutput(const std::wstring& path) { return path == L"-" || path == L"/dev/stdout"; }
+
+bool IsFolder(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A file of the temporary folder for what a standard stream carries, removed with this.
+class StreamFile {
+public:
+    StreamFile() {
+        wchar_t folder[MAX_PATH + 1] = L"", name[MAX_PATH + 1] = L"";
+        if (::GetTempPathW(MAX_PATH, folder) && ::GetTempFileNameW(folder, L"phs", 0, name)) m_path = name;
+    }
+    ~StreamFile() {
+        if (!m_path.empty()) ::DeleteFileW(m_path.c_str());
+    }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+// Far above any calendar file; keeps a wrong stream from filling memory.
+const size_t kLargestStream = 256u * 1024 * 1024;
 
 }  // namespace
 
@@ -41,8 +73,29 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
             << CommandHelp(L"import");
         return kExitUsage;
     }
-    const std::wstring& path = files[0];
-    const std::string name = Utf8(path);
+    std::wstring path = files[0];
+    const bool fromInput = IsStandardInput(path);
+    const std::string name = fromInput ? "standard input" : Utf8(path);
+    if (!fromInput && IsFolder(path)) {
+        err << "pimhost: cannot import " + name + ": it is a folder, not an iCalendar file\n";
+        return kExitUsage;
+    }
+    StreamFile input;
+    if (fromInput) {
+        std::string bytes, why;
+        std::istreambuf_iterator<char> begin(context.in), end;
+        for (; begin != end && bytes.size() <= kLargestStream; ++begin) bytes += *begin;
+        std::wstring failed;
+        if (bytes.size() > kLargestStream || input.Path().empty() ||
+            !win32::WriteFileAtomically(input.Path(), bytes, failed)) {
+            err << "pimhost: cannot import standard input: " +
+                       (bytes.size() > kLargestStream ? std::string("it is larger than 256 MB")
+                                                      : "it cannot be kept: " + Utf8(failed)) +
+                       "\n";
+            return kExitUsage;
+        }
+        path = input.Path();
+    }
     ical::CalendarFile file;
     ical::FileError fileError;
     if (!ical::ReadCalendarFile(path, options, file, fileError)) {
@@ -67,14 +120,14 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
     if (!ical::AddToStore(store, file, duplicate, imported, storeError)) {
-        err << "pimhost: cannot import " + name + ": " + StoreMessage(storeError) + ". Nothing was imported.\n";
+        err << "pimhost: cannot import " + name + ": " + StoreMessage(context, storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
     // One write for all the identifiers: a line each would be a system call each.
     std::string identifiers;
     for (LONG oid : imported.added) identifiers += std::to_string(oid) + "\n";
     for (LONG oid : imported.updated) identifiers += std::to_string(oid) + "\n";
-    out << identifiers;
+    if (!parsed.Has(L"--quiet")) out << identifiers;
     std::string summary = "imported " + Plural(events, "event", "events");
     if (!imported.updated.empty() || imported.unchanged > 0) {
         summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +
@@ -93,8 +146,14 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
         err << CommandHelp(L"export");
         return kExitUsage;
     }
-    const std::wstring& path = args[0];
-    const std::string name = Utf8(path);
+    const bool toOutput = IsStandardOutput(args[0]);
+    const std::string name = toOutput ? "standard output" : Utf8(args[0]);
+    StreamFile output;
+    const std::wstring path = toOutput ? output.Path() : args[0];
+    if (!toOutput && IsFolder(path)) {
+        err << "pimhost: export: " + name + " is a folder; name a file in it\n";
+        return kExitUsage;
+    }
     std::vector<DWORD> wanted;
     for (size_t i = 1; i < args.size(); ++i) {
         DWORD oid = 0;
@@ -114,7 +173,7 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
     }
     pim::StoreError storeError;
     if (!store.Load(storeError)) {
-        err << "pimhost: cannot export: " + StoreMessage(storeError) + "\n";
+        err << "pimhost: cannot export: " + StoreMessage(context, storeError) + "\n";
         return kExitUsage;
     }
     std::vector<const pim::Appointment*> chosen;
@@ -134,12 +193,25 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
 
     std::vector<std::string> notes;
     std::wstring why;
-    if (!ical::WriteCalendarFile(path, store, chosen, notes, why)) {
+    if (path.empty() || !ical::WriteCalendarFile(path, store, chosen, notes, why)) {
         err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
-        return kExitFailed;
+        return kExitUsage;
     }
     for (const std::string& note : notes) err << "pimhost: " + name + ": " + note + "\n";
-    out << "wrote " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " event to " : " events to ") + name +
-           "\n";
+    const std::string wrote =
+        "wrote " + std::to_string(chosen.size()) + (chosen.size() == 1 ? " event to " : " events to ") + name + "\n";
+    if (toOutput) {
+        // The calendar itself is the output; what was written is told beside it.
+        std::string bytes;
+        DWORD readError = ERROR_SUCCESS;
+        if (win32::ReadWholeFile(path, bytes, readError, kLargestStream) != win32::ReadResult::read) {
+            err << "pimhost: cannot write standard output: the calendar could not be read back\n";
+            return kExitUsage;
+        }
+        out << bytes << std::flush;
+        if (!parsed.Has(L"--quiet")) err << "pimhost: " + wrote;
+    } else if (!parsed.Has(L"--quiet")) {
+        out << wrote;
+    }
     return kExitOk;
 }

@@ -34,8 +34,6 @@ const DWORD kAppointmentItemKind = 1;
 
 int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "run", message); }
 
-// Far above any script a person writes; keeps a wrong file from filling memory.
-const ULONGLONG kLargestScript = 64ULL * 1024 * 1024;
 
 struct Fault {
     std::wstring operation;
@@ -198,21 +196,6 @@ std::wstring ChooseInterface(const HostContext& context, const std::wstring& ask
     return std::wstring();
 }
 
-bool ReadScript(const std::wstring& path, std::vector<ScriptAction>& actions, std::string& problem) {
-    std::string bytes, error;
-    DWORD readError = ERROR_SUCCESS;
-    if (win32::ReadWholeFile(path, bytes, readError, kLargestScript) != win32::ReadResult::read) {
-        problem = "cannot read the script " + win32::ToUtf8(path);
-        return false;
-    }
-    std::istringstream text(bytes);
-    if (!ParseScript(text, actions, error)) {
-        problem = win32::ToUtf8(path) + ": " + error;
-        return false;
-    }
-    return true;
-}
-
 // The interface, the script, the add-in, where the transcript and the lines for people go,
 // and the store as it is: kExitOk, or the status of what stops the run before it starts.
 int PlanRun(HostContext& context, RunPlan& plan) {
@@ -220,8 +203,12 @@ int PlanRun(HostContext& context, RunPlan& plan) {
     std::string problem;
     plan.ui = ChooseInterface(context, request.ui, problem);
     if (plan.ui.empty()) return Usage(context, problem);
-    if (plan.ui == L"script" && !ReadScript(request.scriptPath, plan.actions, problem))
-        return Usage(context, problem);
+    if (plan.ui == L"script") {
+        if (!ReadScript(request.scriptPath, context.in, plan.actions, problem)) return Usage(context, problem);
+        if (plan.actions.empty())
+            context.err << "pimhost run: the script has no actions: every message box gets its safe choice and "
+                           "the dialog is cancelled\n";
+    }
     if (::GetFileAttributesW(request.addinPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Usage(context, "no add-in at " + win32::ToUtf8(request.addinPath));
 

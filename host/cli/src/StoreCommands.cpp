@@ -13,13 +13,12 @@ namespace {
 const double kOneHour = 1.0 / 24;
 
 int StoreFailed(HostContext& context, const pim::StoreError& error) {
-    context.err << "pimhost: " << win32::ToUtf8(error.message) << "\n";
+    context.err << "pimhost: " << StoreErrorText(context, error) << "\n";
     return kExitUsage;
 }
 
 int UnknownOid(HostContext& context, DWORD oid) {
-    context.err << "pimhost: no appointment with identifier " << oid << " in " << win32::ToUtf8(context.storePath)
-                << "\n";
+    context.err << "pimhost: no appointment with identifier " << oid << " in " << UserPath(context.storePath) << "\n";
     return kExitUsage;
 }
 
@@ -101,6 +100,7 @@ int RunAddCommand(HostContext& context, const ParsedArgs& args) {
 int RunShowCommand(HostContext& context, const ParsedArgs& args) {
     DWORD oid;
     if (!OidArgument(context, "show", args, oid)) return kExitUsage;
+    if (StoreFolderMissing(context)) return kExitUsage;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
     if (!store.Load(error)) return StoreFailed(context, error);
@@ -113,6 +113,7 @@ int RunShowCommand(HostContext& context, const ParsedArgs& args) {
 int RunListCommand(HostContext& context, const ParsedArgs& args) {
     if (!args.positionals.empty())
         return CommandUsage(context, "list", "unexpected word \"" + win32::ToUtf8(args.positionals[0]) + "\"");
+    if (StoreFolderMissing(context)) return kExitUsage;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError error;
     if (!store.Load(error)) return StoreFailed(context, error);

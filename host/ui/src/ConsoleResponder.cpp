@@ -107,9 +107,9 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
 
     std::vector<std::string> lines;
     lines.push_back("=== " + OneLine(win32::WindowText(dialog)) + " ===");
-    if (m_screen->InPlace() || !m_helpShown) Append(lines, WrapToWidth(kKeysHelp, width));
+    std::vector<std::string> help;
+    if (m_screen->InPlace() || !m_helpShown) help = WrapToWidth(kKeysHelp, width);
     m_helpShown = true;
-    size_t heading = lines.size();
 
     std::vector<std::string> below;
     Append(below, WrapToWidth("Zone: " + OneLine(state.zone), width));
@@ -133,6 +133,11 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     if (!m_typed.text.empty())
         below.push_back("Find: " + win32::ToUtf8(m_typed.text) + (m_typed.found ? "" : "   (no city has it)"));
 
+    // A low screen gives up the keys' help before the rows and the controls.
+    const size_t needed = 2 + help.size() + below.size() + 1 + spareRows + kFewestRows;
+    if (m_screen->Height() > 0 && needed > m_screen->Height()) help.clear();
+    Append(lines, help);
+    size_t heading = lines.size();
     // As many rows as the screen has room for.
     int shown = kFrameRows;
     if (m_screen->Height() > 0) {
@@ -285,6 +290,9 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
         Find(dialog);
         return;
     case Key::kNone:
+    case Key::kDelete:
+    case Key::kRefresh:
+    case Key::kControl:
     case Key::kInterrupt:
         return;
     }

@@ -41,10 +41,11 @@ void ConsoleScreen::Show(const std::vector<std::string>& lines) {
     // Line by line from the top, each as wide as the screen so that nothing of the last
     // frame stays beside it; what that frame had below goes.
     Sequence(kHome);
-    size_t shown = Height() > 0 && lines.size() > Height() ? Height() : lines.size();
-    for (size_t i = 0; i + 1 < shown; ++i) m_out << PadToWidth(FitToWidth(lines[i], Width()), Width()) << "\r\n";
+    size_t skipped = Height() > 0 && lines.size() > Height() ? lines.size() - Height() : 0;
+    for (size_t i = skipped; i + 1 < lines.size(); ++i)
+        m_out << PadToWidth(FitToWidth(lines[i], Width()), Width()) << "\r\n";
     Sequence(kClearBelow);
-    if (shown > 0) m_out << FitToWidth(lines[shown - 1], Width());
+    if (!lines.empty()) m_out << FitToWidth(lines.back(), Width());
     m_out << std::flush;
 }
 

@@ -20,8 +20,9 @@ public:
     size_t Width() const;
     size_t Height() const;
 
-    // Shows the lines: in place, each cut to the width, the cursor left after the last; or
-    // as a new frame. The first in-place frame enters the alternate screen.
+    // Shows the lines: in place, each cut to the width, the cursor left after the last (a
+    // screen too low for them all keeps the last ones: what is to be answered); or as a new
+    // frame. The first in-place frame enters the alternate screen.
     void Show(const std::vector<std::string>& lines);
     // Back on the normal screen, as it was before the first frame.
     void Leave();

@@ -164,6 +164,13 @@ void TapRow(HWND dialog, int row, UINT code) {
     ::SendMessageW(dialog, WM_NOTIFY, IDC_CITY_LIST, reinterpret_cast<LPARAM>(&tap));
 }
 
+void TypeInList(HWND dialog, const std::wstring& text) {
+    HWND list = CityList(dialog);
+    if (list == NULL) return;
+    ::SetFocus(list);
+    for (wchar_t c : text) ::SendMessageW(list, WM_CHAR, c, 1);
+}
+
 HWND FindButtonByText(HWND dialog, const std::wstring& text) {
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (win32::ClassName(child) != L"Button") continue;

@@ -34,7 +34,11 @@ public:
             case 0x03: key.code = Key::kInterrupt; return true;
             case 0x1B: key.code = Escape(); return true;
             default:
-                if (c < 0x20) continue;
+                if (c < 0x20) {
+                    key.code = Key::kControl;
+                    key.ch = static_cast<wchar_t>(L'A' + c - 1);
+                    return true;
+                }
                 key.code = Key::kChar;
                 key.ch = Utf8Char(static_cast<unsigned char>(c));
                 if (key.ch == 0) continue;
@@ -60,7 +64,7 @@ private:
         struct { const char* body; Key::Code code; } known[] = {
             {"A", Key::kUp},      {"B", Key::kDown},      {"H", Key::kHome},  {"F", Key::kEnd},  {"Z", Key::kBackTab},
             {"5~", Key::kPageUp}, {"6~", Key::kPageDown}, {"1~", Key::kHome}, {"7~", Key::kHome}, {"4~", Key::kEnd},
-            {"8~", Key::kEnd}};
+            {"8~", Key::kEnd},    {"3~", Key::kDelete},   {"15~", Key::kRefresh}};
         // ESC O takes one letter only (ESC O H), whatever follows.
         for (const auto& k : known)
             if (body == k.body) return k.code;
@@ -128,6 +132,8 @@ public:
             case VK_HOME: key.code = Key::kHome; return true;
             case VK_END: key.code = Key::kEnd; return true;
             case VK_BACK: key.code = Key::kBackspace; return true;
+            case VK_DELETE: key.code = Key::kDelete; return true;
+            case VK_F5: key.code = Key::kRefresh; return true;
             default: break;
             }
             wchar_t ch = k.uChar.UnicodeChar;
@@ -144,7 +150,12 @@ public:
                 key.code = Key::kEscape;
                 return true;
             }
-            if (ch < 0x20) continue;
+            if (ch > 0 && ch < 0x20) {
+                key.code = Key::kControl;
+                key.ch = static_cast<wchar_t>(L'A' + ch - 1);
+                return true;
+            }
+            if (ch == 0) continue;
             key.code = Key::kChar;
             key.ch = ch;
             return true;

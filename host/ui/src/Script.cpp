@@ -1,6 +1,8 @@
 #include "host/ui/Script.h"
 
+#include "host/ui/TerminalText.h"
 #include "resources/resource.h"  // the add-in's control ids
+#include "win32/File.h"
 #include "win32/Utf8.h"
 
 #include <commctrl.h>
@@ -8,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -104,6 +108,11 @@ bool ParseLine(const std::string& line, ScriptAction& action) {
         action.on = state == "on";
         return !action.argument.empty();
     }
+    if (verb == "type" && !rest.empty()) {
+        action.kind = ScriptAction::kType;
+        action.argument = win32::FromUtf8(Unquote(rest));
+        return true;
+    }
     if (verb == "press") {
         if (rest == "OK") action.kind = ScriptAction::kPressOk;
         else if (rest == "Cancel") action.kind = ScriptAction::kPressCancel;
@@ -130,7 +139,7 @@ bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::st
         if (!ParseLine(line, action)) {
             error = "line " + std::to_string(number) + ": not an action: \"" + line +
                     "\" (yes, no, ok, cancel, select CITY[, COUNTRY], double CITY[, COUNTRY], tap-empty, "
-                    "check \"BOX\" on|off, press OK|Cancel|IDOK, wait SECONDS up to 3600)";
+                    "check \"BOX\" on|off, type TEXT, press OK|Cancel|IDOK, wait SECONDS up to 3600)";
             return false;
         }
         actions.push_back(action);
@@ -206,7 +215,13 @@ int ScriptResponder::RowFor(const ScriptAction& action, HWND dialog) {
     if (rows.size() == 1) return rows[0];
     std::string text = win32::ToUtf8(action.argument);
     if (rows.empty()) {
-        Fail(action, "no row with the city \"" + text + "\"");
+        // A city the list does not have is as much a mistake of the script as one it has twice.
+        m_mistaken = true;
+        std::vector<std::wstring> cities;
+        for (const DialogRow& row : state.rows) cities.push_back(row.city);
+        std::wstring nearest = NearestMatch(name.city, cities);
+        Fail(action, "no row with the city \"" + text + "\"" +
+                         (nearest.empty() ? std::string() : "; did you mean \"" + win32::ToUtf8(nearest) + "\"?"));
         return -1;
     }
     m_mistaken = true;
@@ -241,6 +256,9 @@ bool ScriptResponder::Perform(const ScriptAction& action, HWND dialog) {
     case ScriptAction::kPressIdok:
         SendIdokCommand(dialog);
         return true;
+    case ScriptAction::kType:
+        TypeInList(dialog, action.argument);
+        return true;
     case ScriptAction::kAnswer:
     case ScriptAction::kWait:
         break;
@@ -252,5 +270,40 @@ bool ScriptResponder::ReportUnused() {
     if (m_abandoned || m_actions.empty()) return false;
     for (const ScriptAction& action : m_actions)
         m_err << "pimhost: script line " << action.line << ": \"" << action.text << "\" was never used\n";
+    return true;
+}
+
+namespace {
+
+// Far above any script a person writes; keeps a wrong file from filling memory.
+const ULONGLONG kLargestScript = 64ULL * 1024 * 1024;
+
+}  // namespace
+
+bool ReadScript(const std::wstring& path, std::istream& in, std::vector<ScriptAction>& actions, std::string& error) {
+    std::string bytes;
+    const bool fromInput = path == L"-" || path == L"/dev/stdin";
+    const std::string name = fromInput ? "the script on standard input" : "the script " + win32::ToUtf8(path);
+    if (fromInput) {
+        // A pipe, a file or a terminal: what Wine's own /dev/stdin would not read.
+        std::istreambuf_iterator<char> begin(in), end;
+        for (; begin != end && bytes.size() <= kLargestScript; ++begin) bytes += *begin;
+        if (bytes.size() > kLargestScript) {
+            error = name + " is larger than 64 MB";
+            return false;
+        }
+    } else {
+        DWORD readError = ERROR_SUCCESS;
+        if (win32::ReadWholeFile(path, bytes, readError, kLargestScript) != win32::ReadResult::read) {
+            error = "cannot read " + name;
+            return false;
+        }
+    }
+    std::istringstream text(bytes);
+    std::string why;
+    if (!ParseScript(text, actions, why)) {
+        error = (fromInput ? "standard input" : win32::ToUtf8(path)) + ": " + why;
+        return false;
+    }
     return true;
 }

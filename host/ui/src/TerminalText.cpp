@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 const char kEllipsis[] = "\xE2\x80\xA6";  // …
@@ -128,4 +130,40 @@ std::wstring FoldForSearch(const std::wstring& text) {
 
 size_t FindFolded(const std::wstring& text, const std::wstring& needle) {
     return FoldForSearch(text).find(FoldForSearch(needle));
+}
+
+namespace {
+
+// Edits (insert, delete, change, swap of neighbours) from one text to the other.
+size_t EditDistance(const std::wstring& a, const std::wstring& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t change = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::wstring NearestMatch(const std::wstring& word, const std::vector<std::wstring>& candidates) {
+    const std::wstring folded = FoldForSearch(word);
+    // One edit in a short word, two in a longer one: more would suggest what was not meant.
+    const size_t allowed = folded.size() <= 4 ? 1 : 2;
+    std::wstring best;
+    size_t bestDistance = allowed + 1;
+    for (const std::wstring& candidate : candidates) {
+        size_t distance = EditDistance(folded, FoldForSearch(candidate));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
 }

@@ -51,6 +51,8 @@ void SelectRow(HWND dialog, int row);
 // A tap on the row (NM_CLICK) or a double tap (NM_DBLCLK), after selecting it; row -1 is
 // a tap on the empty part of the list, which leaves nothing selected.
 void TapRow(HWND dialog, int row, UINT code);
+// The text typed into the list with the list focused, as a person's keys (WM_CHAR).
+void TypeInList(HWND dialog, const std::wstring& text);
 // The check box with this text, or NULL.
 HWND FindButtonByText(HWND dialog, const std::wstring& text);
 // Clicks the check box when it is not in the wanted state; false when it still is not.

@@ -8,10 +8,12 @@
 struct Key {
     enum Code {
         kNone, kChar, kEnter, kEscape, kTab, kBackTab, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBackspace,
-        kInterrupt  // Ctrl+C
+        kDelete, kRefresh,  // Del, F5
+        kControl,           // Ctrl and a letter but for those above and C, D, H, I, J, M
+        kInterrupt          // Ctrl+C
     };
     Code code = kNone;
-    wchar_t ch = 0;  // kChar
+    wchar_t ch = 0;  // kChar; kControl: the letter in upper case
 };
 
 class KeySource {
@@ -23,8 +25,9 @@ public:
 
 // Keys from a byte stream as a terminal sends them: UTF-8 text, CR or LF for Enter, Tab,
 // ESC [ A/B and ESC O A/B for the arrows, ESC [ 5~/6~ for the pages, ESC [ H, 1~, 7~,
-// ESC O H for Home, ESC [ F, 4~, 8~, ESC O F for End, ESC [ Z for Shift+Tab, DEL or BS for
-// Backspace, Ctrl+C (ETX) for an interrupt; Ctrl+D ends the input.
+// ESC O H for Home, ESC [ F, 4~, 8~, ESC O F for End, ESC [ Z for Shift+Tab, ESC [ 3~ for
+// Del, ESC [ 15~ for F5, DEL or BS for Backspace, Ctrl+C (ETX) for an interrupt, other
+// control characters as Ctrl and their letter; Ctrl+D ends the input.
 std::unique_ptr<KeySource> MakeStreamKeySource(std::istream& in);
 // Keys from the Win32 console of this process. For as long as it lives, Ctrl+C does not
 // end the process but comes as an interrupt key.

@@ -9,12 +9,12 @@
 #include <vector>
 
 struct ScriptAction {
-    enum Kind { kAnswer, kSelect, kDouble, kTapEmpty, kCheck, kPressOk, kPressCancel, kPressIdok, kWait };
+    enum Kind { kAnswer, kSelect, kDouble, kTapEmpty, kCheck, kType, kPressOk, kPressCancel, kPressIdok, kWait };
     Kind kind = kAnswer;
     int line = 0;
     std::string text;       // the line as written, for the transcript and messages
     int answer = 0;         // kAnswer: IDYES, IDNO, IDOK or IDCANCEL
-    std::wstring argument;  // kSelect, kDouble: "CITY" or "CITY, COUNTRY"; kCheck: the box's text
+    std::wstring argument;  // kSelect, kDouble: "CITY" or "CITY, COUNTRY"; kCheck: the box's text; kType: the keys
     bool on = false;        // kCheck
     UINT milliseconds = 0;  // kWait
 };
@@ -22,6 +22,10 @@ struct ScriptAction {
 // Reads the script; blank lines and lines starting with # are skipped. On a line it does
 // not understand, returns false with a message naming the line.
 bool ParseScript(std::istream& text, std::vector<ScriptAction>& actions, std::string& error);
+
+// Reads the script from its file, or from the input stream when it is "-" or
+// "/dev/stdin"; false with a message for the user.
+bool ReadScript(const std::wstring& path, std::istream& in, std::vector<ScriptAction>& actions, std::string& error);
 
 // Plays the script: answers boxes in order, works the dialog one action per step, and
 // falls back to the boxes' safe choices and Cancel (recorded as unscripted) where it runs

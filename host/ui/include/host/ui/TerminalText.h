@@ -25,3 +25,6 @@ std::wstring FoldForSearch(const std::wstring& text);
 // Where the folded needle starts in the folded text: 0 when the text starts with it,
 // npos when it is not in it at all.
 size_t FindFolded(const std::wstring& text, const std::wstring& needle);
+// The candidate a person most likely meant by the word, when it is a near miss (a letter or
+// two wrong, missing, extra or swapped, case and accents aside); empty when none is near.
+std::wstring NearestMatch(const std::wstring& word, const std::vector<std::wstring>& candidates);

@@ -1,0 +1,67 @@
+#include "AddinSession.h"
+
+#include "win32/Utf8.h"
+
+#include <pimstore.h>
+
+#include <aygshell.h>
+#include <commctrl.h>
+
+namespace {
+
+const DWORD kAppointmentItemKind = 1;
+
+}  // namespace
+
+bool AddinSession::Start(const std::wstring& storePath, std::string& why) {
+    std::string missing;
+    if (!m_standin.Load(missing)) {
+        why = "cannot load the object-model stand-in: " + missing + " is missing";
+        return false;
+    }
+    SHStandinReset();
+    m_standin.ClearFaults();
+    m_standin.ResetCounts();
+    m_standin.SetStore(storePath.c_str());
+    m_standin.SetVersion(L"3.0");
+    m_standin.RegisterServer();
+    m_com = std::make_unique<win32::ComScope>();
+    m_registration = std::make_unique<ClassObjectRegistration>(m_standin);
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    return true;
+}
+
+bool AddinSession::Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids,
+                        std::string& why) {
+    HMODULE addin = ::LoadLibraryW(addinPath.c_str());
+    if (addin == NULL) {
+        why = "cannot load the add-in " + win32::ToUtf8(addinPath) + " (error " + std::to_string(::GetLastError()) +
+              ")";
+        return false;
+    }
+    auto command =
+        reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+    if (command == nullptr) {
+        why = "the add-in " + win32::ToUtf8(addinPath) + " has no export CePimCommand";
+    } else {
+        std::vector<HANDLE> items;
+        for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
+        command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
+                NULL);
+    }
+    ::FreeLibrary(addin);
+    return command != nullptr;
+}
+
+std::vector<pim::Appointment> SelectedAppointments(const pim::AppointmentStore& store,
+                                                   const std::vector<DWORD>& oids) {
+    std::vector<pim::Appointment> selected;
+    for (DWORD oid : oids) {
+        const pim::Appointment* a = store.Find(static_cast<LONG>(oid));
+        bool seen = false;
+        for (const pim::Appointment& s : selected) seen = seen || s.oid == static_cast<LONG>(oid);
+        if (a != nullptr && !seen) selected.push_back(*a);
+    }
+    return selected;
+}

@@ -1,0 +1,52 @@
+// The Calendar window end to end: an appointment picked in the list, Tools > Tarvix with
+// a script, and the new time in the list and the status bar.
+#include "AgendaRun.h"
+#include "EndToEnd.h"
+
+#include "host/ui/AgendaWindow.h"
+#include "win32/Utf8.h"
+
+namespace e2e {
+namespace {
+
+const int kTimeColumn = 1, kLocationColumn = 3;
+
+class AgendaWindowRun : public CentralEurope {};
+
+TEST_F(AgendaWindowRun, ToolsTarvixMovesTheSelectedAppointmentAndTheListShowsItsNewTime) {
+    Calendar calendar;
+    LONG call = calendar.Add(NewAppointment());
+    NewAppointment other;
+    other.subject = "Lunch";
+    other.start = "2027-01-06 12:00";
+    calendar.Add(other);
+    std::wstring script = calendar.Write(L"agenda.txt", MoveScript("Tokyo", false, false) + "ok\n");
+    std::string menuName, before, after, location, status, refused;
+    HostResult run = RunAgenda({L"--store", calendar.Store(), L"agenda", L"--addin", calendar.AddinPath(), L"--script", script},
+                    [&](AgendaView& view) {
+                        WCHAR text[64] = L"";
+                        ::GetMenuStringW(::GetMenu(view.window), kAgendaAddin, text, 64, MF_BYCOMMAND);
+                        menuName = win32::ToUtf8(text);
+                        view.Select({"Call"});
+                        before = view.Cell("Call", kTimeColumn);
+                        view.RunAddin();
+                        after = view.Cell("Call", kTimeColumn);
+                        location = view.Cell("Call", kLocationColumn);
+                        status = view.Status();
+                        // Two selected: passed as two, which the add-in refuses (the script's ok).
+                        view.Select({"Call", "Lunch"});
+                        view.RunAddin();
+                        refused = view.Status();
+                    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(menuName, "Tarvix");
+    EXPECT_EQ(before, u8"09:05–10:05");
+    EXPECT_EQ(after, u8"01:05–02:05");
+    EXPECT_EQ(location, "Office-->Tokyo - 9:05 (235)");
+    EXPECT_EQ(status, u8"Call: start 09:05 → 01:05, Location \"Office\" → \"Office-->Tokyo - 9:05 (235)\"");
+    EXPECT_EQ(calendar.Show(call)["start"], "2027-01-05 01:05:00");
+    EXPECT_EQ(refused, "Call: nothing changed; Lunch: nothing changed");
+}
+
+}  // namespace
+}  // namespace e2e
