@@ -351,6 +351,7 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
     PimStandin standin;
     int prepared = PrepareStandin(context, plan.request, standin);
     if (prepared != kExitOk) return prepared;
+    ServedStore served(standin, *plan.store);
     win32::ComScope com;
     ClassObjectRegistration classObject(standin);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};

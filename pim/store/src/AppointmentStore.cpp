@@ -575,7 +575,8 @@ bool SameException(const AppointmentException& a, const AppointmentException& b)
            a.location == b.location && a.extra == b.extra;
 }
 
-bool operator==(const Appointment& a, const Appointment& b) {
+// Alike in what is stored, the revision and the time of the last change aside.
+bool SameContent(const Appointment& a, const Appointment& b) {
     return a.oid == b.oid && a.subject == b.subject && a.location == b.location && a.start == b.start &&
            a.end == b.end && a.allDay == b.allDay && a.recurring == b.recurring && a.patternStart == b.patternStart &&
            std::equal(a.exceptions.begin(), a.exceptions.end(), b.exceptions.begin(), b.exceptions.end(),
@@ -603,7 +604,7 @@ void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointm
         if (found == old.end()) {
             appointment.revision = 1;
             appointment.changed = now;
-        } else if (!(appointment == *found->second)) {
+        } else if (!SameContent(appointment, *found->second)) {
             long long previous = found->second->revision;
             appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
             appointment.changed = now;
@@ -612,6 +613,17 @@ void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointm
 }
 
 }  // namespace
+
+bool operator==(const Appointment& a, const Appointment& b) {
+    return a.revision == b.revision && a.changed == b.changed && SameContent(a, b);
+}
+
+Appointment UnsharedCopy(const Appointment& appointment) {
+    Appointment copy = appointment;
+    copy.extra = appointment.extra.Unshared();
+    for (AppointmentException& exception : copy.exceptions) exception.extra = exception.extra.Unshared();
+    return copy;
+}
 
 void ShiftExceptions(Appointment& appointment, double days) {
     for (AppointmentException& exception : appointment.exceptions) {
