@@ -614,9 +614,7 @@ void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointm
 
 }  // namespace
 
-bool operator==(const Appointment& a, const Appointment& b) {
-    return a.revision == b.revision && a.changed == b.changed && SameContent(a, b);
-}
+bool operator==(const Appointment& a, const Appointment& b) { return a.revision == b.revision && SameContent(a, b); }
 
 Appointment UnsharedCopy(const Appointment& appointment) {
     Appointment copy = appointment;

@@ -87,8 +87,8 @@ struct Appointment {
     UnmodelledMembers extra;
 };
 
-// The same in every field, the revision, the time of the change and the unmodelled members
-// included.
+// The same in every field, the revision and the unmodelled members included; the time of
+// the last change aside, which goes with the revision and is kept only to the second.
 bool operator==(const Appointment& a, const Appointment& b);
 inline bool operator!=(const Appointment& a, const Appointment& b) { return !(a == b); }
 
