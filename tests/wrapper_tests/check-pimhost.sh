@@ -62,6 +62,15 @@ grep -q '"location": "Room 2"' "$work/real/cal.json" ||
     { echo "FAILED: the store behind the link did not take the change" >&2; failed=1; }
 [ "$(ls -A "$work/real")" = cal.json ] || { echo "FAILED: left beside the store: $(ls -A "$work/real")" >&2; failed=1; }
 
+# The transcript of a run refuses the store named through a linked folder, and the store
+# keeps every byte.
+ln -s "$work/real" "$work/real-link"
+printf 'press Cancel\n' >"$work/cancel.txt"
+before=$(cat "$work/real/cal.json")
+expect 2 "--transcript names the store itself" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" \
+    --store "$work/real/cal.json" run --script "$work/cancel.txt" --transcript "$work/real-link/cal.json" 1
+[ "$(cat "$work/real/cal.json")" = "$before" ] || { echo "FAILED: the transcript wrote over the store" >&2; failed=1; }
+
 # A wineserver killed during a run ends the host and this script within seconds, with a
 # message. The run has a Wine server of its own (its own TMPDIR), which alone is killed.
 mkdir -p "$work/own-server"
