@@ -11,6 +11,8 @@ arch=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A host that ended early leaves its keys unread: that is a failure to report, not a signal.
+trap '' PIPE
 failed=0
 fail() {
     echo "FAILED: $*" >&2

@@ -161,12 +161,15 @@ public:
 
 private:
     void Clear();
-    // Save; with expected, only while the file is still that one.
-    bool Write(const win32::FileIdentity* expected, StoreError& error) const;
+    // Save; with onlyOverTheFileLoaded, only while the file is still the one Load read,
+    // in identity and in content.
+    bool Write(bool onlyOverTheFileLoaded, StoreError& error) const;
+    bool StillTheFileLoaded() const;
 
     std::wstring m_path;
     bool m_loaded = false;
     win32::FileIdentity m_loadedFile;  // of the last Load that read the file
+    unsigned long long m_loadedDigest = 0;  // of its content
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;  // above every identifier of m_items[0, m_itemsSeen)
     size_t m_itemsSeen = 0;
