@@ -1,6 +1,7 @@
 // pimhost.exe: the command line of the Calendar host, on this process's console.
 #include "host/cli/HostMain.h"
 
+#include "win32/Error.h"
 #include "win32/File.h"
 #include "win32/Guard.h"
 #include "win32/Utf8.h"
@@ -153,10 +154,16 @@ void ReportStatus(int status, std::ostream& err) {
     DWORD length = ::GetEnvironmentVariableW(L"PIMHOST_STATUS_FILE", &path[0], static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size()) return;
     path.resize(length);
-    std::wstring why;
-    if (!win32::WriteFileAtomically(path, std::to_string(status) + "\n", why))
-        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": " << win32::ToUtf8(why)
-            << "\n";
+    // Written over the start of what the script put there, in place: a full disk has no
+    // room for a new file, but this one's room is taken already. The first line is the status.
+    const std::string line = std::to_string(status) + "\n";
+    win32::FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, NULL));
+    DWORD written = 0;
+    if (!file.Valid() || !::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, NULL) ||
+        written != line.size() || !file.Close())
+        err << "pimhost: cannot report the exit status in " << win32::ToUtf8(path) << ": "
+            << win32::ToUtf8(win32::SystemMessage(::GetLastError())) << "\n";
 }
 
 }  // namespace

@@ -206,3 +206,36 @@ tarvix_end_session() {
         tarvix_own_session=false
     fi
 }
+
+# The hosts of a mixed load, for scripts/queueload and scripts/killloop --mixed: this
+# architecture's in the selected prefix; the same in a Wine server of its own (another
+# TMPDIR, where Debian's Wine keeps its servers); and the other architecture's in its own
+# prefix, when it is built. Fills the arrays mixed_arch, mixed_build, mixed_prefix and
+# mixed_tmp; the TMPDIRs are made in the folder given.
+tarvix_mixed_hosts() {
+    local scratch=$1 other=i686 found
+    [ "$TARVIX_ARCH" = i686 ] && other=x86_64
+    mkdir -p "$scratch/server-b" "$scratch/server-c"
+    mixed_arch=("$TARVIX_ARCH" "$TARVIX_ARCH")
+    mixed_build=("$TARVIX_BUILD" "$TARVIX_BUILD")
+    mixed_prefix=("$WINEPREFIX" "$WINEPREFIX")
+    mixed_tmp=("${TMPDIR:-/tmp}" "$scratch/server-b")
+    # In a subshell: the other architecture's prefix is made (when it must be) without
+    # changing this one's selection.
+    if found=$(tarvix_use_arch "$other" && [ -f "$TARVIX_BUILD/bin/pimhost.exe" ] && unset WINEPREFIX &&
+        tarvix_prefix >/dev/null 2>&1 && echo "$TARVIX_BUILD|$WINEPREFIX"); then
+        mixed_arch+=("$other")
+        mixed_build+=("${found%%|*}")
+        mixed_prefix+=("${found#*|}")
+        mixed_tmp+=("$scratch/server-c")
+    else
+        echo "the $other build is not there: the load mixes two Wine servers of one prefix" >&2
+    fi
+}
+
+# The Wine loader of an architecture.
+tarvix_loader_of() {
+    local loader=$TARVIX_WINE32
+    [ "$1" = x86_64 ] && loader=$TARVIX_WINE64
+    [ -x "$loader" ] && echo "$loader" || echo wine
+}

@@ -10,6 +10,12 @@
 // The appointment store file that the server serves. Until set, or when set to NULL or
 // an empty text, the host's default (pim::DefaultStorePath).
 PIMSTANDINAPI HRESULT WINAPI PimStandinSetStore(LPCWSTR pszStorePath);
+// The store that the host has read from the file it set (PimStandinSetStore), a
+// pim::AppointmentStore of the same build: the server serves it instead of reading the
+// file again, for as long as the file is still the one it was read from. The caller keeps
+// it alive and unchanged until it serves NULL; the server only reads it and copies what it
+// keeps, so that no memory passes from one module to the other.
+PIMSTANDINAPI void WINAPI PimStandinServeStore(const void* pStore);
 // Makes the named operation ("Logon", "GetItemFromOid", "Save", "put_Start",
 // "GetTimeZoneInformationFromIndex", ... and "CoCreateInstance" for the class factory)
 // return hrStatus from now on; S_OK removes the fault. A failure status: the operation

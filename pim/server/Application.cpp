@@ -10,6 +10,9 @@ const pim::AppointmentStore* Application::CurrentStore(HRESULT& failure) {
     const std::wstring path = standin::StorePath();
     if (m_store && m_store->Path() == path && m_store->FileUnchanged()) return m_store.get();
     m_store.reset();
+    // What the host of this process has read already serves as long as it is the file's.
+    const pim::AppointmentStore* served = standin::ServedStore();
+    if (served && served->Path() == path && served->FileUnchanged()) return served;
     auto store = std::make_unique<pim::AppointmentStore>(path);
     pim::StoreError error;
     if (!store->Load(error)) {
@@ -73,7 +76,7 @@ HRESULT Application::GetItemFromOid(CEOID oid, IDispatch** ppItem) {
         const pim::Appointment* record = oid <= 0x7FFFFFFF ? store->Find(static_cast<LONG>(oid)) : nullptr;
         // No such item is the caller's to report (the add-in does); the store is sound.
         if (!record) return E_INVALIDARG;
-        AppointmentItem* item = new (std::nothrow) AppointmentItem(*record);
+        AppointmentItem* item = new (std::nothrow) AppointmentItem(pim::UnsharedCopy(*record));
         if (!item) return E_OUTOFMEMORY;
         *ppItem = item;  // the creator's reference goes to the caller
         return planned;

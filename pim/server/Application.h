@@ -16,8 +16,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTimeZoneInformationFromIndex(int nIndex, TIME_ZONE_INFORMATION* pTzi) override;
 
 private:
-    // The store as Logon read it, and read again only when the file has changed since:
-    // items are snapshots of the file as it is when they are asked for.
+    // The store as the host served it or Logon read it, and read again only when the file
+    // has changed since: items are snapshots of the file as it is when they are asked for.
     const pim::AppointmentStore* CurrentStore(HRESULT& failure);
 
     bool m_loggedOn = false;

@@ -172,8 +172,8 @@ HRESULT AppointmentItem::Save() {
                 pim::Appointment* record = current.Find(m_record.oid);
                 missing = record == nullptr;
                 if (missing) return false;
-                // Someone else saved it since it was read: this save would undo their change.
-                changedMeanwhile = record->revision != m_record.revision;
+                // Someone else changed it since it was read: this save would undo their change.
+                changedMeanwhile = *record != m_read;
                 if (changedMeanwhile) return false;
                 if (m_changed & kSubject) record->subject = m_record.subject;
                 if (m_changed & kLocation) record->location = m_record.location;
@@ -204,7 +204,8 @@ HRESULT AppointmentItem::Save() {
         }
         // As saved, with the revision the save gave it, so that a next save of this object
         // is not taken for someone else's change.
-        m_record = *store.Find(m_record.oid);
+        m_read = *store.Find(m_record.oid);
+        m_record = m_read;
         m_changed = 0;
         return S_OK;
     });

@@ -1,15 +1,19 @@
 // One appointment as the object model hands it out: a snapshot of the stored record,
-// changed by the put_ methods and written back by Save, which fails when someone else saved
-// the appointment since the snapshot was taken; and its recurrence pattern.
+// changed by the put_ methods and written back by Save, which fails when the stored record
+// is no longer the snapshot in any field (whoever changed it, with or without a new
+// revision); and its recurrence pattern.
 #pragma once
 
 #include "DispatchObject.h"
 
 #include "pim/store/AppointmentStore.h"
 
+#include <utility>
+
 class AppointmentItem : public DispatchObject<IAppointment> {
 public:
-    explicit AppointmentItem(const pim::Appointment& record) : m_record(record) {}
+    // record is this module's own (see pim::UnsharedCopy).
+    explicit AppointmentItem(pim::Appointment record) : m_read(record), m_record(std::move(record)) {}
 
     HRESULT STDMETHODCALLTYPE get_Oid(LONG* pOid) override;
     HRESULT STDMETHODCALLTYPE get_Subject(BSTR* pSubject) override;
@@ -37,7 +41,8 @@ private:
         kSubject = 1, kLocation = 2, kStart = 4, kEnd = 8, kAllDay = 16, kPatternStart = 32,
     };
 
-    pim::Appointment m_record;
+    pim::Appointment m_read;    // as the store had it
+    pim::Appointment m_record;  // with the changes not yet saved
     unsigned m_changed = 0;
 };
 

@@ -30,6 +30,7 @@ bool IsOperation(const wchar_t* name) {
 struct State {
     std::mutex lock;
     std::wstring storePath;  // empty: the host's default
+    const pim::AppointmentStore* served = nullptr;
     std::map<std::wstring, HRESULT> faults;
     std::map<std::wstring, LONG> calls;
     bool hasVersion = true;
@@ -64,6 +65,12 @@ std::wstring StorePath() {
         if (!state.storePath.empty()) return state.storePath;
     }
     return pim::DefaultStorePath();
+}
+
+const pim::AppointmentStore* ServedStore() {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.served;
 }
 
 bool Version(std::wstring& text) {
@@ -103,6 +110,12 @@ PIMSTANDINAPI HRESULT WINAPI PimStandinSetStore(LPCWSTR pszStorePath) {
         state.storePath = pszStorePath ? pszStorePath : L"";
         return S_OK;
     });
+}
+
+PIMSTANDINAPI void WINAPI PimStandinServeStore(const void* pStore) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.served = static_cast<const pim::AppointmentStore*>(pStore);
 }
 
 PIMSTANDINAPI HRESULT WINAPI PimStandinSetFault(LPCWSTR pszOperation, HRESULT hrStatus) {

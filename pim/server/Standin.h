@@ -8,6 +8,10 @@
 #include <new>
 #include <string>
 
+namespace pim {
+class AppointmentStore;
+}
+
 namespace standin {
 
 // Counts a call of the named operation and returns the status planned for it, S_OK when
@@ -18,6 +22,9 @@ HRESULT Enter(const wchar_t* operation);
 
 // The store file to serve now.
 std::wstring StorePath();
+// The host's own reading of a store, while it serves one (PimStandinServeStore); null
+// otherwise. Read only, and copied before it is kept.
+const pim::AppointmentStore* ServedStore();
 
 // The text get_Version hands out; false when it hands out none.
 bool Version(std::wstring& text);

@@ -211,7 +211,8 @@ std::string UnixNameOf(const std::wstring& path) {
     return text;
 }
 
-TEST_F(IcalCommands, ExportRefusesTheStoreUnderAnyName) {
+// Every command that writes a file: export, and the transcript of a run.
+TEST_F(IcalCommands, ExportAndTheTranscriptRefuseTheStoreUnderAnyName) {
     ASSERT_EQ(Host({L"import", m_folder.Write(L"two.ics", kTwoEvents)}).status, 0);
     const std::string before = ReadFileBytes(m_store);
     std::vector<std::wstring> names = {L"\\\\?\\" + m_store};
@@ -228,13 +229,23 @@ TEST_F(IcalCommands, ExportRefusesTheStoreUnderAnyName) {
         std::wstring unixPath = win32::FromUtf8(unixName), onZ = unixPath;
         for (wchar_t& c : onZ) c = c == L'/' ? L'\\' : c;
         names.push_back(L"\\\\?\\unix" + unixPath);
-        if (::GetFileAttributesW((L"Z:" + onZ).c_str()) != INVALID_FILE_ATTRIBUTES) names.push_back(L"\\\\?\\Z:" + onZ);
+        names.push_back(L"//?/unix" + unixPath);
+        if (::GetFileAttributesW((L"Z:" + onZ).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            names.push_back(L"\\\\?\\Z:" + onZ);
+            names.push_back(L"\\\\.\\Z:" + onZ);
+        }
     }
+    const std::wstring script = m_folder.Write(L"cancel.txt", "press Cancel\n");
     for (const std::wstring& name : names) {
         HostResult result = Host({L"export", name});
         EXPECT_EQ(result.status, 2) << win32::ToUtf8(name) << ": " << result.err;
         EXPECT_EQ(result.err,
                   "pimhost: export: " + win32::ToUtf8(name) + " is the store itself; choose another file\n");
+        EXPECT_EQ(ReadFileBytes(m_store), before) << win32::ToUtf8(name);
+        result = Host({L"run", L"--script", script, L"--transcript", name, L"1"});
+        EXPECT_EQ(result.status, 2) << win32::ToUtf8(name) << ": " << result.err;
+        EXPECT_NE(result.err.find("--transcript names the store itself"), std::string::npos)
+            << win32::ToUtf8(name) << ": " << result.err;
         EXPECT_EQ(ReadFileBytes(m_store), before) << win32::ToUtf8(name);
     }
     EXPECT_GE(names.size(), 4u);  // the long form, the hard link and the two Unix forms at least

@@ -568,6 +568,75 @@ TEST_F(ServerTest, SaveFailsWhenAnotherProgramChangedTheAppointmentSinceItWasRea
     application->Release();
 }
 
+// Changed by hand (or by a program that does not count revisions) while the dialog was
+// open: the revision is the same, the appointment is not.
+TEST_F(ServerTest, SaveFailsWhenTheStoredAppointmentDiffersInAnyField) {
+    const struct {
+        const char* field;
+        const char* was;
+        const char* now;
+    } edits[] = {{"location", "\"Gate 4\"", "\"Gate 9\""},
+                 {"start", "\"start\": \"2024-03-05 09:05:00\"", "\"start\": \"2024-03-05 11:05:00\""},
+                 {"an unmodelled member", "\"UID:1\"", "\"UID:7\""}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.field);
+        WriteFileBytes(path, ServedStore());
+        IPOutlookApp* application = LoggedOn();
+        ASSERT_NE(application, nullptr);
+        IAppointment* flight = Item(application, 1);
+        ASSERT_NE(flight, nullptr);
+        Sleep(50);  // past the clock's tick, which file times count in
+        std::string edited = ServedStore();
+        edited.replace(edited.find(edit.was), std::strlen(edit.was), edit.now);
+        WriteFileBytes(path, edited);
+        BSTR subject = SysAllocString(L"Flight to Tokyo");
+        EXPECT_EQ(flight->put_Subject(subject), S_OK);
+        SysFreeString(subject);
+        EXPECT_EQ(flight->Save(), E_FAIL);
+        EXPECT_EQ(LastError(), L"The appointment 1 in " + path +
+                                   L" was changed by another program after it was read; its change is kept and this"
+                                   L" one was not saved.");
+        EXPECT_EQ(ReadFileBytes(path), edited);
+        flight->Release();
+        application->Release();
+    }
+}
+
+// In the host's process the object model serves what the host has read, as long as the
+// file is still the one it read; after another program's change it reads the file itself.
+TEST_F(ServerTest, TheHostsReadingOfTheStoreServesWhileTheFileStaysTheSame) {
+    pim::AppointmentStore host(path);
+    pim::StoreError error;
+    ASSERT_TRUE(host.Load(error)) << win32::ToUtf8(error.message);
+    host.Find(1)->subject = L"As the host read it";  // in memory only, to tell the readings apart
+    PimStandinServeStore(&host);
+    IPOutlookApp* application = LoggedOn();
+    ASSERT_NE(application, nullptr);
+    IAppointment* flight = Item(application, 1);
+    ASSERT_NE(flight, nullptr);
+    BSTR text = nullptr;
+    EXPECT_EQ(flight->get_Subject(&text), S_OK);
+    EXPECT_EQ(TakeText(text), L"As the host read it");
+    flight->Release();
+
+    pim::AppointmentStore other(path);
+    ASSERT_TRUE(other.Update(
+        [](pim::AppointmentStore& s) {
+            s.Find(1)->location = L"Gate 9";
+            return true;
+        },
+        error));
+    flight = Item(application, 1);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_EQ(flight->get_Subject(&text), S_OK);
+    EXPECT_EQ(TakeText(text), L"Flight");
+    EXPECT_EQ(flight->get_Location(&text), S_OK);
+    EXPECT_EQ(TakeText(text), L"Gate 9");
+    flight->Release();
+    application->Release();
+    PimStandinServeStore(NULL);
+}
+
 TEST_F(ServerTest, SaveFailsWhenTheRecordOrTheStoreCannotTakeIt) {
     IPOutlookApp* application = LoggedOn();
     ASSERT_NE(application, nullptr);

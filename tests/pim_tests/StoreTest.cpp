@@ -514,32 +514,54 @@ TEST_F(StoreTest, UpdateGivesUpWhileAnotherProgramHoldsTheLock) {
 }
 
 // A person's editor (or any program that does not take the lock) saved the file while a
-// change was being made: the file keeps the edit and the change fails, saying so.
+// change was being made: the file keeps the edit and the change fails, saying so. Also when
+// the edit keeps the size and sets the file's time back.
 TEST_F(StoreTest, AnEditWithoutTheLockDuringAnUpdateIsKept) {
-    WriteFileBytes(path, kSample);
-    const std::string edited = std::string(kSample).replace(std::string(kSample).find("Board meeting"), 13, "Board lunch");
-    pim::AppointmentStore store(path);
-    EXPECT_FALSE(store.Update(
-        [&](pim::AppointmentStore& s) {
-            WriteFileBytes(path, edited);
-            s.Find(5)->subject = L"Holiday";
-            return true;
-        },
-        error));
-    EXPECT_EQ(error.message, L"The appointment store " + path +
-                                 L" could not be saved: another program changed it while this change was being made;"
-                                 L" nothing was written. Try again.");
-    EXPECT_EQ(ReadFileBytes(path), edited);
-    ASSERT_EQ(store.Items().size(), 2u);
-    EXPECT_EQ(store.Items()[1].subject, L"");  // back to what the file held
-    ExpectOnlyTheStore();
+    const std::string sample = kSample;
+    const size_t at = sample.find("Board meeting");
+    const struct {
+        const char* edit;
+        std::wstring subject;
+        bool sameTime;
+    } edits[] = {{"another subject", L"Board lunch", false}, {"the same size and time", L"Board Meeting", true}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        const std::string edited = std::string(sample).replace(at, 13, Wide8(edit.subject));
+        WriteFileBytes(path, kSample);
+        pim::AppointmentStore store(path);
+        EXPECT_FALSE(store.Update(
+            [&](pim::AppointmentStore& s) {
+                FILETIME written = {};
+                win32::FileHandle before(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                                     OPEN_EXISTING, 0, NULL));
+                GetFileTime(before.Get(), NULL, NULL, &written);
+                before.Close();
+                WriteFileBytes(path, edited);
+                if (edit.sameTime) {
+                    win32::FileHandle after(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, NULL, OPEN_EXISTING,
+                                                        0, NULL));
+                    SetFileTime(after.Get(), NULL, NULL, &written);
+                }
+                s.Find(5)->subject = L"Holiday";
+                return true;
+            },
+            error));
+        EXPECT_EQ(error.message, L"The appointment store " + path +
+                                     L" could not be saved: another program changed it while this change was being"
+                                     L" made; nothing was written. Try again.");
+        EXPECT_EQ(ReadFileBytes(path), edited);
+        ASSERT_EQ(store.Items().size(), 2u);
+        EXPECT_EQ(store.Items()[1].subject, L"");  // back to what the file held
+        ExpectOnlyTheStore();
 
-    // Made afresh, over the edited file, it is saved.
-    EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error)) << Wide8(error.message);
-    pim::AppointmentStore check(path);
-    ASSERT_TRUE(check.Load(error));
-    ASSERT_EQ(check.Items().size(), 1u);
-    EXPECT_EQ(check.Items()[0].subject, L"Board lunch");
+        // Made afresh, over the edited file, it is saved.
+        EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Remove(5); }, error))
+            << Wide8(error.message);
+        pim::AppointmentStore check(path);
+        ASSERT_TRUE(check.Load(error));
+        ASSERT_EQ(check.Items().size(), 1u);
+        EXPECT_EQ(check.Items()[0].subject, edit.subject);
+    }
 }
 
 TEST_F(StoreTest, TheDefaultStoreLiesInTheHostsDataFolder) {

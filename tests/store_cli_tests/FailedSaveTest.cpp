@@ -3,8 +3,11 @@
 // the add-in says "Failed to change appointment", and the old content stays byte for byte.
 #include "CliSupport.h"
 
+#include "win32/File.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using nlohmann::json;
@@ -102,24 +105,51 @@ TEST_F(FailedSave, AStoreLockedByAnotherProgramIsRefusedOnceTheWaitIsOver) {
     ExpectUntouched("locked");
 }
 
-// Another program moves the appointment while the dialog is open: the correction read it
-// before, so its save fails, and the other program's edit stays.
+// Another program moves the appointment while the dialog is open (through the host, which
+// counts a revision, or by hand, which does not): the correction read it before, so its
+// save fails, and the other program's edit stays.
 TEST_F(FailedSave, AnEditMadeWhileTheDialogIsOpenIsNotOverwritten) {
-    HostResult edited;
-    // Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog.
-    HostResult run = RunHostWithKeys({L"--store", store, L"run", L"--ui", L"console", L"1"}, "tokyo\r\t\r\r\x1b", [&] {
-        edited = RunExe({L"--store", store, L"edit", L"1", L"--location", L"Room 5 (moved)", L"--start",
-                         L"2024-03-05 11:30"},
-                        inputs.Path());
-    });
-    EXPECT_EQ(edited.status, 0) << edited.err;
-    EXPECT_TRUE(Contains(run.out, "Failed to change appointment")) << run.out;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Contains(run.err, "was changed by another program after it was read")) << run.err;
-    HostResult shown = RunHost({L"--store", store, L"show", L"1"});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    json appointment = json::parse(shown.out);
-    EXPECT_EQ(appointment["location"], "Room 5 (moved)");
-    EXPECT_EQ(appointment["start"], "2024-03-05 11:30:00");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
+    const std::string handEdited = [&] {
+        std::string text = before;
+        text.replace(text.find("\"Office\""), 8, "\"Room 5 (moved)\"");
+        text.replace(text.find("2024-03-05 09:00:00"), 19, "2024-03-05 11:30:00");
+        return text;
+    }();
+    const struct {
+        const char* by;
+        std::function<bool()> edit;
+    } editors[] = {
+        {"the host",
+         [&] {
+             HostResult edited = RunExe({L"--store", store, L"edit", L"1", L"--location", L"Room 5 (moved)",
+                                         L"--start", L"2024-03-05 11:30"},
+                                        inputs.Path());
+             return edited.status == 0;
+         }},
+        {"hand",
+         [&] {
+             Sleep(50);  // past the clock's tick, which file times count in
+             std::wstring why;
+             return win32::WriteFileAtomically(store, handEdited, why);
+         }},
+    };
+    for (const auto& editor : editors) {
+        SCOPED_TRACE(editor.by);
+        std::wstring why;
+        ASSERT_TRUE(win32::WriteFileAtomically(store, before, why)) << win32::ToUtf8(why);
+        bool edited = false;
+        // Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog.
+        HostResult run = RunHostWithKeys({L"--store", store, L"run", L"--ui", L"console", L"1"}, "tokyo\r\t\r\r\x1b",
+                                         [&] { edited = editor.edit(); });
+        EXPECT_TRUE(edited);
+        EXPECT_TRUE(Contains(run.out, "Failed to change appointment")) << run.out;
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(Contains(run.err, "was changed by another program after it was read")) << run.err;
+        HostResult shown = RunHost({L"--store", store, L"show", L"1"});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        json appointment = json::parse(shown.out);
+        EXPECT_EQ(appointment["location"], "Room 5 (moved)");
+        EXPECT_EQ(appointment["start"], "2024-03-05 11:30:00");
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
+    }
 }

@@ -33,6 +33,38 @@ TEST(AtomicWrite, AWriterInPartsReplacesOnlyOnCommit) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
 }
 
+// A compare-and-swap: asked once the content is on disk, the caller may still call it off.
+TEST(AtomicWrite, ACommitCalledOffAtTheLastMomentLeavesTheOldFile) {
+    TempFolder folder;
+    std::wstring target = folder.Write(L"data.txt", "old");
+    std::wstring error;
+    win32::AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.Open(error) && writer.Write("new", 3, error)) << win32::ToUtf8(error);
+    EXPECT_FALSE(writer.Commit(error, [](std::wstring& why) {
+        why = L"changed meanwhile";
+        return false;
+    }));
+    EXPECT_EQ(error, L"changed meanwhile");
+    EXPECT_EQ(folder.Read(L"data.txt"), "old");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
+}
+
+// A writer's temporary is locked while it lives, so a sweep passes it by; once the writer
+// is gone (here: a file of the name that no one holds) it is swept.
+TEST(AtomicWrite, ASweepRemovesOnlyTheTemporariesNoOneHolds) {
+    TempFolder folder;
+    std::wstring target = folder.Write(L"data.txt", "old");
+    folder.Write(L"data.txt.~" + std::wstring(32, L'a') + L".tmp", "left by a killed writer");
+    std::wstring error;
+    win32::AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.Open(error) && writer.Write("new", 3, error)) << win32::ToUtf8(error);
+    win32::RemoveLeftoverTemporaries(target);
+    EXPECT_EQ(folder.Names().size(), 2u);  // the file and the live writer's temporary
+    ASSERT_TRUE(writer.Commit(error)) << win32::ToUtf8(error);
+    EXPECT_EQ(folder.Read(L"data.txt"), "new");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"data.txt"});
+}
+
 TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
     TempFolder folder;
     std::wstring target = folder.Write(L"data.txt", "old");

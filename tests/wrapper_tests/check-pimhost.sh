@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/pimhost exits with the host's own status when the host finished, and non-zero
-# with a message when it did not, even where Wine reports 0. And what only the Unix side
-# can set up: export through a symbolic link to the store, and onto a full disk.
+# with a message when it did not, even where Wine reports 0 or its wineserver was killed.
+# And what only the Unix side can set up: a store behind a symbolic link, export through
+# one to the store, and a full disk for the export and for TMPDIR.
 #   check-pimhost.sh FAKE_HOST_EXE      (run by CTest; TARVIX_TEST_BUILD is the build folder)
 set -u
 fake=$1
@@ -48,6 +49,68 @@ expect 2 "is the store itself; choose another file" -- env TARVIX_BUILD="$build"
 [ "$(cat "$work/cal.json")" = "$before" ] && [ -L "$work/link.ics" ] ||
     { echo "FAILED: export through a link changed the store" >&2; failed=1; }
 
+# A store behind a symbolic link stays one store: the link stays a link, the file it
+# leads to takes every change.
+mkdir -p "$work/real"
+expect 0 "" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/real/cal.json" add \
+    --subject "Behind the link" --start "2024-03-06 09:00"
+ln -s "$work/real/cal.json" "$work/link.json"
+expect 0 "" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" --store "$work/link.json" edit 1 \
+    --location "Room 2"
+[ -L "$work/link.json" ] || { echo "FAILED: the link to the store was replaced by a file" >&2; failed=1; }
+grep -q '"location": "Room 2"' "$work/real/cal.json" ||
+    { echo "FAILED: the store behind the link did not take the change" >&2; failed=1; }
+[ "$(ls -A "$work/real")" = cal.json ] || { echo "FAILED: left beside the store: $(ls -A "$work/real")" >&2; failed=1; }
+
+# The transcript of a run refuses the store named through a linked folder, and the store
+# keeps every byte.
+ln -s "$work/real" "$work/real-link"
+printf 'press Cancel\n' >"$work/cancel.txt"
+before=$(cat "$work/real/cal.json")
+expect 2 "--transcript names the store itself" -- env TARVIX_BUILD="$build" TMPDIR="$work" "$root/scripts/pimhost" \
+    --store "$work/real/cal.json" run --script "$work/cancel.txt" --transcript "$work/real-link/cal.json" 1
+[ "$(cat "$work/real/cal.json")" = "$before" ] || { echo "FAILED: the transcript wrote over the store" >&2; failed=1; }
+
+# A wineserver killed during a run ends the host and this script within seconds, with a
+# message. The run has a Wine server of its own (its own TMPDIR), which alone is killed.
+mkdir -p "$work/own-server"
+mkfifo "$work/keys"
+env TARVIX_BUILD="$build" TMPDIR="$work/own-server" "$root/scripts/pimhost" --store "$work/link.json" run \
+    --ui console 1 <"$work/keys" >"$work/run.out" 2>"$work/run.err" &
+run_pid=$!
+exec 3>"$work/keys"
+for ((tries = 0; tries < 600; tries++)); do
+    grep -q "=== Tarvix ===" "$work/run.out" 2>/dev/null && break
+    sleep 0.1
+done
+server_name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+server=""
+for dir in /proc/[0-9]*; do
+    [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$work/own-server/"*/"$server_name" ]] && server=${dir#/proc/}
+done
+if [ -z "$server" ]; then
+    echo "FAILED: the run's own wineserver was not found: $(cat "$work/run.out" "$work/run.err")" >&2
+    failed=1
+    kill "$run_pid" 2>/dev/null
+else
+    kill -KILL "$server"
+    for ((tries = 0; tries < 200; tries++)); do
+        kill -0 "$run_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$run_pid" 2>/dev/null; then
+        echo "FAILED: the run still waits 20 s after its wineserver was killed" >&2
+        failed=1
+        kill "$run_pid" 2>/dev/null
+    fi
+fi
+wait "$run_pid"
+run_status=$?
+exec 3>&-
+[ "$run_status" -ne 0 ] || { echo "FAILED: the run whose wineserver was killed exited 0" >&2; failed=1; }
+grep -qF "pimhost: the host did not finish: the prefix's wineserver ended during the command" "$work/run.err" ||
+    { echo "FAILED: no message for the killed wineserver: $(cat "$work/run.err")" >&2; failed=1; }
+
 # export onto a full disk names the cause, leaves the old file and no temporary. Only
 # where a small file system can be mounted (as root, outside most containers).
 disk="$work/disk"
@@ -63,6 +126,13 @@ if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
     grep -q Success "$work/err" && { echo "FAILED: a full disk reported as success" >&2; failed=1; }
     [ "$(cat "$disk/out.ics")" = old ] || { echo "FAILED: the old file was changed" >&2; failed=1; }
     [ "$(ls "$disk")" = out.ics ] || { echo "FAILED: left behind: $(ls "$disk")" >&2; failed=1; }
+
+    # TMPDIR full: a change is not made when its status could not reach this script.
+    head -c 1000000 /dev/zero >"$disk/filler" 2>/dev/null
+    expect 1 "pimhost: nothing was done: there is no room for the host's status in $disk" -- \
+        env TARVIX_BUILD="$build" TMPDIR="$disk" "$root/scripts/pimhost" --store "$work/elsewhere.json" add \
+        --subject Lost --start "2024-03-05 09:00"
+    [ ! -e "$work/elsewhere.json" ] || { echo "FAILED: a change was made with a full TMPDIR" >&2; failed=1; }
     umount "$disk"
 fi
 exit $failed

@@ -11,7 +11,8 @@ bool PimStandin::Load(std::string& missing) {
         missing = win32::ToUtf8(path);
         return false;
     }
-    return Find("PimStandinSetStore", SetStore, missing) && Find("PimStandinSetFault", SetFault, missing) &&
+    return Find("PimStandinSetStore", SetStore, missing) && Find("PimStandinServeStore", ServeStore, missing) &&
+           Find("PimStandinSetFault", SetFault, missing) &&
            Find("PimStandinClearFaults", ClearFaults, missing) && Find("PimStandinSetVersion", SetVersion, missing) &&
            Find("PimStandinResetCounts", ResetCounts, missing) &&
            (Find("PimStandinRegisterServer", RegisterServer, missing) ||

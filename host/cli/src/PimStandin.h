@@ -9,9 +9,14 @@
 
 #include <string>
 
+namespace pim {
+class AppointmentStore;
+}
+
 struct PimStandin {
     win32::Library module;
     HRESULT(WINAPI* SetStore)(LPCWSTR) = nullptr;
+    void(WINAPI* ServeStore)(const void*) = nullptr;
     HRESULT(WINAPI* SetFault)(LPCWSTR, HRESULT) = nullptr;
     void(WINAPI* ClearFaults)() = nullptr;
     void(WINAPI* SetVersion)(LPCWSTR) = nullptr;
@@ -27,6 +32,21 @@ struct PimStandin {
 private:
     template <typename F>
     bool Find(const char* name, F& function, std::string& missing);
+};
+
+// The host's reading of the store, served to the object model while this lives (declared
+// after the store, so that it goes first), so that a run reads the file once.
+class ServedStore {
+public:
+    ServedStore(const PimStandin& standin, const pim::AppointmentStore& store) : m_standin(standin) {
+        m_standin.ServeStore(&store);
+    }
+    ~ServedStore() { m_standin.ServeStore(nullptr); }
+    ServedStore(const ServedStore&) = delete;
+    ServedStore& operator=(const ServedStore&) = delete;
+
+private:
+    const PimStandin& m_standin;
 };
 
 // The stand-in's class object registered in this process for the length of the run, so

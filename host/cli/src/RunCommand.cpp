@@ -81,15 +81,21 @@ private:
 };
 
 // The transcript, when it goes to a file: kept while the run goes on, written at its end
-// in one piece.
+// in one piece. Its temporary is made when the run starts, so that a file that cannot be
+// written stops the run before the add-in does anything, and an old file stays whole until
+// the new one is.
 class TranscriptFile {
 public:
-    explicit TranscriptFile(std::wstring path) : m_path(std::move(path)) {}
+    explicit TranscriptFile(const std::wstring& path) : m_file(path) {}
     std::ostream& Stream() { return m_text; }
-    bool Write(std::wstring& why) { return win32::WriteFileAtomically(m_path, m_text.str(), why); }
+    bool Open(std::wstring& why) { return m_file.Open(why); }
+    bool Write(std::wstring& why) {
+        const std::string text = m_text.str();
+        return m_file.Write(text.data(), text.size(), why) && m_file.Commit(why);
+    }
 
 private:
-    std::wstring m_path;
+    win32::AtomicFileWriter m_file;
     std::ostringstream m_text;
 };
 
@@ -216,10 +222,12 @@ int PlanRun(HostContext& context, RunPlan& plan) {
     // the lines for people go where the transcript does not.
     if (!request.transcriptPath.empty()) {
         std::wstring why;
-        if (win32::SamePath(request.transcriptPath, context.storePath))
+        // However it is named: through a link, as \\?\unix/..., \\?\Z:\... or \\.\Z:\...
+        if (win32::SamePath(request.transcriptPath, context.storePath) ||
+            win32::SameFile(request.transcriptPath, context.storePath))
             return Usage(context, "--transcript names the store itself");
         plan.transcriptFile = std::make_unique<TranscriptFile>(request.transcriptPath);
-        if (!plan.transcriptFile->Write(why))
+        if (!plan.transcriptFile->Open(why))
             return Usage(context, "cannot write the transcript " + win32::ToUtf8(request.transcriptPath) + ": " +
                                       win32::ToUtf8(why));
         plan.transcript = &plan.transcriptFile->Stream();
@@ -342,6 +350,7 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
     PimStandin standin;
     int prepared = PrepareStandin(context, plan.request, standin);
     if (prepared != kExitOk) return prepared;
+    ServedStore served(standin, *plan.store);
     win32::ComScope com;
     ClassObjectRegistration classObject(standin);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};

@@ -615,12 +615,27 @@ bool SameException(const AppointmentException& a, const AppointmentException& b)
            a.location == b.location && a.extra == b.extra;
 }
 
-bool operator==(const Appointment& a, const Appointment& b) {
+// Alike in what is stored, the revision and the time of the last change aside.
+bool SameContent(const Appointment& a, const Appointment& b) {
     return a.oid == b.oid && a.subject == b.subject && a.location == b.location && a.start == b.start &&
            a.end == b.end && a.allDay == b.allDay && a.recurring == b.recurring && a.patternStart == b.patternStart &&
            std::equal(a.exceptions.begin(), a.exceptions.end(), b.exceptions.begin(), b.exceptions.end(),
                       SameException) &&
            a.extra == b.extra;
+}
+
+// Tells one content from another (not from a forger): 64 bits at a time, FNV-1a's mix.
+unsigned long long ContentDigest(const std::string& bytes) {
+    unsigned long long digest = 14695981039346656037ULL ^ bytes.size();
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        unsigned long long word;
+        memcpy(&word, bytes.data() + at, 8);
+        digest = (digest ^ word) * 1099511628211ULL;
+        digest ^= digest >> 29;
+    }
+    for (; at < bytes.size(); ++at) digest = (digest ^ static_cast<unsigned char>(bytes[at])) * 1099511628211ULL;
+    return digest;
 }
 
 // Now in UTC, as a DATE to the whole second.
@@ -643,7 +658,7 @@ void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointm
         if (found == old.end()) {
             appointment.revision = 1;
             appointment.changed = now;
-        } else if (!(appointment == *found->second)) {
+        } else if (!SameContent(appointment, *found->second)) {
             long long previous = found->second->revision;
             appointment.revision = previous >= kLastRevision ? 1 : previous + 1;
             appointment.changed = now;
@@ -652,6 +667,15 @@ void CountRevisions(const std::vector<Appointment>& before, std::vector<Appointm
 }
 
 }  // namespace
+
+bool operator==(const Appointment& a, const Appointment& b) { return a.revision == b.revision && SameContent(a, b); }
+
+Appointment UnsharedCopy(const Appointment& appointment) {
+    Appointment copy = appointment;
+    copy.extra = appointment.extra.Unshared();
+    for (AppointmentException& exception : copy.exceptions) exception.extra = exception.extra.Unshared();
+    return copy;
+}
 
 void ShiftExceptions(Appointment& appointment, double days) {
     for (AppointmentException& exception : appointment.exceptions) {
@@ -700,6 +724,7 @@ bool AppointmentStore::Load(StoreError& error) {
     case win32::ReadResult::read:
         break;
     }
+    m_loadedDigest = ContentDigest(bytes);
 
     std::string problem;
     size_t offset = bytes.find('\0');
@@ -745,9 +770,20 @@ bool AppointmentStore::Load(StoreError& error) {
     return false;
 }
 
-bool AppointmentStore::Save(StoreError& error) const { return Write(nullptr, error); }
+bool AppointmentStore::Save(StoreError& error) const { return Write(false, error); }
 
-bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& error) const {
+bool AppointmentStore::StillTheFileLoaded() const {
+    win32::FileIdentity now;
+    if (!win32::ReadFileIdentity(m_path, now) || now != m_loadedFile) return false;
+    if (!now.exists) return true;
+    // Its content too: a program may write to the same size and set the time back.
+    std::string bytes;
+    DWORD readError = ERROR_SUCCESS;
+    return win32::ReadWholeFile(m_path, bytes, readError, kLargestStoreBytes, &now) == win32::ReadResult::read &&
+           now == m_loadedFile && ContentDigest(bytes) == m_loadedDigest;
+}
+
+bool AppointmentStore::Write(bool onlyOverTheFileLoaded, StoreError& error) const {
     error = StoreError();
     std::wstring problem;
     bool saved = false;
@@ -770,8 +806,7 @@ bool AppointmentStore::Write(const win32::FileIdentity* expected, StoreError& er
             // Compare and swap: a program that changes the file without the lock (a person's
             // editor) keeps its change; this one is not made over it.
             saved = saved && file.Commit(problem, [&](std::wstring& why) {
-                win32::FileIdentity now;
-                if (!expected || (win32::ReadFileIdentity(m_path, now) && now == *expected)) return true;
+                if (!onlyOverTheFileLoaded || StillTheFileLoaded()) return true;
                 why = L"another program changed it while this change was being made; nothing was written."
                       L" Try again";
                 return false;
@@ -830,7 +865,7 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
         error.message =
             L"The appointment store " + m_path + L" could not be changed: " + win32::FromUtf8(failure.what()) + L".";
     }
-    if (changed && Write(&m_loadedFile, error)) {
+    if (changed && Write(true, error)) {
         // Under the lock the file is the one just written: this object holds what it holds.
         m_loaded = win32::ReadFileIdentity(m_path, m_loadedFile);
         return true;

@@ -35,6 +35,15 @@ bool UnmodelledMembers::IsAsWritten(const std::string& name) const {
     return found != m_members.end() && found->second.asWritten;
 }
 
+UnmodelledMembers UnmodelledMembers::Unshared() const {
+    UnmodelledMembers copy;
+    for (const auto& member : m_members) {
+        const Member& from = member.second;
+        copy.m_members[member.first] = Member{std::make_shared<const std::string>(*from.text), from.asWritten};
+    }
+    return copy;
+}
+
 bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b) {
     if (a.m_members.size() != b.m_members.size()) return false;
     for (auto x = a.m_members.begin(), y = b.m_members.begin(); x != a.m_members.end(); ++x, ++y) {

@@ -39,6 +39,9 @@ public:
     void SetAsWritten(const std::string& name, std::string json);
     bool IsAsWritten(const std::string& name) const;
     bool Remove(const std::string& name) { return m_members.erase(name) != 0; }
+    // A copy with texts of its own, shared with nothing: for a module that keeps what a
+    // store of another module holds (each module frees only its own memory).
+    UnmodelledMembers Unshared() const;
 
     // Equal when each member has the same value, however it is written.
     friend bool operator==(const UnmodelledMembers& a, const UnmodelledMembers& b);
@@ -83,6 +86,14 @@ struct Appointment {
     // Members of the stored record that the host does not model, kept through every save.
     UnmodelledMembers extra;
 };
+
+// The same in every field, the revision and the unmodelled members included; the time of
+// the last change aside, which goes with the revision and is kept only to the second.
+bool operator==(const Appointment& a, const Appointment& b);
+inline bool operator!=(const Appointment& a, const Appointment& b) { return !(a == b); }
+
+// A copy that shares nothing with the original (see UnmodelledMembers::Unshared).
+Appointment UnsharedCopy(const Appointment& appointment);
 
 // Moves the exceptions of a series with its start: they were typed on the same clock, so
 // each one's original start, start and end move by the same number of days.
@@ -150,12 +161,15 @@ public:
 
 private:
     void Clear();
-    // Save; with expected, only while the file is still that one.
-    bool Write(const win32::FileIdentity* expected, StoreError& error) const;
+    // Save; with onlyOverTheFileLoaded, only while the file is still the one Load read,
+    // in identity and in content.
+    bool Write(bool onlyOverTheFileLoaded, StoreError& error) const;
+    bool StillTheFileLoaded() const;
 
     std::wstring m_path;
     bool m_loaded = false;
     win32::FileIdentity m_loadedFile;  // of the last Load that read the file
+    unsigned long long m_loadedDigest = 0;  // of its content
     std::vector<Appointment> m_items;
     LONG m_nextOid = 1;  // above every identifier of m_items[0, m_itemsSeen)
     size_t m_itemsSeen = 0;
