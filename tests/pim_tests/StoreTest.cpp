@@ -392,6 +392,8 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         {"no time", [](pim::AppointmentStore& s) { s.Items()[0].start = std::nan(""); }, "outside the years"},
         {"year 10000", [](pim::AppointmentStore& s) { s.Items()[1].end = 2958466.0; }, "outside the years"},
         {"text not UTF-8", [](pim::AppointmentStore& s) { s.Extra().Set("bad", "\"\xFF\""); }, "UTF-8"},
+        {"member not JSON", [](pim::AppointmentStore& s) { s.Items()[0].extra.Set("color", "red"); },
+         "the member \"color\" of the appointment with oid 3 is not JSON in UTF-8"},
         // The reader takes 64 levels: the file, the list and the appointment are three.
         {"nested too deeply", [](pim::AppointmentStore& s) { SetMemberValue(s.Items()[0].extra, "deep", Nested(62)); },
          "the member \"deep\" of the appointment with oid 3 is nested too deeply"},
