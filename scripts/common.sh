@@ -47,7 +47,14 @@ tarvix_install_deps() {
     [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     # The prefix's time-zone records are made from the IANA database and CLDR's mapping.
     command -v python3 >/dev/null || missing+=(python3)
-    [ -f /usr/share/zoneinfo/tzdata.zi ] || missing+=(tzdata)
+    # The data files were checked against a tzdata release (data/cityzones.txt names it);
+    # an older one is upgraded, so that the checks and the records agree with the data.
+    local tz_have tz_want
+    tz_have=$(sed -n '1s/^# *version *//p' /usr/share/zoneinfo/tzdata.zi 2>/dev/null)
+    tz_want=$(sed -n 's/.*checked against tzdata \([0-9]*[a-z]*\).*/\1/p' "$TARVIX_ROOT/data/cityzones.txt" 2>/dev/null | head -1)
+    if [ -z "$tz_have" ] || { [ -n "$tz_want" ] && [[ "$tz_have" < "$tz_want" ]]; }; then
+        missing+=(tzdata)
+    fi
     [ -f /usr/share/unicode/cldr/common/supplemental/windowsZones.xml ] || missing+=(unicode-cldr-core)
     local arch
     for arch in "${arches[@]}"; do
