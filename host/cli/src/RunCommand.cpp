@@ -2,6 +2,7 @@
 // by a script, a person at the console or a person at the display.
 #include "AddinInstall.h"
 #include "AppointmentText.h"
+#include "AutoDstReasons.h"
 #include "Commands.h"
 #include "PimStandin.h"
 
@@ -339,8 +340,11 @@ void ReportChanges(HostContext& context, const RunPlan& plan, UiDriver& driver, 
     for (const pim::Appointment& a : plan.before) {
         const pim::Appointment* now = after.Find(a.oid);
         outcome.changed = outcome.changed || Changed(a, now);
-        plan.people->Write(ChangeLine(a, now));
-        driver.WriteEvent(ChangeEvent(a, now));
+        const std::string rule = DstRuleSuffix(a, now, driver.ClosedDstRule());
+        plan.people->Write(ChangeLine(a, now) + rule);
+        nlohmann::ordered_json event = ChangeEvent(a, now);
+        if (!rule.empty()) event["autoDst"] = driver.ClosedDstRule();
+        driver.WriteEvent(event);
     }
 }
 
@@ -369,6 +373,12 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
 
     win32::TakeEscaped();  // an earlier run's is no failure of this one
     UiDriver driver(calendarWindow.Handle(), *responders.responder, plan.transcript);
+    // The add-in acts on the first item it is handed.
+    AutoDstReasons reasons(plan.request.addinPath, plan.request.oids.empty()
+                                                       ? nullptr
+                                                       : plan.store->Find(static_cast<LONG>(plan.request.oids.front())));
+    driver.SetDstExplainer(&reasons);
+    if (responders.console != nullptr) responders.console->SetDstExplainer(&reasons);
     outcome.addinUnusable = !CallAddin(context, plan, calendarWindow.Handle());
     if (responders.console != nullptr) responders.console->Finish();
     outcome.errorShown = driver.ErrorShown();
