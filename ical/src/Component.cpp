@@ -46,10 +46,9 @@ void FirstFault(const Component& component, bool withLines, Error& first) {
     for (const Component& child : component.children) FirstFault(child, withLines, first);
 }
 
-}  // namespace
-
-bool ReadDocument(const std::string& text, Document& document, Error& error) {
-    document = Document();
+// Splits and parses the lines into the document, each line's problem (empty when it was
+// read) into lineProblems; false with error when the text cannot be a calendar at all.
+bool ReadLines(const std::string& text, Document& document, std::vector<std::string>& lineProblems, Error& error) {
     std::vector<RawLine> raws;
     SplitLines(text, raws);
     if (raws.empty()) {
@@ -57,7 +56,7 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         return false;
     }
     document.lines.resize(raws.size());
-    std::vector<std::string> lineProblems(raws.size());
+    lineProblems.assign(raws.size(), std::string());
     for (size_t i = 0; i < raws.size(); ++i) {
         Error lineError;
         if (!raws[i].problem.empty()) {
@@ -78,96 +77,133 @@ bool ReadDocument(const std::string& text, Document& document, Error& error) {
         error = {raws[0].line, kNotICalendar};
         return false;
     }
-    Faults faults(document);
+    return true;
+}
 
-    // Components open at this point, outermost first; each one is built in place.
-    std::vector<Component*> open;
-    for (size_t i = 0; i < document.lines.size(); ++i) {
-        const ContentLine& line = document.lines[i];
-        Component* current = open.empty() ? nullptr : open.back();
-        if (!lineProblems[i].empty()) {
-            document.lines[i].unreadable = true;
-            if (current) current->unreadableLines.push_back({line.line, lineProblems[i]});
-            else faults.In(nullptr, line.line, lineProblems[i]);
-            continue;
+// Builds the document's components from its lines, one line at a time, each component in
+// place; a fault of the structure is noted where it lies and the reading goes on.
+class ComponentBuilder {
+public:
+    explicit ComponentBuilder(Document& document) : m_document(document), m_faults(document) {}
+
+    void Take(size_t i, const std::string& lineProblem) {
+        const ContentLine& line = m_document.lines[i];
+        Component* current = m_open.empty() ? nullptr : m_open.back();
+        if (!lineProblem.empty()) {
+            m_document.lines[i].unreadable = true;
+            if (current) current->unreadableLines.push_back({line.line, lineProblem});
+            else m_faults.In(nullptr, line.line, lineProblem);
+            return;
         }
         const bool begins = line.Is("BEGIN");
-        const bool ends = line.Is("END");
-        if (open.empty() && begins && !ComponentName(line).empty() && !EqualsNoCase(line.value, "VCALENDAR")) {
-            // Components without their calendar, as some programs write a single event:
-            // read as one calendar around them, until the next calendar begins.
-            Component implicit;
-            implicit.name = "VCALENDAR";
-            implicit.begin = i;
-            implicit.implicit = true;
-            document.calendars.push_back(implicit);
-            open.push_back(&document.calendars.back());
-            current = open.back();
-        } else if (open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
-            faults.In(nullptr, line.line, "line after the end of the calendar: " + line.name);
-            continue;
+        if (m_open.empty() && begins && !ComponentName(line).empty() && !EqualsNoCase(line.value, "VCALENDAR")) {
+            BeginImplicitCalendar(i);
+        } else if (m_open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
+            m_faults.In(nullptr, line.line, "line after the end of the calendar: " + line.name);
+            return;
         }
-        if (begins) {
-            const std::string name = ComponentName(line);
-            if (name.empty()) {
-                faults.In(current, line.line, "BEGIN without a component name");
-                continue;
-            }
-            if (name == "VCALENDAR" && open.size() == 1 && open.front()->implicit) {
-                open.front()->end = i - 1;
-                open.clear();
-            }
-            if (name == "VCALENDAR" && !open.empty()) {
-                // A calendar that never ended: what is open ends here, and a new one begins.
-                for (Component* unended : open) {
-                    unended->end = i - 1;
-                    if (unended->implicit) continue;
-                    faults.In(unended, line.line,
-                              "BEGIN:VCALENDAR inside another component (BEGIN:" + unended->name + " of line " +
-                                  std::to_string(document.lines[unended->begin].line) + " is never ended)");
-                }
-                open.clear();
-            }
-            if (open.size() >= kMaxNesting) {
-                faults.In(open.front(), line.line, "components nested too deeply");
-                continue;
-            }
-            std::vector<Component>& siblings = open.empty() ? document.calendars : open.back()->children;
-            Component component;
-            component.name = name;
-            component.begin = i;
-            siblings.push_back(component);
-            open.push_back(&siblings.back());
-        } else if (ends) {
-            const std::string name = ComponentName(line);
-            size_t match = open.size();
-            while (match > 0 && open[match - 1]->name != name) --match;
-            if (match == 0) {
-                faults.In(current, line.line, "END:" + line.value + " does not match BEGIN:" + current->name +
-                                                  " of line " + std::to_string(document.lines[current->begin].line));
-                continue;
-            }
-            // Components inside the one that ends here were never ended.
-            for (size_t k = match; k < open.size(); ++k) {
-                faults.In(open[k], document.lines[open[k]->begin].line,
-                          "BEGIN:" + open[k]->name + " is never ended (END:" + line.value + " on line " +
-                              std::to_string(line.line) + " comes first)");
-                open[k]->end = i;
-            }
-            open.resize(match);
-            open.back()->end = i;
-            open.pop_back();
-        } else {
-            current->properties.push_back(i);
+        if (begins) Begin(i);
+        else if (line.Is("END")) End(i);
+        else m_open.back()->properties.push_back(i);
+    }
+
+    // What is still m_open at the end of the file ends there.
+    void Finish() {
+        for (Component* unended : m_open) {
+            unended->end = m_document.lines.size() - 1;
+            if (unended->implicit) continue;  // it has no END of its own to miss
+            m_faults.In(unended, m_document.lines[unended->begin].line,
+                        "BEGIN:" + unended->name + " is never ended (no END:" + unended->name +
+                            " before the end of the file)");
         }
+        m_open.clear();
     }
-    for (Component* unended : open) {
-        unended->end = document.lines.size() - 1;
-        if (unended->implicit) continue;  // it has no END of its own to miss
-        faults.In(unended, document.lines[unended->begin].line,
-                  "BEGIN:" + unended->name + " is never ended (no END:" + unended->name +
-                      " before the end of the file)");
+
+private:
+    // Components without their calendar, as some programs write a single event: read as
+    // one calendar around them, until the next calendar begins.
+    void BeginImplicitCalendar(size_t i) {
+        Component implicit;
+        implicit.name = "VCALENDAR";
+        implicit.begin = i;
+        implicit.implicit = true;
+        m_document.calendars.push_back(implicit);
+        m_open.push_back(&m_document.calendars.back());
     }
+
+    void Begin(size_t i) {
+        const ContentLine& line = m_document.lines[i];
+        const std::string name = ComponentName(line);
+        if (name.empty()) {
+            m_faults.In(m_open.back(), line.line, "BEGIN without a component name");
+            return;
+        }
+        if (name == "VCALENDAR" && m_open.size() == 1 && m_open.front()->implicit) {
+            m_open.front()->end = i - 1;
+            m_open.clear();
+        }
+        if (name == "VCALENDAR" && !m_open.empty()) {
+            // A calendar that never ended: what is m_open ends here, and a new one begins.
+            for (Component* unended : m_open) {
+                unended->end = i - 1;
+                if (unended->implicit) continue;
+                m_faults.In(unended, line.line,
+                            "BEGIN:VCALENDAR inside another component (BEGIN:" + unended->name + " of line " +
+                                std::to_string(m_document.lines[unended->begin].line) + " is never ended)");
+            }
+            m_open.clear();
+        }
+        if (m_open.size() >= kMaxNesting) {
+            m_faults.In(m_open.front(), line.line, "components nested too deeply");
+            return;
+        }
+        // Only the innermost m_open component gets children: the pointers to those around
+        // it stay valid.
+        std::vector<Component>& siblings = m_open.empty() ? m_document.calendars : m_open.back()->children;
+        Component component;
+        component.name = name;
+        component.begin = i;
+        siblings.push_back(component);
+        m_open.push_back(&siblings.back());
+    }
+
+    void End(size_t i) {
+        const ContentLine& line = m_document.lines[i];
+        const std::string name = ComponentName(line);
+        Component* current = m_open.back();
+        size_t match = m_open.size();
+        while (match > 0 && m_open[match - 1]->name != name) --match;
+        if (match == 0) {
+            m_faults.In(current, line.line, "END:" + line.value + " does not match BEGIN:" + current->name +
+                                                " of line " + std::to_string(m_document.lines[current->begin].line));
+            return;
+        }
+        // Components inside the one that ends here were never ended.
+        for (size_t k = match; k < m_open.size(); ++k) {
+            m_faults.In(m_open[k], m_document.lines[m_open[k]->begin].line,
+                        "BEGIN:" + m_open[k]->name + " is never ended (END:" + line.value + " on line " +
+                            std::to_string(line.line) + " comes first)");
+            m_open[k]->end = i;
+        }
+        m_open.resize(match);
+        m_open.back()->end = i;
+        m_open.pop_back();
+    }
+
+    Document& m_document;
+    Faults m_faults;
+    std::vector<Component*> m_open;  // components m_open at this point, outermost first
+};
+
+}  // namespace
+
+bool ReadDocument(const std::string& text, Document& document, Error& error) {
+    document = Document();
+    std::vector<std::string> lineProblems;
+    if (!ReadLines(text, document, lineProblems, error)) return false;
+    ComponentBuilder builder(document);
+    for (size_t i = 0; i < document.lines.size(); ++i) builder.Take(i, lineProblems[i]);
+    builder.Finish();
     return true;
 }
 
