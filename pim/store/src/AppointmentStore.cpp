@@ -257,7 +257,8 @@ private:
         }
         auto revision = item.find("revision");
         if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
-            return Fail(pointer + "/revision", "\"revision\" of " + named.Text() + " must be a whole number from 0 to " +
+            return Fail(pointer + "/revision", "\"revision\" of " + named.Text() +
+                                                   " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
         if (item.contains("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
 
