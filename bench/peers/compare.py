@@ -199,8 +199,10 @@ def store(args):
                 json.dump(data, f, indent=2)
 
         python_ms = median_of(load_dump, repeats)
+        python_load_ms = median_of(load, repeats)
         os.remove(copy)
         size = f"{thousands(count)} appointments ({os.path.getsize(path) / 1e6:.1f} MB)"
+        row("store load", size, load_ms, "Python json.load", python_load_ms, 1.5 if count >= 100000 else 0.0)
         row("store load + save", size, load_ms + save_ms, "Python json.load + json.dump", python_ms, 2.0)
         row("store update (lock, load, change one, save)", size, update_ms, "Python json.load + json.dump",
             python_ms)
