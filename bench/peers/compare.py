@@ -358,10 +358,10 @@ def observances_ics(count):
     its zone, one in each observance's year."""
     parts = ["BEGIN:VCALENDAR\r\nPRODID:-//Tarvix//Benchmark//EN\r\nVERSION:2.0\r\n"
              "BEGIN:VTIMEZONE\r\nTZID:Many/Observances\r\n"
-             "BEGIN:STANDARD\r\nDTSTART:16000101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+             "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
              "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:STANDARD\r\n"]
     for i in range(count):
-        year = 1600 + i
+        year = 1601 + i
         kind, offset_from, offset_to = ("DAYLIGHT", "+0100", "+0200") if i % 2 == 0 else ("STANDARD", "+0200", "+0100")
         parts.append(f"BEGIN:{kind}\r\nDTSTART:{year}0329T020000\r\nTZOFFSETFROM:{offset_from}\r\n"
                      f"TZOFFSETTO:{offset_to}\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL={year}1231T000000Z\r\n"
@@ -369,7 +369,7 @@ def observances_ics(count):
     parts.append("END:VTIMEZONE\r\n")
     for i in range(count):
         parts.append(f"BEGIN:VEVENT\r\nUID:zoned-{i}@bench.tarvix\r\nDTSTAMP:20240101T120000Z\r\n"
-                     f"DTSTART;TZID=Many/Observances:{1600 + i}0615T090000\r\nDURATION:PT1H\r\n"
+                     f"DTSTART;TZID=Many/Observances:{1601 + i}0615T090000\r\nDURATION:PT1H\r\n"
                      f"SUMMARY:Event {i}\r\nEND:VEVENT\r\n")
     parts.append("END:VCALENDAR\r\n")
     return "".join(parts)
