@@ -204,6 +204,81 @@ TEST_F(CentralEurope, AFreshInstallHasAutoDstOn) {
     }
 }
 
+// What AutoDST did, as the transcript's state and the before/after line tell it; a box the
+// user changed, or a run with AutoDST off, has no reason.
+struct ToldCase {
+    const char* city;
+    const char* typed;
+    const char* script;  // after the select, before OK
+    const char* target;  // the state's dstTargetReason, null for none
+    const char* source;  // its dstSourceReason
+    const char* rule;    // what the before/after line adds, null for nothing
+};
+
+class AutoDstTold : public CentralEurope, public ::testing::WithParamInterface<ToldCase> {};
+
+TEST_P(AutoDstTold, StateAndChangeLineSayWhy) {
+    const ToldCase& c = GetParam();
+    PutAutoDst(1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = c.typed;
+    LONG oid = calendar.Add(added);
+    RunResult run = calendar.Run("select " + std::string(c.city) + "\n" + c.script + "press OK\n", {oid});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<json> states = run.Of("state");
+    ASSERT_GE(states.size(), 1u);
+    const json& last = states.back();  // the boxes as OK reads them
+    // A box without a reason has no member for it.
+    auto reason = [&](const char* member) { return last.contains(member) ? last[member] : json(); };
+    auto expected = [](const char* text) { return text == nullptr ? json() : json(text); };
+    EXPECT_EQ(reason("dstTargetReason"), expected(c.target));
+    EXPECT_EQ(reason("dstSourceReason"), expected(c.source));
+    ASSERT_EQ(run.changes.size(), 1u);
+    if (c.rule != nullptr) {
+        EXPECT_NE(run.err.find(std::string(" (") + c.rule + ")\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.changes.front()["autoDst"], c.rule);
+    } else {
+        EXPECT_EQ(run.err.find("(AutoDST"), std::string::npos) << run.err;
+        EXPECT_FALSE(run.changes.front().contains("autoDst"));
+    }
+}
+
+// zoneinfo: New York keeps summer time on 14 July (15:05 in Berlin, summer time too) and
+// none on 13 January; 9:05 in Sydney on 13 January (summer time, +11) is 23:05 in Berlin
+// on the 12th, in winter.
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoDstTold,
+    ::testing::Values(
+        ToldCase{"New York", "2027-07-14 09:05", "", "New York, summer time on 2027-07-14",
+                 "device, summer time on 2027-07-14", "AutoDST: New York summer time, device summer time on 2027-07-14"},
+        ToldCase{"New York", "2027-01-13 09:05", "", "New York, standard time on 2027-01-13",
+                 "device, standard time on 2027-01-13",
+                 "AutoDST: New York standard time, device standard time on 2027-01-13"},
+        ToldCase{"Sydney", "2027-01-13 09:05", "", "Sydney, summer time on 2027-01-13",
+                 "device, standard time on 2027-01-12",
+                 "AutoDST: Sydney summer time on 2027-01-13, device standard time on 2027-01-12"},
+        ToldCase{"Tokyo", "2027-07-14 09:05", "", "Tokyo, standard time on 2027-07-14",
+                 "device, summer time on 2027-07-14", "AutoDST: Tokyo standard time, device summer time on 2027-07-14"},
+        // The user turned the target's box off: that box is the user's, the source's still AutoDST's.
+        ToldCase{"New York", "2027-07-14 09:05", "check \"DST Target\" off\n", nullptr,
+                 "device, summer time on 2027-07-14", nullptr}),
+    [](const ::testing::TestParamInfo<ToldCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(AutoDstBerlin, OffTellsNoReason) {
+    PutAutoDst(0);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = "2027-07-14 09:05";
+    LONG oid = calendar.Add(added);
+    RunResult run = calendar.Run("select New York\npress OK\n", {oid});
+    std::vector<json> states = run.Of("state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(states.front().contains("dstTargetReason"));
+    EXPECT_FALSE(states.front().contains("dstSourceReason"));
+    EXPECT_EQ(run.err.find("(AutoDST"), std::string::npos) << run.err;
+}
+
 TEST_F(AutoDstBerlin, OffLeavesTheRememberedBoxes) {
     // The same July call to New York with the switch at 0 keeps the boxes as remembered.
     PutAutoDst(0);

@@ -2,6 +2,7 @@
 // by a script, a person at the console or a person at the display.
 #include "AddinInstall.h"
 #include "AppointmentText.h"
+#include "AutoDstReasons.h"
 #include "Commands.h"
 #include "PimStandin.h"
 
@@ -339,8 +340,13 @@ void ReportChanges(HostContext& context, const RunPlan& plan, UiDriver& driver, 
     for (const pim::Appointment& a : plan.before) {
         const pim::Appointment* now = after.Find(a.oid);
         outcome.changed = outcome.changed || Changed(a, now);
-        plan.people->Write(ChangeLine(a, now));
-        driver.WriteEvent(ChangeEvent(a, now));
+        // The boxes that moved the start, when AutoDST set them both.
+        const std::string& rule = driver.ClosedDstRule();
+        const bool moved = now != nullptr && now->start != a.start && !rule.empty();
+        plan.people->Write(ChangeLine(a, now) + (moved ? " (" + rule + ")" : std::string()));
+        nlohmann::ordered_json event = ChangeEvent(a, now);
+        if (moved) event["autoDst"] = rule;
+        driver.WriteEvent(event);
     }
 }
 
@@ -369,6 +375,11 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
 
     win32::TakeEscaped();  // an earlier run's is no failure of this one
     UiDriver driver(calendarWindow.Handle(), *responders.responder, plan.transcript);
+    // The add-in acts on the first item it is handed.
+    AutoDstReasons reasons(plan.request.addinPath,
+                           plan.request.oids.empty() ? nullptr : plan.store->Find(static_cast<LONG>(plan.request.oids.front())));
+    driver.SetDstExplainer(&reasons);
+    if (responders.console != nullptr) responders.console->SetDstExplainer(&reasons);
     outcome.addinUnusable = !CallAddin(context, plan, calendarWindow.Handle());
     if (responders.console != nullptr) responders.console->Finish();
     outcome.errorShown = driver.ErrorShown();

@@ -1,5 +1,6 @@
 // settings: the add-in's remembered choices in the prefix's registry, told in words and
 // changed from the command line. They are read by the add-in's own rules.
+#include "AddinData.h"
 #include "AddinInstall.h"
 #include "Commands.h"
 
@@ -19,9 +20,6 @@
 
 namespace {
 
-// Far above any city list; keeps a wrong file from filling memory.
-const ULONGLONG kLargestCityList = 16ULL * 1024 * 1024;
-
 const char kArrow[] = " \xE2\x86\x92 ";  // →
 
 std::string OnOff(BOOL on) { return on ? "on" : "off"; }
@@ -29,25 +27,13 @@ std::string OnOff(BOOL on) { return on ? "on" : "off"; }
 // The name and country of the city with this key in the add-in's citylist.txt, as the
 // add-in reads it (a later line with the key wins); empty when there is none.
 std::string CityOfKey(const std::wstring& cityList, int key) {
-    std::string bytes;
-    DWORD error = ERROR_SUCCESS;
-    if (win32::ReadWholeFile(cityList, bytes, error, kLargestCityList) != win32::ReadResult::read) return std::string();
     std::string found;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        std::string raw = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? bytes.size() : end + 1;
-        while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
-        if (raw.empty()) continue;
-        int length = ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), NULL, 0);
-        std::wstring wide(length > 0 ? length : 0, L'\0');
-        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), &wide[0], length);
+    ForEachAddinDataLine(cityList, [&](const CString& line) {
         CCity city;
-        ParseCityLine(CString(wide.c_str()), city);
+        ParseCityLine(line, city);
         if (city.m_nKey == key)
             found = win32::ToUtf8(city.m_strName.GetString()) + ", " + win32::ToUtf8(city.m_strCountry.GetString());
-    }
+    });
     return found;
 }
 
@@ -128,7 +114,7 @@ int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
     if (autoDst && !OnOffOption(args, L"--auto-dst", autoValue, error)) return Usage(context, error);
     if (homeDst && !OnOffOption(args, L"--home-dst", homeValue, error)) return Usage(context, error);
     std::wstring addin = AddinOption(args);
-    std::wstring cityList = addin.substr(0, addin.find_last_of(L"\\/") + 1) + L"citylist.txt";
+    std::wstring cityList = AddinDataFile(addin, L"citylist.txt");
 
     // The settings are told as the add-in in this prefix will find them: installed.
     std::string notInstalled;

@@ -89,7 +89,7 @@ std::vector<std::string> ConsoleResponder::BoxLines(const win32::MessageBoxInfo&
 }
 
 std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spareRows) {
-    DialogState state = ReadDialogState(dialog);
+    DialogState state = ReadDialogState(dialog, m_explainer);
     HWND list = ::GetDlgItem(dialog, IDC_CITY_LIST);
     HWND focus = ::GetFocus();
     bool listFocused = focus != NULL && focus == list;
@@ -130,6 +130,9 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
         controls += (controls.empty() ? "" : "  ") + label;
     }
     below.push_back(controls);
+    for (const std::string& line : {DstBoxLine("DST Target", state.dstTarget, state.dstReasons.target),
+                                    DstBoxLine("DST Source", state.dstSource, state.dstReasons.source)})
+        if (!line.empty()) Append(below, WrapToWidth(line, width));
     if (!m_typed.text.empty())
         below.push_back("Find: " + win32::ToUtf8(m_typed.text) + (m_typed.found ? "" : "   (no city has it)"));
 

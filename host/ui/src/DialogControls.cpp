@@ -53,7 +53,7 @@ const DialogRow* DialogState::SelectedRow() const {
     return &rows[selected.front()];
 }
 
-DialogState ReadDialogState(HWND dialog) {
+DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer) {
     DialogState state;
     HWND list = CityList(dialog);
     int count = RowCount(list);
@@ -71,6 +71,7 @@ DialogState ReadDialogState(HWND dialog) {
     state.zone = win32::WindowText(::GetDlgItem(dialog, IDC_ZONE_TEXT));
     state.dstSource = IsChecked(dialog, IDC_DST_SOURCE);
     state.dstTarget = IsChecked(dialog, IDC_DST_TARGET);
+    if (explainer != nullptr) state.dstReasons = explainer->Explain(state);
     return state;
 }
 
@@ -94,6 +95,14 @@ void AddDialogState(nlohmann::ordered_json& event, const DialogState& state, boo
     event["zone"] = win32::ToUtf8(state.zone);
     event["dstSource"] = state.dstSource;
     event["dstTarget"] = state.dstTarget;
+    // Only where AutoDST set the box, so that a run without AutoDST reads as it always has.
+    if (!state.dstReasons.source.empty()) event["dstSourceReason"] = state.dstReasons.source;
+    if (!state.dstReasons.target.empty()) event["dstTargetReason"] = state.dstReasons.target;
+}
+
+std::string DstBoxLine(const char* box, bool on, const std::string& reason) {
+    if (reason.empty()) return std::string();
+    return std::string(box) + ": " + (on ? "on" : "off") + " (" + reason + ")";
 }
 
 int FindRow(HWND dialog, const std::wstring& city) {

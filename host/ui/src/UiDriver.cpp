@@ -149,7 +149,7 @@ void UiDriver::DialogShown(HWND hwnd) {
     bool written = win32::Guarded("the dialog's transcript", [&] {
         nlohmann::ordered_json event;
         event["event"] = "dialog-shown";
-        AddDialogState(event, ReadDialogState(hwnd), true);
+        AddDialogState(event, ReadDialogState(hwnd, m_explainer), true);
         WriteEvent(event);
     });
     if (!written) CancelUnscripted(hwnd);
@@ -202,6 +202,10 @@ void UiDriver::Destroying(HWND hwnd) {
     }
     m_seenDialogs.erase(hwnd);
     if (m_shownDialogs.erase(hwnd)) {
+        // The boxes as OK read them: the controls are still there while the dialog goes.
+        win32::Guarded("the dialog's boxes", [&] {
+            m_closedDstRule = m_explainer != nullptr ? ReadDialogState(hwnd, m_explainer).dstReasons.rule : std::string();
+        });
         nlohmann::ordered_json event;
         event["event"] = "dialog-closed";
         if (m_unscriptedDialogs.erase(hwnd)) event["unscripted"] = true;
@@ -213,7 +217,7 @@ void UiDriver::WriteState(HWND dialog, const std::string& action) {
     nlohmann::ordered_json event;
     event["event"] = "state";
     event["action"] = action;
-    AddDialogState(event, ReadDialogState(dialog), false);
+    AddDialogState(event, ReadDialogState(dialog, m_explainer), false);
     event["sip"] = SipStateName();
     event["focus"] = ::GetDlgCtrlID(::GetFocus());
     WriteEvent(event);

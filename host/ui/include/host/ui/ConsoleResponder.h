@@ -28,6 +28,8 @@ public:
     int AnswerMessage(const win32::MessageBoxInfo& box, bool& unscripted) override;
     bool DriveDialog(HWND dialog, UiDriver& driver) override;
 
+    // Shows why AutoDST set the boxes; null (the default) shows nothing.
+    void SetDstExplainer(const DstExplainer* explainer) { m_explainer = explainer; }
     // Back on the normal screen, where each message box shown is then told with its answer.
     void Finish();
     // Ctrl+C was pressed: whatever showed was answered so that nothing changes.
@@ -54,6 +56,7 @@ private:
     std::vector<std::string> m_heading;
     std::vector<std::string> m_told;  // each box and its answer, for the normal screen
     Typed m_typed;
+    const DstExplainer* m_explainer = nullptr;
     HWND m_dialog = NULL;   // the dialog being driven
     HWND m_laidOut = NULL;  // the dialog whose column widths are fixed
     size_t m_cityWidth = 0;

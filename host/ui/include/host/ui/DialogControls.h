@@ -17,12 +17,21 @@ struct DialogRow {
     LPARAM key = 0;
 };
 
+// Why the boxes stand as they do where AutoDST set them: each text is empty when the box
+// is not as AutoDST would set it (or AutoDST is off).
+struct DstReasons {
+    std::string target;  // "New York, summer time on 2027-07-14"
+    std::string source;  // "device, standard time on 2027-07-14"
+    std::string rule;    // both boxes: "AutoDST: New York summer time, device standard time on 2027-07-14"
+};
+
 struct DialogState {
     std::vector<DialogRow> rows;  // in display order
     std::vector<int> selected;    // row indexes
     std::wstring zone;
     bool dstSource = false;
     bool dstTarget = false;
+    DstReasons dstReasons;
 
     // The first selected row, or null.
     const DialogRow* SelectedRow() const;
@@ -32,10 +41,21 @@ struct DialogState {
 // else OK (or its only button).
 int SafeAnswer(const win32::MessageBoxInfo& box);
 
-DialogState ReadDialogState(HWND dialog);
+// Works out, for the dialog's state as read, why AutoDST set each box.
+class DstExplainer {
+public:
+    virtual ~DstExplainer() = default;
+    virtual DstReasons Explain(const DialogState& state) const = 0;
+};
+
+// The dialog's controls; with an explainer, the boxes' reasons too.
+DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer = nullptr);
+// A box and its reason, for a person: "DST Target: on (New York, summer time on 2027-07-14)";
+// empty when the box has no reason.
+std::string DstBoxLine(const char* box, bool on, const std::string& reason);
 // The fields of dialog-shown (with the rows) and state events (without), after "event":
 // rows, selected, selectedCity ({"city","country"} of the first selected row, or null),
-// zone, dstSource, dstTarget.
+// zone, dstSource, dstTarget, and dstSourceReason and dstTargetReason where AutoDST set the box.
 void AddDialogState(nlohmann::ordered_json& event, const DialogState& state, bool withRows);
 
 // The row whose City text is exactly this, or -1.

@@ -39,6 +39,10 @@ public:
     UiDriver(HWND calendar, UiResponder& responder, std::ostream* transcript);
     ~UiDriver() override;
 
+    // Tells the transcript why AutoDST set the boxes; null (the default) tells nothing.
+    void SetDstExplainer(const DstExplainer* explainer) { m_explainer = explainer; }
+    // The boxes' rule as the last dialog closed with them, or empty.
+    const std::string& ClosedDstRule() const { return m_closedDstRule; }
     // A dialog event with its state, written to the transcript: "state" after an action.
     void WriteState(HWND dialog, const std::string& action);
     // Closes a dialog that the responder cannot go on with; recorded as unscripted.
@@ -83,6 +87,8 @@ private:
     std::set<HWND> m_unscriptedDialogs;
     bool m_unscripted = false;
     bool m_errorShown = false;
+    const DstExplainer* m_explainer = nullptr;
+    std::string m_closedDstRule;
     HWND m_messages = NULL;  // the driver's own message-only window: its turns come there
     UiDriver* m_previous;
     win32::WindowWatch m_watch;  // last: it calls back into all of the above
