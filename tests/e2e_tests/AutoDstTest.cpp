@@ -265,6 +265,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "device, summer time on 2027-07-14", nullptr}),
     [](const ::testing::TestParamInfo<ToldCase>& info) { return "Case" + std::to_string(info.index); });
 
+TEST_F(AutoDstBerlin, TheConsoleViewSaysWhy) {
+    // Typing "new" finds New York, Enter taps it, Tab and Enter press OK.
+    PutAutoDst(1);
+    Calendar calendar(kAutoDstCities, kAutoDstZones);
+    NewAppointment added;
+    added.start = "2027-07-14 09:05";
+    std::string out = calendar.RunConsole("new\r\t\r", calendar.Add(added));
+    EXPECT_NE(out.find("[x] DST Target    [x] DST Source \nDST Target: on (New York, summer time on 2027-07-14)\n"
+                       "DST Source: on (device, summer time on 2027-07-14)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(u8"start 09:05 → 15:05, Location \"Office\" → \"Office-->New York - 9:05 (35)\" "
+                       "(AutoDST: New York summer time, device summer time on 2027-07-14)\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(AutoDstBerlin, OffTellsNoReason) {
     PutAutoDst(0);
     Calendar calendar(kAutoDstCities, kAutoDstZones);

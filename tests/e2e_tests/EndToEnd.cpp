@@ -289,6 +289,14 @@ json Calendar::Show(LONG oid) {
     return shown.status == 0 ? json::parse(shown.out) : json();
 }
 
+std::string Calendar::RunConsole(const std::string& keys, LONG oid) {
+    std::wstring dll = m_addin.Folder() + L"\\Tarvix.dll";
+    HostResult run = RunHost(
+        {L"--store", m_store, L"run", L"--ui", L"console", L"--addin", dll, std::to_wstring(oid)}, keys);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
 RunResult Calendar::Run(const std::string& script, const std::vector<LONG>& oids,
                         const std::vector<std::wstring>& options) {
     std::wstring scriptName = L"script" + std::to_wstring(++m_runs) + L".txt";

@@ -103,6 +103,9 @@ public:
     // deleted. Each run meets a freshly loaded object model, as on a device.
     RunResult Run(const std::string& script, const std::vector<LONG>& oids,
                   const std::vector<std::wstring>& options = {});
+    // Runs the add-in in the console view on the appointment, the keys typed in; what the
+    // console showed, with the lines for people.
+    std::string RunConsole(const std::string& keys, LONG oid);
     // The bytes each run must write to the add-in's log (none unless a test says so); the
     // log is removed after each run.
     void ExpectLog(const std::string& bytes) { m_expectedLog = bytes; }
