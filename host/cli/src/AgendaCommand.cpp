@@ -2,6 +2,7 @@
 // a window or on the console, with the add-in run on the ones picked.
 #include "AddinSession.h"
 #include "AppointmentText.h"
+#include "AutoDstReasons.h"
 #include "CommandTable.h"
 #include "Commands.h"
 #include "Version.h"
@@ -177,9 +178,15 @@ public:
         }
         std::vector<std::string> lines;
         win32::TakeEscaped();
+        // The add-in acts on the first item it is handed.
+        AutoDstReasons reasons(m_addinPath, oids.empty() ? nullptr : before.Find(static_cast<LONG>(oids.front())));
+        if (console) console->SetDstExplainer(&reasons);
+        std::string rule;
         {
             UiDriver driver(owner, *responder, nullptr);
+            driver.SetDstExplainer(&reasons);
             if (!m_session.Call(m_addinPath, owner, oids, why)) lines.push_back(why);
+            rule = driver.ClosedDstRule();
         }
         if (console) console->Finish();
         std::wstring failed = m_session.Standin().LastErrorText();
@@ -191,7 +198,10 @@ public:
             lines.push_back(win32::ToUtf8(error.message));
             return lines;
         }
-        for (const pim::Appointment& a : picked) lines.push_back(ChangeLine(a, after.Find(a.oid)));
+        for (const pim::Appointment& a : picked) {
+            const pim::Appointment* now = after.Find(a.oid);
+            lines.push_back(ChangeLine(a, now) + DstRuleSuffix(a, now, rule));
+        }
         if (picked.empty() && lines.empty())
             lines.push_back(oids.empty() ? "No appointment selected" : "The appointment is no longer in the store");
         return lines;

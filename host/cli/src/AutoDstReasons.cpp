@@ -74,3 +74,8 @@ DstReasons AutoDstReasons::Explain(const DialogState& state) const {
                        TimeKind(deviceDaylight) + " on " + deviceDay;
     return reasons;
 }
+
+std::string DstRuleSuffix(const pim::Appointment& before, const pim::Appointment* after, const std::string& rule) {
+    if (after == nullptr || after->start == before.start || rule.empty()) return std::string();
+    return " (" + rule + ")";
+}

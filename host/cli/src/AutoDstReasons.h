@@ -24,3 +24,7 @@ private:
     std::map<LPARAM, int> m_zoneOfCity;     // city key to zone key
     std::map<int, int> m_standardMinutes;   // zone key to its standard offset east of UTC
 };
+
+// The rule that moved the start, as the before/after line adds it: " (AutoDST: …)"; empty
+// when the start did not move or AutoDST did not set both boxes.
+std::string DstRuleSuffix(const pim::Appointment& before, const pim::Appointment* after, const std::string& rule);

@@ -340,12 +340,10 @@ void ReportChanges(HostContext& context, const RunPlan& plan, UiDriver& driver, 
     for (const pim::Appointment& a : plan.before) {
         const pim::Appointment* now = after.Find(a.oid);
         outcome.changed = outcome.changed || Changed(a, now);
-        // The boxes that moved the start, when AutoDST set them both.
-        const std::string& rule = driver.ClosedDstRule();
-        const bool moved = now != nullptr && now->start != a.start && !rule.empty();
-        plan.people->Write(ChangeLine(a, now) + (moved ? " (" + rule + ")" : std::string()));
+        const std::string rule = DstRuleSuffix(a, now, driver.ClosedDstRule());
+        plan.people->Write(ChangeLine(a, now) + rule);
         nlohmann::ordered_json event = ChangeEvent(a, now);
-        if (moved) event["autoDst"] = rule;
+        if (!rule.empty()) event["autoDst"] = driver.ClosedDstRule();
         driver.WriteEvent(event);
     }
 }
@@ -376,8 +374,9 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
     win32::TakeEscaped();  // an earlier run's is no failure of this one
     UiDriver driver(calendarWindow.Handle(), *responders.responder, plan.transcript);
     // The add-in acts on the first item it is handed.
-    AutoDstReasons reasons(plan.request.addinPath,
-                           plan.request.oids.empty() ? nullptr : plan.store->Find(static_cast<LONG>(plan.request.oids.front())));
+    AutoDstReasons reasons(plan.request.addinPath, plan.request.oids.empty()
+                                                       ? nullptr
+                                                       : plan.store->Find(static_cast<LONG>(plan.request.oids.front())));
     driver.SetDstExplainer(&reasons);
     if (responders.console != nullptr) responders.console->SetDstExplainer(&reasons);
     outcome.addinUnusable = !CallAddin(context, plan, calendarWindow.Handle());
