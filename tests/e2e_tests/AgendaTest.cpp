@@ -48,5 +48,23 @@ TEST_F(AgendaWindowRun, ToolsTarvixMovesTheSelectedAppointmentAndTheListShowsIts
     EXPECT_EQ(refused, "Call: nothing changed; Lunch: nothing changed");
 }
 
+TEST_F(AgendaWindowRun, TheStatusBarNamesTheRuleAutoDstUsed) {
+    PutAutoDst(1);
+    Calendar calendar;
+    calendar.Add(NewAppointment());
+    std::wstring script = calendar.Write(L"agenda.txt", "select Tokyo\npress OK\n");
+    std::string status;
+    HostResult run = RunAgenda(
+        {L"--store", calendar.Store(), L"agenda", L"--addin", calendar.AddinPath(), L"--script", script},
+        [&](AgendaView& view) {
+            view.Select({"Call"});
+            view.RunAddin();
+            status = view.Status();
+        });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(status, u8"Call: start 09:05 → 01:05, Location \"Office\" → \"Office-->Tokyo - 9:05 (235)\" "
+                      "(AutoDST: Tokyo standard time, device standard time on 2027-01-05)");
+}
+
 }  // namespace
 }  // namespace e2e
