@@ -137,6 +137,8 @@ HostTerminal DetectTerminal(const OutputModeScope& output) {
         terminal.stdinIsTerminal = true;
         terminal.consoleKeys = false;
     }
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    terminal.stderrIsTerminal = ::GetFileType(error) == FILE_TYPE_CHAR && ::GetConsoleMode(error, &mode);
     CONSOLE_SCREEN_BUFFER_INFO screen;
     if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &screen)) {
         terminal.columns = screen.srWindow.Right - screen.srWindow.Left + 1;

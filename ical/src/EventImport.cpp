@@ -426,6 +426,11 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
         result.notes.push_back("line " + std::to_string(problem.line) + ": " + problem.message);
     }
     std::vector<Event> events;
+    size_t components = 0, read = 0;
+    if (options.progress) {
+        for (const Component& calendar : document.calendars)
+            for (const Component& child : calendar.children) components += child.name != "VTIMEZONE";
+    }
     for (const Component& calendar : document.calendars) {
         const std::string key = std::to_string(result.calendars.size() + 1);
         if (calendar.implicit) {
@@ -459,6 +464,8 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
         EventContext context{document, zones, block.Property("METHOD"), key, options.strict, repairs};
         for (const Component& child : calendar.children) {
             if (child.name == "VTIMEZONE") continue;
+            if (options.progress && read > 0) options.progress(read, components);
+            ++read;
             const int beginLine = document.lines[child.begin].line;
             if (child.name != "VEVENT") {
                 result.skipped.push_back({beginLine, child.name, "only events are imported", false});
@@ -485,6 +492,7 @@ bool ImportCalendar(const std::string& text, const ImportOptions& options, Impor
         }
         result.calendars.emplace_back(key, std::move(block));
     }
+    if (options.progress) options.progress(components, components);
     AttachOccurrences(events);
     result.events = std::move(events);
     return true;

@@ -677,10 +677,17 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
 
 bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& store,
                        const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
-                       std::wstring& why) {
+                       std::wstring& why, const ProgressCallback& progress) {
+    const size_t total = appointments.size();
+    size_t told = 0;  // an event may be asked for twice: the count only rises
     const std::string text = ExportCalendar(
-        appointments.size(), [&appointments](size_t index) { return ToEvent(*appointments[index]); },
+        total,
+        [&](size_t index) {
+            if (progress && index > told) progress(told = index, total);
+            return ToEvent(*appointments[index]);
+        },
         ReadCalendars(store.Extra()), notes);
+    if (progress) progress(total, total);
     return win32::WriteFileAtomically(path, text, why);
 }
 

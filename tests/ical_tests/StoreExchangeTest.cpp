@@ -125,6 +125,64 @@ TEST_F(StoreExchange, ExportsWhatWasImportedUnchanged) {
     for (const std::string& name : m_folder.Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
+// What a progress callback was told, and whether it rose to its total, ending there.
+struct ProgressCalls {
+    std::vector<std::pair<size_t, size_t>> calls;
+    ical::ProgressCallback Callback() {
+        return [this](size_t done, size_t total) { calls.emplace_back(done, total); };
+    }
+    void ExpectRisingTo(size_t total) const {
+        ASSERT_FALSE(calls.empty());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(total, calls[i].second) << i;
+            EXPECT_LE(calls[i].first, total) << i;
+            if (i > 0) {
+                EXPECT_GT(calls[i].first, calls[i - 1].first) << i;
+            }
+        }
+        EXPECT_EQ(total, calls.back().first);
+    }
+};
+
+TEST_F(StoreExchange, ImportAndExportTellTheirProgressUpToTheTotal) {
+    // Many events and one component of another kind, under a time zone that is no component to count.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                       "BEGIN:VTIMEZONE\r\nTZID:Fixed\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                       "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                       "BEGIN:VTODO\r\nUID:todo@test\r\nSUMMARY:Not an event\r\nEND:VTODO\r\n";
+    const size_t events = 40;
+    for (size_t i = 0; i < events; ++i) {
+        text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@test\r\nDTSTART;TZID=Fixed:20240610T090000\r\n"
+                "DTEND;TZID=Fixed:20240610T100000\r\nSUMMARY:Event\r\nEND:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    const std::wstring file = m_folder.Write(L"many.ics", text);
+
+    ProgressCalls read;
+    ical::ImportOptions options;
+    options.progress = read.Callback();
+    ical::CalendarFile calendar;
+    ical::FileError error;
+    ASSERT_TRUE(ical::ReadCalendarFile(file, options, calendar, error)) << error.message;
+    read.ExpectRisingTo(events + 1);
+
+    pim::AppointmentStore store(m_store);
+    ical::StoreImport imported;
+    pim::StoreError storeError;
+    ASSERT_TRUE(ical::AddToStore(store, calendar, false, imported, storeError)) << win32::ToUtf8(storeError.message);
+    ASSERT_EQ(events, imported.added.size());
+
+    pim::AppointmentStore saved = LoadStore();
+    std::vector<const pim::Appointment*> chosen;
+    for (const pim::Appointment& appointment : saved.Items()) chosen.push_back(&appointment);
+    ProgressCalls written;
+    std::vector<std::string> notes;
+    std::wstring why;
+    ASSERT_TRUE(ical::WriteCalendarFile(Path(L"out.ics"), saved, chosen, notes, why, written.Callback()))
+        << win32::ToUtf8(why);
+    written.ExpectRisingTo(events);
+}
+
 // The file is replaced through a temporary of a name no file has: a user's own file named
 // as a plain temporary would be is left as it was.
 TEST_F(StoreExchange, ExportKeepsAFileNamedLikeItsTemporary) {

@@ -1,5 +1,6 @@
 // import and export: iCalendar files in and out of the store, from the command line.
 #include "CommandTable.h"
+#include "ProgressLine.h"
 
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
@@ -96,9 +97,14 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         }
         path = input.Path();
     }
+    const bool quiet = parsed.Has(L"--quiet");
+    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "importing", "components");
+    options.progress = [&progress](size_t done, size_t total) { progress.Show(done, total); };
     ical::CalendarFile file;
     ical::FileError fileError;
-    if (!ical::ReadCalendarFile(path, options, file, fileError)) {
+    const bool read = ical::ReadCalendarFile(path, options, file, fileError);
+    progress.Clear();
+    if (!read) {
         err << "pimhost: cannot import " + name + ": " + fileError.message +
                (fileError.malformed ? ". Nothing was imported.\n" : "\n");
         return kExitUsage;
@@ -127,7 +133,7 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
     std::string identifiers;
     for (LONG oid : imported.added) identifiers += std::to_string(oid) + "\n";
     for (LONG oid : imported.updated) identifiers += std::to_string(oid) + "\n";
-    if (!parsed.Has(L"--quiet")) out << identifiers;
+    if (!quiet) out << identifiers;
     std::string summary = "imported " + Plural(events, "event", "events");
     if (!imported.updated.empty() || imported.unchanged > 0) {
         summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +
@@ -191,9 +197,16 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
         if (!repeated) chosen.push_back(appointment);
     }
 
+    const bool quiet = parsed.Has(L"--quiet");
+    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "exporting", "events");
     std::vector<std::string> notes;
     std::wstring why;
-    if (path.empty() || !ical::WriteCalendarFile(path, store, chosen, notes, why)) {
+    const bool written =
+        !path.empty() && ical::WriteCalendarFile(path, store, chosen, notes, why, [&progress](size_t done, size_t total) {
+            progress.Show(done, total);
+        });
+    progress.Clear();
+    if (!written) {
         err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
         return kExitUsage;
     }
@@ -209,8 +222,8 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
             return kExitUsage;
         }
         out << bytes << std::flush;
-        if (!parsed.Has(L"--quiet")) err << "pimhost: " + wrote;
-    } else if (!parsed.Has(L"--quiet")) {
+        if (!quiet) err << "pimhost: " + wrote;
+    } else if (!quiet) {
         out << wrote;
     }
     return kExitOk;

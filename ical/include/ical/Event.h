@@ -102,9 +102,15 @@ struct ImportResult {
     std::vector<std::string> repairs;
 };
 
+// How far a long import or export has come: done of total, rising, the last call with
+// done == total. Given by a caller that shows it; the library itself never prints.
+using ProgressCallback = std::function<void(size_t done, size_t total)>;
+
 struct ImportOptions {
     // All or nothing: the first fault anywhere refuses the whole file.
     bool strict = false;
+    // Told of the components read (events and others, VTIMEZONEs aside) of all there are.
+    ProgressCallback progress;
 };
 
 // The VEVENTs of an iCalendar text (UTF-8). Each component that can be read is taken;

@@ -58,10 +58,10 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
 // Writes the appointments (with their exceptions) as iCalendar, each calendar they came
 // from on its own, replacing the file in one step (through a temporary that no other file
 // is named like). notes tell of what could not be written as it was; why (on failure) is
-// the system's reason.
+// the system's reason. progress (if given) is told of the appointments written.
 bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& store,
                        const std::vector<const pim::Appointment*>& appointments, std::vector<std::string>& notes,
-                       std::wstring& why);
+                       std::wstring& why, const ProgressCallback& progress = ProgressCallback());
 
 // How a recurring appointment made in the host repeats, kept among its unmodelled
 // members ("recurrence"): "daily", "weekly", "monthly" or "yearly"; empty when unknown.

@@ -13,6 +13,8 @@ struct HostTerminal {
     // Standard output is a terminal that understands VT sequences: the console view then
     // redraws in place on the alternate screen.
     bool stdoutIsTerminal = false;
+    // A person sees standard error: long imports and exports show how far they have come.
+    bool stderrIsTerminal = false;
     // Keys come from the Win32 console (ReadConsoleInput) rather than from the input
     // stream; only pimhost.exe itself, attached to a real terminal, sets this.
     bool consoleKeys = false;
