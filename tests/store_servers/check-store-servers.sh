@@ -93,8 +93,25 @@ store = json.load(open(path))
 store["appointments"][0]["location"] = "Room 5 (moved)"
 json.dump(store, open(path, "w"), indent=2)
 PY
-# Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog.
-printf 'tokyo\r\t\r\r\033' >&3
+# Tokyo, then Tab to OK and press it; answer the message; Esc leaves the dialog. The keys
+# go in steps, each after the screen of the one before, so that none reaches a window
+# that is not there yet.
+await() {
+    local tries
+    for ((tries = 0; tries < 600; tries++)); do
+        grep -q "$1" "$work/run.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+printf 'tokyo' >&3
+await "Find: tokyo" || fail "the console view did not take the search: $(cat "$work/run.out")"
+printf '\r\t\r' >&3
+# The message box is drawn in place, so its text is not searchable before the end.
+sleep 1.5
+printf '\r' >&3
+sleep 0.5
+printf '\033' >&3
 exec 3>&-
 wait "$run_pid"
 run_status=$?
