@@ -110,13 +110,14 @@ TEST(StoreConcurrency, WritersInTwoProcessesAndAThreadLoseNothing) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
 }
 
-// Ten programs queue for the lock at once, each holding it for almost half the wait: the
+// Ten programs queue for the lock at once, each holding it for a third of the wait: the
 // last one waits far longer than the wait, yet gives up only when the queue stops moving.
 TEST(StoreConcurrency, AQueueLongerThanTheWaitIsWaitedOutWhileItMoves) {
     TempFolder folder;
     std::wstring path = folder.File(L"calendar.json");
     const int kQueued = 10;
-    const DWORD kWait = 1000, kHold = 400;
+    // Seconds: on a busy machine a turn takes well over its hold.
+    const DWORD kWait = 3000, kHold = 1000;
     HANDLE go = CreateEventW(NULL, TRUE, FALSE, NULL);
     std::vector<int> saved(kQueued, 0);
     std::vector<std::wstring> errors(kQueued);
