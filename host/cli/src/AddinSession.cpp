@@ -1,5 +1,6 @@
 #include "AddinSession.h"
 
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <pimstore.h>
@@ -34,24 +35,21 @@ bool AddinSession::Start(const std::wstring& storePath, std::string& why) {
 
 bool AddinSession::Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids,
                         std::string& why) {
-    HMODULE addin = ::LoadLibraryW(addinPath.c_str());
-    if (addin == NULL) {
-        why = "cannot load the add-in " + win32::ToUtf8(addinPath) + " (error " + std::to_string(::GetLastError()) +
+    win32::Library addin(addinPath);
+    if (!addin.Loaded()) {
+        why = "cannot load the add-in " + win32::ToUtf8(addinPath) + " (error " + std::to_string(addin.LoadError()) +
               ")";
         return false;
     }
-    auto command =
-        reinterpret_cast<PFN_CePimCommand>(reinterpret_cast<void*>(::GetProcAddress(addin, "CePimCommand")));
+    auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
     if (command == nullptr) {
         why = "the add-in " + win32::ToUtf8(addinPath) + " has no export CePimCommand";
-    } else {
-        std::vector<HANDLE> items;
-        for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
-        command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(),
-                NULL);
+        return false;
     }
-    ::FreeLibrary(addin);
-    return command != nullptr;
+    std::vector<HANDLE> items;
+    for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
+    command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(), NULL);
+    return true;
 }
 
 std::vector<pim::Appointment> SelectedAppointments(const pim::AppointmentStore& store,

@@ -25,8 +25,9 @@ public:
     bool Started() const { return m_registration != nullptr; }
     PimStandin& Standin() { return m_standin; }
     // Loads the add-in and calls its CePimCommand with the Calendar window and the
-    // appointments; false with why when it could not be called.
-    bool Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids, std::string& why);
+    // appointments; false with why when it could not be called. Needs no session of its
+    // own: a run that set the stand-in up otherwise calls it too.
+    static bool Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids, std::string& why);
 
 private:
     PimStandin m_standin;

@@ -1,6 +1,7 @@
 // run: the add-in's command, called as Pocket Outlook calls it, with its windows answered
 // by a script, a person at the console or a person at the display.
 #include "AddinInstall.h"
+#include "AddinSession.h"
 #include "AppointmentText.h"
 #include "AutoDstReasons.h"
 #include "Commands.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-const DWORD kAppointmentItemKind = 1;
-
 int Usage(HostContext& context, const std::string& message) { return CommandUsage(context, "run", message); }
 
 
@@ -40,18 +39,6 @@ struct Fault {
     std::wstring operation;
     HRESULT status;
 };
-
-// The selected appointments as the store has them, each once, in the order given.
-std::vector<pim::Appointment> Selected(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
-    std::vector<pim::Appointment> selected;
-    for (DWORD oid : oids) {
-        const pim::Appointment* a = store.Find(static_cast<LONG>(oid));
-        bool seen = false;
-        for (const pim::Appointment& s : selected) seen = seen || s.oid == static_cast<LONG>(oid);
-        if (a != nullptr && !seen) selected.push_back(*a);
-    }
-    return selected;
-}
 
 // What the run is about, a line an identifier: the appointment, or that there is none.
 std::vector<std::string> BeforeLines(const pim::AppointmentStore& store, const std::vector<DWORD>& oids) {
@@ -247,7 +234,7 @@ int PlanRun(HostContext& context, RunPlan& plan) {
         context.err << "pimhost: " << win32::ToUtf8(storeError.message) << "\n";
         return kExitUsage;
     }
-    plan.before = Selected(*plan.store, request.oids);
+    plan.before = SelectedAppointments(*plan.store, request.oids);
     plan.beforeLines = BeforeLines(*plan.store, request.oids);
     return kExitOk;
 }
@@ -307,22 +294,10 @@ void MakeResponder(HostContext& context, const RunPlan& plan, Responders& made) 
 
 // Calls the add-in as Pocket Outlook does, on the selected items; false when it cannot.
 bool CallAddin(HostContext& context, const RunPlan& plan, HWND calendar) {
-    const std::wstring& path = plan.request.addinPath;
-    win32::Library addin(path);
-    if (!addin.Loaded()) {
-        context.err << "pimhost: cannot load the add-in " << win32::ToUtf8(path) << " (error " << addin.LoadError()
-                    << ")\n";
-        return false;
-    }
-    auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
-    if (command == nullptr) {
-        context.err << "pimhost: the add-in " << win32::ToUtf8(path) << " has no export CePimCommand\n";
-        return false;
-    }
-    std::vector<HANDLE> items;
-    for (DWORD oid : plan.request.oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
-    command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(), NULL);
-    return true;
+    std::string why;
+    if (AddinSession::Call(plan.request.addinPath, calendar, plan.request.oids, why)) return true;
+    context.err << "pimhost: " << why << "\n";
+    return false;
 }
 
 // What changed, from the store itself (read again only when the file has changed), for
