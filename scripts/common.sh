@@ -102,7 +102,36 @@ tarvix_make_prefix() {
     mkdir -p "$WINEPREFIX"
     WINEARCH=$winearch wineboot -i >/dev/null 2>&1 || WINEARCH=$winearch wine wineboot -i >/dev/null 2>&1
     wineserver -w
+    tarvix_link_wine_files
     echo "$1" > "$WINEPREFIX/.tarvix-kind"
+}
+
+# A new prefix holds a copy of each of Wine's own programs and libraries (1.3 GB for a
+# 64-bit one); each copy still equal to Wine's installed file becomes a hard link to it,
+# which leaves a prefix of a few hundred MB. A package upgrade replaces the installed
+# files by new ones, so a linked copy keeps the bytes it had; where the prefix is on
+# another file system than Wine the copies stay.
+tarvix_link_wine_files() {
+    local -A installed=()
+    local file key size
+    while IFS= read -r -d '' file; do
+        size=$(stat -c %s "$file")
+        installed["${file##*/}:$size"]+="$file"$'\n'
+    done < <(find /usr/lib/*/wine/*-windows /usr/lib/wine/*-windows -maxdepth 1 -type f -print0 2>/dev/null)
+    [ ${#installed[@]} -gt 0 ] || return 0
+    local candidate
+    while IFS= read -r -d '' file; do
+        size=$(stat -c %s "$file")
+        key="${file##*/}:$size"
+        [ -n "${installed[$key]:-}" ] || continue
+        while IFS= read -r candidate; do
+            [ -n "$candidate" ] || continue
+            if cmp -s "$candidate" "$file"; then
+                ln -f "$candidate" "$file.link" 2>/dev/null && mv -f "$file.link" "$file"
+                break
+            fi
+        done <<<"${installed[$key]}"
+    done < <(find "$WINEPREFIX/drive_c" -type f -size +16k -links 1 -print0)
 }
 
 # Makes one of the project's own prefixes again. The host's calendar (its data folder)

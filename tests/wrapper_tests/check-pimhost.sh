@@ -109,7 +109,7 @@ run_status=$?
 exec 3>&-
 # The services the killed server had started are left without it: this test's own, ended.
 for dir in /proc/[0-9]*; do
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "TMPDIR=$work/own-server" && kill -KILL "${dir#/proc/}" 2>/dev/null
+    tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$work/own-server" && kill -KILL "${dir#/proc/}" 2>/dev/null
 done
 [ "$run_status" -ne 0 ] || { echo "FAILED: the run whose wineserver was killed exited 0" >&2; failed=1; }
 grep -qF "pimhost: the host did not finish: the prefix's wineserver ended during the command" "$work/run.err" ||
