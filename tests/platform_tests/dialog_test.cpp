@@ -343,6 +343,33 @@ TEST(CDialog, MissingTemplateFailsAndTheNextDialogRuns) {
     EXPECT_EQ("WM_SETFONT", dlg.m_events.front());
 }
 
+// A dialog that, as the add-in's may, tells of something in a message box while it sets
+// itself up, and then takes a while: the box's end hands the activation back to the
+// dialog, still hidden, which its modal loop shows only once the queue is empty.
+class CBoxAtInitDlg : public CDialog {
+public:
+    CBoxAtInitDlg() : CDialog(IDD_PROBE) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MessageBox(L"Told at set-up");
+        ::Sleep(50);
+        return TRUE;
+    }
+};
+
+TEST(UiRecorder, HandsADialogOverOnlyOnceItShows) {
+    UiRecorder recorder;
+    std::vector<bool> visible;
+    recorder.OnDialog([&](HWND hDlg) {
+        visible.push_back(::IsWindowVisible(hDlg) != FALSE);
+        ::PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CBoxAtInitDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(std::vector<bool>({true}), visible);
+    EXPECT_EQ(std::vector<std::wstring>({L"Told at set-up"}), recorder.Texts());
+}
+
 TEST(CDialog, MessageBoxIsOwnedByTheWindowAndNamedAfterTheApplication) {
     UiRecorder recorder;
     CProbeDlg dlg;
