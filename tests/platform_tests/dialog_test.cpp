@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "GdiObjects.h"
 #include "ProbeDialog.h"
 #include "UiRecorder.h"
 
@@ -410,7 +411,7 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
         UiRecorder recorder;
         AFX_MODULE_STATE callerState = *AfxGetStaticModuleState();
         AFX_MANAGE_STATE(&callerState);
-        LONG nGdiBefore = CGdiObject::GetLiveCount();
+        LONG nGdiBefore = LiveGdiObjects();
         HWND hDlg = NULL;
         INT_PTR nResult = 0;
         {
@@ -424,7 +425,7 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
         EXPECT_EQ(-1, nResult);
         EXPECT_FALSE(::IsWindow(hDlg));
         EXPECT_EQ(&callerState, AfxGetModuleState());
-        EXPECT_EQ(nGdiBefore, CGdiObject::GetLiveCount());
+        EXPECT_EQ(nGdiBefore, LiveGdiObjects());
         ASSERT_EQ(1u, recorder.Messages().size());
         EXPECT_EQ(c.text, recorder.Messages()[0].text);
         EXPECT_EQ(L"error", recorder.Messages()[0].icon);
@@ -433,12 +434,25 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
     }
 }
 
-TEST(CDialog, ReleasesItsGdiObjects) {
-    LONG nBefore = CGdiObject::GetLiveCount();
+// Its brush, and the wrapper GetDlgItem makes for a control attached to none.
+TEST(CDialog, ReleasesItsGdiObjectsAndWrappers) {
+    LONG nBefore = LiveGdiObjects();
+    CMemoryState before, during, after, difference;
+    before.Checkpoint();
     {
         CProbeDlg dlg;
-        dlg.m_steps = [&](CProbeDlg& d) { EXPECT_EQ(nBefore + 1, CGdiObject::GetLiveCount()) << &d; };
+        dlg.m_steps = [&](CProbeDlg& d) {
+            EXPECT_EQ(nBefore + 1, LiveGdiObjects());
+            CWnd* pGo = d.GetDlgItem(IDC_PROBE_GO);
+            EXPECT_EQ(pGo, d.GetDlgItem(IDC_PROBE_GO));
+            during.Checkpoint();
+        };
         dlg.DoModal();
     }
-    EXPECT_EQ(nBefore, CGdiObject::GetLiveCount());
+    after.Checkpoint();
+    ASSERT_TRUE(difference.Difference(before, during));
+    EXPECT_EQ(1, difference.m_lCounts[CMemoryState::objectBlock]);
+    EXPECT_EQ(static_cast<LONG_PTR>(sizeof(CWnd)), difference.m_lSizes[CMemoryState::objectBlock]);
+    EXPECT_FALSE(difference.Difference(before, after)) << difference.m_lCounts[CMemoryState::objectBlock];
+    EXPECT_EQ(nBefore, LiveGdiObjects());
 }
