@@ -12,9 +12,6 @@ CString g_strDataDirectory;
 
 namespace {
 
-LONG g_nLiveCities = 0;
-LONG g_nLiveZones = 0;
-
 // One read takes at most 149 bytes; a longer line is handled as several.
 const int kLineBufferSize = 150;
 
@@ -120,16 +117,11 @@ int LoadList(TMap& map, LPCWSTR pszFileName, UINT nMinBuckets, DataLineResult (*
 
 }  // namespace
 
-CCity::CCity() : m_nKey(0), m_nZoneKey(0) { InterlockedIncrement(&g_nLiveCities); }
-CCity::~CCity() { InterlockedDecrement(&g_nLiveCities); }
-LONG CCity::GetLiveCount() { return g_nLiveCities; }
+CCity::CCity() : m_nKey(0), m_nZoneKey(0) {}
+CCity::~CCity() {}
 
-CZone::CZone() : m_nKey(0), m_pOffset(NULL) { InterlockedIncrement(&g_nLiveZones); }
-CZone::~CZone() {
-    delete m_pOffset;
-    InterlockedDecrement(&g_nLiveZones);
-}
-LONG CZone::GetLiveCount() { return g_nLiveZones; }
+CZone::CZone() : m_nKey(0), m_pOffset(NULL) {}
+CZone::~CZone() { delete m_pOffset; }
 
 // key,name,country[,...],zone key -- the name may be quoted to hold commas; a line of
 // three fields has no country.

@@ -12,9 +12,6 @@ public:
     CCity();
     virtual ~CCity();
 
-    // Cities alive now, for tests that prove the tables free them.
-    static LONG GetLiveCount();
-
     int m_nKey;
     int m_nZoneKey;
     CString m_strName;
@@ -26,8 +23,6 @@ class CZone : public CObject {
 public:
     CZone();
     virtual ~CZone();
-
-    static LONG GetLiveCount();
 
     int m_nKey;
     CString m_strDescription;

@@ -6,8 +6,6 @@
 
 namespace {
 
-LONG g_nLiveOffsets = 0;
-
 // Reads a number from up to two characters the way atoi reads their ANSI bytes; a failed
 // conversion reads as no digits.
 int ReadField(const CString& strField) {
@@ -27,18 +25,13 @@ bool IsDigitPair(const CString& strText, int nAt, int nMax) {
 
 }  // namespace
 
-CUtcOffset::CUtcOffset() : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {
-    InterlockedIncrement(&g_nLiveOffsets);
-}
+CUtcOffset::CUtcOffset() : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {}
 
 CUtcOffset::CUtcOffset(const CUtcOffset& other)
     : CObject(), m_nSign(other.m_nSign), m_nDays(other.m_nDays), m_nHours(other.m_nHours),
-      m_nMinutes(other.m_nMinutes), m_nSeconds(other.m_nSeconds) {
-    InterlockedIncrement(&g_nLiveOffsets);
-}
+      m_nMinutes(other.m_nMinutes), m_nSeconds(other.m_nSeconds) {}
 
 CUtcOffset::CUtcOffset(const CString& strText) : m_nSign(1), m_nDays(0), m_nHours(0), m_nMinutes(0), m_nSeconds(0) {
-    InterlockedIncrement(&g_nLiveOffsets);
     if (strText == L"999") {
         m_nHours = UNDEFINED_OFFSET_HOURS;
         return;
@@ -61,9 +54,7 @@ CUtcOffset& CUtcOffset::operator=(const CUtcOffset& other) {
     return *this;
 }
 
-CUtcOffset::~CUtcOffset() { InterlockedDecrement(&g_nLiveOffsets); }
-
-LONG CUtcOffset::GetLiveCount() { return g_nLiveOffsets; }
+CUtcOffset::~CUtcOffset() {}
 
 int CUtcOffset::GetTotalMinutes() const { return m_nSign * ((m_nDays * 24 + m_nHours) * 60 + m_nMinutes); }
 

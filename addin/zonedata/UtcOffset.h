@@ -27,9 +27,6 @@ public:
     // All five members equal, the sign included: +00:00 and -00:00 differ.
     bool operator==(const CUtcOffset& other) const;
 
-    // Offsets alive now, for tests that prove their owners free them.
-    static LONG GetLiveCount();
-
     int m_nSign;     // +1 east of UTC, -1 west
     int m_nDays;     // set only by a difference
     int m_nHours;

@@ -12,10 +12,17 @@
 #include <string>
 
 // ---------------------------------------------------------------------------
-// CObject: the root of the records and windows.
+// CObject: the root of the records and windows. An object made with new is an object
+// block of the module's heap, which CMemoryState counts.
 class CObject {
 public:
     virtual ~CObject() {}
+
+    static void* operator new(size_t nSize);
+    static void* operator new(size_t, void* p) { return p; }
+    // The size is the most derived class's: the destructor is virtual.
+    static void operator delete(void* p, size_t nSize);
+    static void operator delete(void*, void*) {}
 
 protected:
     CObject() {}
@@ -23,6 +30,23 @@ protected:
 private:
     CObject(const CObject&);
     CObject& operator=(const CObject&);
+};
+
+// The module's heap at one moment, as far as the library counts it: the object blocks
+// (objects derived from CObject made with new) and their bytes. The difference of a
+// checkpoint before and one after a piece of work is what that work left allocated.
+struct CMemoryState {
+    enum blockUsage { freeBlock, objectBlock, bitBlock, crtBlock, ignoredBlock, nBlockUseMax };
+
+    CMemoryState();
+
+    // Fills this state with the heap's now.
+    void Checkpoint();
+    // Fills this state with newState minus oldState; TRUE when they differ.
+    BOOL Difference(const CMemoryState& oldState, const CMemoryState& newState);
+
+    LONG_PTR m_lCounts[nBlockUseMax];
+    LONG_PTR m_lSizes[nBlockUseMax];
 };
 
 // ---------------------------------------------------------------------------

@@ -90,8 +90,7 @@ void AfxReportException(HWND hWndOwner);
 
 
 // ---------------------------------------------------------------------------
-// GDI objects. A wrapper owns the handle it holds and deletes it when it goes; the live
-// count says how many handles all wrappers of this module hold at this moment.
+// GDI objects. A wrapper owns the handle it holds and deletes it when it goes.
 class CGdiObject : public CObject {
 public:
     CGdiObject() : m_hObject(NULL) {}
@@ -105,8 +104,6 @@ public:
     // Gives up ownership without deleting.
     HGDIOBJ Detach();
     BOOL DeleteObject();
-
-    static LONG GetLiveCount();
 
     HGDIOBJ m_hObject;
 };

@@ -72,6 +72,13 @@ VOID CALLBACK UiRecorder::ActOnWindow(HWND hwnd, UINT, UINT_PTR idEvent, DWORD) 
     ::KillTimer(hwnd, idEvent);
     UiRecorder* self = g_pRecorder;
     if (self == NULL || !::IsWindow(hwnd)) return;
+    // A dialog made hidden is shown by its modal loop once the queue is empty, and a box
+    // it showed while setting itself up activated it hidden: this turn may come first.
+    // Look again after the show, late enough that the queue empties in between.
+    if (!win32::IsMessageBoxWindow(hwnd) && !::IsWindowVisible(hwnd)) {
+        ::SetTimer(hwnd, kActTimer, USER_TIMER_MINIMUM, ActOnWindow);
+        return;
+    }
     // What a handler throws stops here: the window ends, and the recorder's end fails the test.
     if (!win32::Guarded("the test's window handler", [&] { self->Act(hwnd); }))
         ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -30,7 +30,7 @@ public:
     // Answers for the next message boxes, in order (IDOK, IDYES, IDNO...). A box with no
     // answer left gets its default button.
     void Answer(std::initializer_list<int> answers) { m_answers.insert(m_answers.end(), answers); }
-    // Called when a dialog that is not a message box activates (after its WM_INITDIALOG).
+    // Called when a dialog that is not a message box shows (after its WM_INITDIALOG).
     void OnDialog(std::function<void(HWND)> handler) { m_onDialog = std::move(handler); }
 
     const std::vector<RecordedMessage>& Messages() const { return m_messages; }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "DialogHarness.h"
+#include "GdiObjects.h"
 #include "SteeredClock.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
@@ -96,7 +97,7 @@ TEST_F(CommandInProcess, AStepThatThrowsEndsTheCommandCleanly) {
     EXPECT_EQ(g_pSession, nullptr);
     EXPECT_EQ(h.poom.CountOf("Logoff"), 1);
     EXPECT_EQ(FakePoom::LiveObjects(), 0);
-    EXPECT_EQ(CGdiObject::GetLiveCount(), 0);
+    EXPECT_EQ(LiveGdiObjects(), 0);
     EXPECT_EQ(AfxGetApp()->GetWaitCursorCount(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DialogHarness.h"
+#include "GdiObjects.h"
 #include "SteeredClock.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
@@ -116,7 +117,7 @@ protected:
 
     void ExpectReleased() {
         EXPECT_EQ(FakePoom::LiveObjects(), 0);
-        EXPECT_EQ(CGdiObject::GetLiveCount(), 0);
+        EXPECT_EQ(LiveGdiObjects(), 0);
     }
 
     DialogHarness h;
@@ -387,10 +388,13 @@ TEST_F(DialogTest, IdokOnlyLowersTheInputPanelAndCancelChangesNothing) {
 }
 
 TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
+    HBRUSH hBrush = NULL;
+    HFONT hOwnFont = NULL;
     h.Run([&](HWND hDlg) {
+        EXPECT_EQ(LiveGdiObjects(), 2);  // the brush and the font
         HWND hEdit = ::GetDlgItem(hDlg, IDC_ZONE_TEXT);
         HDC hdc = ::GetDC(hEdit);
-        HBRUSH hBrush = reinterpret_cast<HBRUSH>(
+        hBrush = reinterpret_cast<HBRUSH>(
             ::SendMessageW(hDlg, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hEdit)));
         EXPECT_NE(hBrush, HBRUSH(NULL));
         EXPECT_EQ(::GetBkColor(hdc), ::GetSysColor(COLOR_WINDOW));
@@ -410,12 +414,15 @@ TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
             ::GetObjectW(hFont, sizeof(lf), &lf);
             bool tahoma13 = wcscmp(lf.lfFaceName, L"Tahoma") == 0 && lf.lfHeight == 13;
             EXPECT_EQ(tahoma13, control.ownFont) << control.id;
+            if (control.ownFont) hOwnFont = hFont;
             if (!control.ownFont) {
                 EXPECT_EQ(hFont, hTemplateFont) << control.id;
             }
         }
     });
     ExpectReleased();
+    EXPECT_EQ(::GetObjectType(hBrush), 0u);
+    EXPECT_EQ(::GetObjectType(hOwnFont), 0u);
 }
 
 // --- Daylight-saving boxes -----------------------------------------------------------

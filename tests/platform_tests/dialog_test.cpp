@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "GdiObjects.h"
 #include "ProbeDialog.h"
 #include "UiRecorder.h"
 
@@ -343,6 +344,33 @@ TEST(CDialog, MissingTemplateFailsAndTheNextDialogRuns) {
     EXPECT_EQ("WM_SETFONT", dlg.m_events.front());
 }
 
+// A dialog that, as the add-in's may, tells of something in a message box while it sets
+// itself up, and then takes a while: the box's end hands the activation back to the
+// dialog, still hidden, which its modal loop shows only once the queue is empty.
+class CBoxAtInitDlg : public CDialog {
+public:
+    CBoxAtInitDlg() : CDialog(IDD_PROBE) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        MessageBox(L"Told at set-up");
+        ::Sleep(50);
+        return TRUE;
+    }
+};
+
+TEST(UiRecorder, HandsADialogOverOnlyOnceItShows) {
+    UiRecorder recorder;
+    std::vector<bool> visible;
+    recorder.OnDialog([&](HWND hDlg) {
+        visible.push_back(::IsWindowVisible(hDlg) != FALSE);
+        ::PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CBoxAtInitDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(std::vector<bool>({true}), visible);
+    EXPECT_EQ(std::vector<std::wstring>({L"Told at set-up"}), recorder.Texts());
+}
+
 TEST(CDialog, MessageBoxIsOwnedByTheWindowAndNamedAfterTheApplication) {
     UiRecorder recorder;
     CProbeDlg dlg;
@@ -383,7 +411,7 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
         UiRecorder recorder;
         AFX_MODULE_STATE callerState = *AfxGetStaticModuleState();
         AFX_MANAGE_STATE(&callerState);
-        LONG nGdiBefore = CGdiObject::GetLiveCount();
+        LONG nGdiBefore = LiveGdiObjects();
         HWND hDlg = NULL;
         INT_PTR nResult = 0;
         {
@@ -397,7 +425,7 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
         EXPECT_EQ(-1, nResult);
         EXPECT_FALSE(::IsWindow(hDlg));
         EXPECT_EQ(&callerState, AfxGetModuleState());
-        EXPECT_EQ(nGdiBefore, CGdiObject::GetLiveCount());
+        EXPECT_EQ(nGdiBefore, LiveGdiObjects());
         ASSERT_EQ(1u, recorder.Messages().size());
         EXPECT_EQ(c.text, recorder.Messages()[0].text);
         EXPECT_EQ(L"error", recorder.Messages()[0].icon);
@@ -406,12 +434,25 @@ TEST(CDialog, AHandlerThatThrowsEndsTheDialogAndIsReported) {
     }
 }
 
-TEST(CDialog, ReleasesItsGdiObjects) {
-    LONG nBefore = CGdiObject::GetLiveCount();
+// Its brush, and the wrapper GetDlgItem makes for a control attached to none.
+TEST(CDialog, ReleasesItsGdiObjectsAndWrappers) {
+    LONG nBefore = LiveGdiObjects();
+    CMemoryState before, during, after, difference;
+    before.Checkpoint();
     {
         CProbeDlg dlg;
-        dlg.m_steps = [&](CProbeDlg& d) { EXPECT_EQ(nBefore + 1, CGdiObject::GetLiveCount()) << &d; };
+        dlg.m_steps = [&](CProbeDlg& d) {
+            EXPECT_EQ(nBefore + 1, LiveGdiObjects());
+            CWnd* pGo = d.GetDlgItem(IDC_PROBE_GO);
+            EXPECT_EQ(pGo, d.GetDlgItem(IDC_PROBE_GO));
+            during.Checkpoint();
+        };
         dlg.DoModal();
     }
-    EXPECT_EQ(nBefore, CGdiObject::GetLiveCount());
+    after.Checkpoint();
+    ASSERT_TRUE(difference.Difference(before, during));
+    EXPECT_EQ(1, difference.m_lCounts[CMemoryState::objectBlock]);
+    EXPECT_EQ(static_cast<LONG_PTR>(sizeof(CWnd)), difference.m_lSizes[CMemoryState::objectBlock]);
+    EXPECT_FALSE(difference.Difference(before, after)) << difference.m_lCounts[CMemoryState::objectBlock];
+    EXPECT_EQ(nBefore, LiveGdiObjects());
 }

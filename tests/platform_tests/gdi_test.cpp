@@ -1,6 +1,8 @@
-// GDI wrappers own what they hold: the live count shows it, and the handles go.
+// GDI wrappers own what they hold: the count of live objects shows it, and the handles go.
 #include <afxwin.h>
 #include <gtest/gtest.h>
+
+#include "GdiObjects.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ LOGFONTW TahomaLogFont() {
 }  // namespace
 
 TEST(CGdiObject, WrappersDeleteWhatTheyHold) {
-    LONG nBase = CGdiObject::GetLiveCount();
+    LONG nBase = LiveGdiObjects();
     HGDIOBJ hBrush = NULL, hFont = NULL;
     {
         CBrush brush;
@@ -23,7 +25,7 @@ TEST(CGdiObject, WrappersDeleteWhatTheyHold) {
         ASSERT_TRUE(brush.CreateSolidBrush(RGB(1, 2, 3)));
         LOGFONTW lf = TahomaLogFont();
         ASSERT_TRUE(font.CreateFontIndirect(&lf));
-        EXPECT_EQ(nBase + 2, CGdiObject::GetLiveCount());
+        EXPECT_EQ(nBase + 2, LiveGdiObjects());
         hBrush = brush.GetSafeHandle();
         hFont = font.GetSafeHandle();
         EXPECT_EQ(static_cast<DWORD>(OBJ_BRUSH), ::GetObjectType(hBrush));
@@ -36,33 +38,35 @@ TEST(CGdiObject, WrappersDeleteWhatTheyHold) {
         EXPECT_EQ(13, got.lfHeight);
         EXPECT_STREQ(L"Tahoma", got.lfFaceName);
     }
-    EXPECT_EQ(nBase, CGdiObject::GetLiveCount());
+    EXPECT_EQ(nBase, LiveGdiObjects());
     EXPECT_EQ(0u, ::GetObjectType(hBrush));
     EXPECT_EQ(0u, ::GetObjectType(hFont));
 }
 
 TEST(CGdiObject, AttachDetachAndDelete) {
-    LONG nBase = CGdiObject::GetLiveCount();
+    LONG nBase = LiveGdiObjects();
     CBrush brush;
     EXPECT_FALSE(brush.DeleteObject());
     EXPECT_FALSE(brush.Attach(NULL));
     EXPECT_FALSE(CFont().CreateFontIndirect(NULL));
-    EXPECT_EQ(nBase, CGdiObject::GetLiveCount());
+    EXPECT_EQ(nBase, LiveGdiObjects());
 
     // A second object replaces the first, which is deleted.
     ASSERT_TRUE(brush.CreateSolidBrush(RGB(0, 0, 0)));
     HGDIOBJ hFirst = brush.GetSafeHandle();
     ASSERT_TRUE(brush.CreateSolidBrush(RGB(9, 9, 9)));
     EXPECT_EQ(0u, ::GetObjectType(hFirst));
-    EXPECT_EQ(nBase + 1, CGdiObject::GetLiveCount());
+    EXPECT_EQ(nBase + 1, LiveGdiObjects());
 
-    // Detached, the handle lives on and is the caller's.
+    // Detached, the handle lives on and is the caller's: the wrapper no longer deletes it.
     HGDIOBJ hDetached = brush.Detach();
-    EXPECT_EQ(nBase, CGdiObject::GetLiveCount());
+    EXPECT_EQ(nullptr, brush.GetSafeHandle());
+    EXPECT_FALSE(brush.DeleteObject());
+    EXPECT_EQ(nBase + 1, LiveGdiObjects());
     EXPECT_EQ(static_cast<DWORD>(OBJ_BRUSH), ::GetObjectType(hDetached));
     EXPECT_TRUE(brush.Attach(hDetached));
     EXPECT_TRUE(brush.DeleteObject());
-    EXPECT_EQ(nBase, CGdiObject::GetLiveCount());
+    EXPECT_EQ(nBase, LiveGdiObjects());
     EXPECT_EQ(0u, ::GetObjectType(hDetached));
 }
 

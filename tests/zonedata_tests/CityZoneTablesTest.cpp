@@ -24,14 +24,10 @@ protected:
         g_strDataDirectory = m_folder.c_str();
         ::DeleteFileW(LogPath().c_str());
         g_bFirstLogWrite = TRUE;
-        m_nCities = CCity::GetLiveCount();
-        m_nZones = CZone::GetLiveCount();
-        m_nOffsets = CUtcOffset::GetLiveCount();
+        m_before.Checkpoint();
     }
     void TearDown() override {
-        EXPECT_EQ(CCity::GetLiveCount(), m_nCities);
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones);
-        EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets);
+        EXPECT_TRUE(Holds(0, 0, 0));
         RemoveTree(m_folder);
         g_strDataDirectory.Empty();
         ::DeleteFileW(LogPath().c_str());
@@ -53,13 +49,27 @@ protected:
         ::CloseHandle(h);
         return true;
     }
+    // The records made since SetUp and not freed are these, by their count and bytes.
+    ::testing::AssertionResult Holds(INT_PTR nCities, INT_PTR nZones, INT_PTR nOffsets) {
+        CMemoryState now, held;
+        now.Checkpoint();
+        held.Difference(m_before, now);
+        LONG_PTR nBlocks = held.m_lCounts[CMemoryState::objectBlock];
+        LONG_PTR nBytes = held.m_lSizes[CMemoryState::objectBlock];
+        LONG_PTR nWantedBytes = static_cast<LONG_PTR>(nCities * sizeof(CCity) + nZones * sizeof(CZone) +
+                                                      nOffsets * sizeof(CUtcOffset));
+        if (nBlocks == nCities + nZones + nOffsets && nBytes == nWantedBytes) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "held " << nBlocks << " objects of " << nBytes << " bytes, not "
+                                             << nCities << " cities, " << nZones << " zones and " << nOffsets
+                                             << " offsets (" << nWantedBytes << " bytes)";
+    }
     CCity* City(CCityMap& map, int nKey) {
         CCity* p = NULL;
         return map.Lookup(nKey, p) ? p : NULL;
     }
 
     std::wstring m_folder;
-    LONG m_nCities = 0, m_nZones = 0, m_nOffsets = 0;
+    CMemoryState m_before;
 };
 
 }  // namespace
@@ -195,12 +205,11 @@ TEST_F(DataFolderTest, TablesFreeWhatTheyHold) {
         pFirst->m_pOffset = new CUtcOffset;
         zones.SetAt(1, pFirst);
         zones.SetAt(1, pFirst);  // the same record again is kept
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones + 1);
+        EXPECT_TRUE(Holds(0, 1, 1));
         CZone* pSecond = new CZone;
         pSecond->m_pOffset = new CUtcOffset;
         zones.SetAt(1, pSecond);  // the replaced record and its offset go at once
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones + 1);
-        EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets + 1);
+        EXPECT_TRUE(Holds(0, 1, 1));
         for (int nKey = 2; nKey <= 30; nKey++) {
             CZone* p = new CZone;
             p->m_pOffset = new CUtcOffset;
@@ -208,17 +217,16 @@ TEST_F(DataFolderTest, TablesFreeWhatTheyHold) {
         }
         EXPECT_TRUE(zones.RemoveKey(2));
         EXPECT_FALSE(zones.RemoveKey(2));
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones + 29);
+        EXPECT_TRUE(Holds(0, 29, 29));
         zones.RemoveAll();
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones);
-        EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets);
+        EXPECT_TRUE(Holds(0, 0, 0));
         EXPECT_EQ(zones.GetCount(), 0);
 
         CCityMap cities;
         for (int nKey = 0; nKey < 25; nKey++) cities.SetAt(nKey, new CCity);
         // A slot made by reading an absent key holds no record.
         EXPECT_EQ(cities[99], nullptr);
-        EXPECT_EQ(CCity::GetLiveCount(), m_nCities + 25);
+        EXPECT_TRUE(Holds(25, 0, 0));
         zones.SetAt(5, new CZone);  // a zone without an offset is freed as well
     }
     // Destruction frees the rest (checked by TearDown).
@@ -385,9 +393,7 @@ TEST_F(DataFolderTest, LaterLineReplacesAndFreesTheEarlierRecord) {
     EXPECT_EQ(LoadZoneList(zones), 0);
     EXPECT_EQ(cities.GetCount(), 1);
     EXPECT_STREQ(City(cities, 4)->m_strName, L"Third");
-    EXPECT_EQ(CCity::GetLiveCount(), m_nCities + 1);
-    EXPECT_EQ(CZone::GetLiveCount(), m_nZones + 1);
-    EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets + 1);
+    EXPECT_TRUE(Holds(1, 1, 1));
     CZone* pZone = NULL;
     ASSERT_TRUE(zones.Lookup(4, pZone));
     EXPECT_EQ(pZone->m_pOffset->GetTotalMinutes(), 120);
@@ -479,9 +485,7 @@ TEST_F(DataFolderTest, RandomLinesNeverStopALoadNorLeakARecord) {
         CZoneMap zones;
         ASSERT_EQ(LoadCityList(cities), 0);
         ASSERT_EQ(LoadZoneList(zones), 0);
-        EXPECT_EQ(CCity::GetLiveCount(), m_nCities + cities.GetCount());
-        EXPECT_EQ(CZone::GetLiveCount(), m_nZones + zones.GetCount());
-        EXPECT_EQ(CUtcOffset::GetLiveCount(), m_nOffsets + zones.GetCount());
+        EXPECT_TRUE(Holds(cities.GetCount(), zones.GetCount(), zones.GetCount()));
         for (POSITION pos = zones.GetStartPosition(); pos != NULL;) {
             int nKey;
             CZone* pZone;

@@ -127,16 +127,6 @@ TEST(UtcOffset, CopiesTakeAllFiveMembers) {
     }
 }
 
-TEST(UtcOffset, LiveCountFollowsEveryConstructor) {
-    LONG nBefore = CUtcOffset::GetLiveCount();
-    {
-        CUtcOffset a, b{CString(L"+01:00")}, c(b);
-        CUtcOffset d = a - b;
-        EXPECT_EQ(CUtcOffset::GetLiveCount(), nBefore + 4);
-    }
-    EXPECT_EQ(CUtcOffset::GetLiveCount(), nBefore);
-}
-
 struct DifferenceCase {
     const wchar_t* first;
     const wchar_t* second;
@@ -178,7 +168,8 @@ TEST(UtcOffset, RandomTextsGiveWellFormedValues) {
     std::mt19937 random(4242);
     const wchar_t alphabet[] = L"+-0123456789: 9\u00e9\u4e2d\tx";
     const int nAlphabet = static_cast<int>(wcslen(alphabet));
-    LONG nBefore = CUtcOffset::GetLiveCount() + 1;  // with the previous value below
+    CMemoryState before, after, difference;
+    before.Checkpoint();
     CUtcOffset previous;
     for (int i = 0; i < 5000; i++) {
         std::wstring text;
@@ -200,7 +191,8 @@ TEST(UtcOffset, RandomTextsGiveWellFormedValues) {
                     d.m_nSeconds >= 0 && d.m_nSeconds < 60);
         previous = offset;
     }
-    EXPECT_EQ(CUtcOffset::GetLiveCount(), nBefore);
+    after.Checkpoint();
+    EXPECT_FALSE(difference.Difference(before, after));
     EXPECT_EQ(CFile::GetOpenCount(), 0);
     ::DeleteFileW(LogPath().c_str());
 }
