@@ -8,6 +8,7 @@ the terminal's own keys. Each case prints PASS or FAIL; the exit status is 1 on 
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -52,11 +53,17 @@ class Terminal:
                 return
             self.output += data
 
-    def wait_for(self, text, seconds=60):
+    def wait_for(self, text, seconds=60, since=0):
         end = time.time() + seconds
-        while text not in self.output and time.time() < end:
+        while text not in self.output[since:] and time.time() < end:
             self.read(0.2)
-        return text in self.output
+        return text in self.output[since:]
+
+    def resize_and_wait_for(self, rows, columns, texts, seconds=10):
+        """Resizes the terminal and waits for each text in what is drawn after it."""
+        since = len(self.output)
+        self.resize(rows, columns)
+        return all(self.wait_for(text, seconds, since) for text in texts)
 
     def send(self, keys):
         os.write(self.fd, keys)
@@ -74,6 +81,12 @@ class Terminal:
         os.kill(self.pid, 9)
         os.waitpid(self.pid, 0)
         return None
+
+
+def broken_between(output, before, after):
+    """Whether a line of the output ends with before and the next starts with after."""
+    between = rb"(?:\x1b\[[0-9;?]*[A-Za-z]|\r)*"
+    return re.search(re.escape(before) + between + rb"\n" + between + re.escape(after), output) is not None
 
 
 def check(name, condition, detail=""):
@@ -134,6 +147,12 @@ def main():
         run.send(b"\x1b[1~")
         seen_home = run.wait_for(b"* Aarhus", 10)
         check("wrapper: End as ESC [ 4 ~ and Home as ESC [ 1 ~", seen_end and seen_home, run.output[-3000:])
+        # Wine's console keeps the first size: scripts/pimhost tells the host of each new one,
+        # and the view is drawn again at it without a key, OK and Cancel on screen.
+        fits = run.resize_and_wait_for(14, 60, [b"(rows 1-4 of", b"< OK >", b"< Cancel >"])
+        check("wrapper: a smaller terminal gets the view redrawn to its size", fits, run.output[-3000:])
+        fits = run.resize_and_wait_for(30, 100, [b"(rows 1-18 of", b"< OK >", b"< Cancel >"])
+        check("wrapper: a larger one gets more rows", fits, run.output[-3000:])
         run.send(b"\x03")
         status = run.finish()
         check("wrapper: Ctrl+C ends the run with 130", status == 130, "status %r" % status)
@@ -150,9 +169,17 @@ def main():
         shown = run.wait_for(b"=== Calendar ===") and run.wait_for(b"> Tue 2027-01-05  09:05\xe2\x80\x9310:00  Call")
         check("agenda: no command on a terminal opens the console agenda, today's appointment picked", shown,
               run.output[-3000:])
+        since = len(run.output)
+        narrow = run.resize_and_wait_for(12, 50, [b"1 appointment"]) and \
+            broken_between(run.output[since:], b"Home/End move; Enter", b"runs the add-in")
+        check("agenda: a resized terminal gets the agenda redrawn to its width", narrow, run.output[-3000:])
+        since = len(run.output)
         run.send(b"\r")
-        shown = run.wait_for(b"=== Tarvix ===")
-        check("agenda: Enter runs the add-in on the appointment in the console view", shown, run.output[-3000:])
+        shown = run.wait_for(b"< Cancel >", since=since)
+        check("agenda: Enter runs the add-in on the appointment in the console view, at the terminal's new size",
+              shown and broken_between(run.output[since:], b"Portugal and the Canary", b"Islands, with"),
+              run.output[-3000:])
+        run.resize(30, 100)
         run.send(b"lima")
         run.send(b"\r")
         run.send(b"\t")

@@ -265,3 +265,36 @@ TEST(Console, CtrlCStopsWithNothingChangedAndExits130) {
     EXPECT_EQ(answered.status, 130);
     EXPECT_NE(answered.out.find("Answer was no"), std::string::npos) << answered.out;
 }
+
+TEST(Console, AResizedTerminalGetsTheViewRedrawnToItsSize) {
+    // xterm's report of its size, as scripts/pimhost sends it on SIGWINCH, then Esc.
+    HostResult result = RunOnTerminal("\x1b[8;12;50t" + kEscape + "o", L"5", Terminal(100, 30));
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::vector<std::string>> screens = Screens(result.out);
+    ASSERT_EQ(screens.size(), 3u);  // before the resize, after it, and the box
+    EXPECT_EQ(screens[0].front(), PadToWidth("Appointment 5: not in the store", 99));
+    std::string resized;
+    for (const std::string& line : screens[1]) {
+        EXPECT_LE(DisplayWidth(line), 49u) << line;
+        resized += line + "\n";
+    }
+    EXPECT_LE(screens[1].size(), 12u) << resized;
+    EXPECT_NE(resized.find("< OK >"), std::string::npos) << resized;
+    EXPECT_NE(resized.find("< Cancel >"), std::string::npos) << resized;
+    // What was drawn at the old size is cleared first.
+    EXPECT_NE(result.out.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(Console, OnlyAWholeSizeReportIsAResize) {
+    // Each is ignored as a key: the view stays at the terminal's size.
+    for (const char* report : {"\x1b[8;0;50t", "\x1b[8;12t", "\x1b[8;12;99999t", "\x1b[8;12;50;1t", "\x1b[8;-1;50t",
+                               "\x1b[9;12;50t"}) {
+        HostResult result = RunOnTerminal(report + kEscape + "o", L"5", Terminal(100, 30));
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::vector<std::string>> screens = Screens(result.out);
+        ASSERT_FALSE(screens.empty());
+        for (const std::vector<std::string>& screen : screens)
+            EXPECT_EQ(screen.front(), PadToWidth("Appointment 5: not in the store", 99)) << report;
+        EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << report;
+    }
+}

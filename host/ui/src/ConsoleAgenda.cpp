@@ -22,7 +22,9 @@ std::string Counted(size_t count) { return std::to_string(count) + (count == 1 ?
 
 ConsoleAgenda::ConsoleAgenda(AgendaActions& actions, KeySource& keys, std::ostream& out, const ConsoleLayout& layout)
     : m_actions(actions), m_keys(keys), m_out(out), m_layout(layout),
-      m_screen(std::make_unique<ConsoleScreen>(out, layout.terminal, layout.columns, layout.rows)) {}
+      m_screen(std::make_unique<ConsoleScreen>(out, layout.terminal, layout.columns, layout.rows)) {
+    m_screen->FollowLastSize(keys);
+}
 
 ConsoleAgenda::~ConsoleAgenda() = default;
 
@@ -33,6 +35,7 @@ void ConsoleAgenda::Run() {
         Draw();
         Key key;
         if (!m_keys.Next(key)) break;
+        if (m_screen->Follow(key)) continue;
         const int page = static_cast<int>(m_screen->Height() > 8 ? m_screen->Height() - 6 : kFrameRows);
         switch (key.code) {
         case Key::kUp: MoveTo(m_selected - 1); break;
@@ -142,6 +145,7 @@ bool ConsoleAgenda::Ask(const std::string& prompt, std::wstring& answer) {
             return false;
         }
         if (key.code == Key::kEnter) break;
+        m_screen->Follow(key);
         if (key.code == Key::kBackspace && !answer.empty()) answer.pop_back();
         if (key.code == Key::kChar) answer += key.ch;
     }
@@ -162,6 +166,7 @@ void ConsoleAgenda::RunAddin() {
     // The add-in's console view has the terminal to itself, and tells what it showed there.
     m_screen->Leave();
     std::vector<std::string> lines = m_actions.RunAddin(NULL, {m_rows[m_selected].oid});
+    m_screen->FollowLastSize(m_keys);  // a resize during the run
     Reload();
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "; ") + line;

@@ -57,7 +57,10 @@ ConsoleResponder::ConsoleResponder(KeySource& keys, std::ostream& out, const Con
     : m_keys(keys),
       m_out(out),
       m_screen(new ConsoleScreen(out, layout.terminal, layout.columns, layout.rows)),
-      m_heading(std::move(heading)) {}
+      m_heading(std::move(heading)) {
+    // A run that an agenda starts after a resize.
+    m_screen->FollowLastSize(keys);
+}
 
 ConsoleResponder::~ConsoleResponder() { m_screen->Leave(); }
 
@@ -212,6 +215,10 @@ int ConsoleResponder::AnswerMessage(const win32::MessageBoxInfo& box, bool& unsc
             m_interrupted = true;
             return tell(SafeAnswer(box), " (interrupted)");
         }
+        if (Follow(key)) {
+            Draw(m_dialog, &box);
+            continue;
+        }
         int answer = 0;
         if (key.code == Key::kEnter) answer = box.defaultId;
         for (int id : box.buttonIds) {
@@ -246,7 +253,14 @@ bool ConsoleResponder::DriveDialog(HWND dialog, UiDriver& driver) {
         CancelDialog(dialog);
         return false;
     }
-    HandleKey(dialog, key);
+    // Drawn again at the new size as the driver comes back.
+    if (!Follow(key)) HandleKey(dialog, key);
+    return true;
+}
+
+bool ConsoleResponder::Follow(const Key& key) {
+    if (!m_screen->Follow(key)) return false;
+    m_laidOut = NULL;  // the columns fit the new width
     return true;
 }
 
@@ -297,6 +311,7 @@ void ConsoleResponder::HandleKey(HWND dialog, const Key& key) {
     case Key::kRefresh:
     case Key::kControl:
     case Key::kInterrupt:
+    case Key::kResize:
         return;
     }
 }

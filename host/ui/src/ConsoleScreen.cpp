@@ -10,6 +10,7 @@ const char kEnterAlternate[] = "\x1b[?1049h";
 const char kLeaveAlternate[] = "\x1b[?1049l";
 const char kHome[] = "\x1b[H";
 const char kClearBelow[] = "\x1b[J";
+const char kClearScreen[] = "\x1b[2J";
 const size_t kDefaultWidth = 80;
 
 }  // namespace
@@ -37,6 +38,11 @@ void ConsoleScreen::Show(const std::vector<std::string>& lines) {
     if (!m_entered) {
         Sequence(kEnterAlternate);
         m_entered = true;
+        m_resized = false;
+    }
+    if (m_resized) {
+        Sequence(kClearScreen);
+        m_resized = false;
     }
     // Line by line from the top, each as wide as the screen so that nothing of the last
     // frame stays beside it; what that frame had below goes.
@@ -53,6 +59,21 @@ void ConsoleScreen::Leave() {
     if (!m_entered) return;
     m_entered = false;
     Sequence(kLeaveAlternate);
+}
+
+bool ConsoleScreen::Follow(const Key& key) {
+    if (key.code != Key::kResize) return false;
+    m_columns = key.columns;
+    m_rows = key.rows;
+    m_resized = m_entered;
+    return true;
+}
+
+void ConsoleScreen::FollowLastSize(const KeySource& keys) {
+    Key size;
+    if (!keys.LastSize(size.columns, size.rows)) return;
+    size.code = Key::kResize;
+    Follow(size);
 }
 
 void ConsoleScreen::Sequence(const char* sequence) {

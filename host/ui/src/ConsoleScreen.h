@@ -3,6 +3,8 @@
 // frame after another.
 #pragma once
 
+#include "host/ui/KeySource.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ public:
     void Show(const std::vector<std::string>& lines);
     // Back on the normal screen, as it was before the first frame.
     void Leave();
+    // The terminal's new size from a resize key (true), or the last one the keys gave
+    // (false for any other key): the next frame fits it, on a cleared screen.
+    bool Follow(const Key& key);
+    void FollowLastSize(const KeySource& keys);
 
 private:
     void Sequence(const char* sequence);
@@ -35,4 +41,5 @@ private:
     int m_columns;
     int m_rows;
     bool m_entered = false;
+    bool m_resized = false;  // what was drawn at the old size may have wrapped
 };

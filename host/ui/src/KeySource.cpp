@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <istream>
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 // How long the rest of a key's sequence may take after its ESC: 5 times 10 ms.
 const int kSequenceWaits = 5;
 const DWORD kSequenceWaitMs = 10;
+// Rows or columns a size report may give; more is no terminal's.
+const unsigned long kLargestSide = 10000;
 
 class StreamKeySource : public KeySource {
 public:
@@ -32,7 +35,7 @@ public:
             case 0x08: key.code = Key::kBackspace; return true;
             case 0x04: return false;  // Ctrl+D
             case 0x03: key.code = Key::kInterrupt; return true;
-            case 0x1B: key.code = Escape(); return true;
+            case 0x1B: Escape(key); return true;
             default:
                 if (c < 0x20) {
                     key.code = Key::kControl;
@@ -50,11 +53,12 @@ public:
 private:
     // ESC alone, or the start of a terminal's key sequence: a terminal sends a sequence in
     // one piece, so its next byte is there at once or soon.
-    Key::Code Escape() {
+    void Escape(Key& key) {
+        key.code = Key::kEscape;
         for (int tries = 0; m_in.rdbuf()->in_avail() == 0 && tries < kSequenceWaits; ++tries) ::Sleep(kSequenceWaitMs);
-        if (m_in.rdbuf()->in_avail() <= 0) return Key::kEscape;
+        if (m_in.rdbuf()->in_avail() <= 0) return;
         int intro = m_in.peek();
-        if (intro != '[' && intro != 'O') return Key::kEscape;
+        if (intro != '[' && intro != 'O') return;
         m_in.get();
         std::string body;
         for (int c = m_in.get(); c != EOF; c = m_in.get()) {
@@ -66,9 +70,27 @@ private:
             {"5~", Key::kPageUp}, {"6~", Key::kPageDown}, {"1~", Key::kHome}, {"7~", Key::kHome}, {"4~", Key::kEnd},
             {"8~", Key::kEnd},    {"3~", Key::kDelete},   {"15~", Key::kRefresh}};
         // ESC O takes one letter only (ESC O H), whatever follows.
+        key.code = Key::kNone;
         for (const auto& k : known)
-            if (body == k.body) return k.code;
-        return Key::kNone;
+            if (body == k.body) key.code = k.code;
+        if (intro == '[' && SizeReport(body, key.columns, key.rows)) {
+            key.code = Key::kResize;
+            NoteSize(key.columns, key.rows);
+        }
+    }
+
+    // "8;ROWS;COLUMNS t" with sizes a screen may have.
+    static bool SizeReport(const std::string& body, int& columns, int& rows) {
+        unsigned long r = 0, c = 0;
+        char tail = 0;
+        int used = 0;
+        if (std::sscanf(body.c_str(), "8;%lu;%lu%c%n", &r, &c, &tail, &used) != 3 || tail != 't' ||
+            static_cast<size_t>(used) != body.size())
+            return false;
+        if (r == 0 || c == 0 || r > kLargestSide || c > kLargestSide) return false;
+        rows = static_cast<int>(r);
+        columns = static_cast<int>(c);
+        return true;
     }
 
     // The rest of a UTF-8 sequence that starts with this byte; 0 for what is not a character here.

@@ -45,6 +45,8 @@ private:
     std::vector<std::string> DialogLines(HWND dialog, size_t spareRows);
     std::vector<std::string> BoxLines(const win32::MessageBoxInfo& box) const;
     void Draw(HWND dialog, const win32::MessageBoxInfo* box);
+    // A resize key: the screen and the list's columns take the new size.
+    bool Follow(const Key& key);
     // Acts on one key through the controls' messages.
     void HandleKey(HWND dialog, const Key& key);
     void Find(HWND dialog);
