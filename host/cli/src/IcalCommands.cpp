@@ -1,7 +1,7 @@
 // import and export: iCalendar files in and out of the store, from the command line.
 #include "CommandTable.h"
-#include "ProgressLine.h"
 
+#include "host/ui/ProgressLine.h"
 #include "ical/StoreExchange.h"
 #include "pim/store/AppointmentStore.h"
 #include "win32/File.h"
@@ -125,7 +125,11 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
     ical::StoreImport imported;
     pim::AppointmentStore store(context.storePath);
     pim::StoreError storeError;
-    if (!ical::AddToStore(store, file, duplicate, imported, storeError)) {
+    // The locked save tells nothing while it runs: the line says what it waits for.
+    progress.Stage("saving " + Plural(events, "event", "events") + " in the store");
+    const bool saved = ical::AddToStore(store, file, duplicate, imported, storeError);
+    progress.Clear();
+    if (!saved) {
         err << "pimhost: cannot import " + name + ": " + StoreMessage(context, storeError) + ". Nothing was imported.\n";
         return kExitUsage;
     }
@@ -177,8 +181,13 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
         err << "pimhost: export: " + name + " is the store itself; choose another file\n";
         return kExitUsage;
     }
+    const bool quiet = parsed.Has(L"--quiet");
+    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "exporting", "events");
     pim::StoreError storeError;
-    if (!store.Load(storeError)) {
+    progress.Stage("reading the store");
+    const bool loaded = store.Load(storeError);
+    progress.Clear();
+    if (!loaded) {
         err << "pimhost: cannot export: " + StoreMessage(context, storeError) + "\n";
         return kExitUsage;
     }
@@ -197,14 +206,15 @@ int RunExportCommand(HostContext& context, const ParsedArgs& parsed) {
         if (!repeated) chosen.push_back(appointment);
     }
 
-    const bool quiet = parsed.Has(L"--quiet");
-    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "exporting", "events");
     std::vector<std::string> notes;
     std::wstring why;
-    const bool written =
-        !path.empty() && ical::WriteCalendarFile(path, store, chosen, notes, why, [&progress](size_t done, size_t total) {
-            progress.Show(done, total);
-        });
+    const bool written = !path.empty() && ical::WriteCalendarFile(path, store, chosen, notes, why,
+                                                                  [&progress, &name](size_t done, size_t total) {
+                                                                      progress.Show(done, total);
+                                                                      // The last call: the file's write follows.
+                                                                      if (done == total)
+                                                                          progress.Stage("writing " + name);
+                                                                  });
     progress.Clear();
     if (!written) {
         err << "pimhost: cannot write " + name + ": " + Utf8(why) + "\n";
