@@ -209,6 +209,10 @@ TEST(CommandLine, WhatAFirstDayMetIsSaidPlainly) {
         // A path on Wine's drive of the Unix root as the person typed it, not as Z:\...
         {{L"--store", L"Z:\\tmp\\tarvix-no-such-store.json", L"show", L"99"}, "", 2, "",
          "no appointment with identifier 99 in /tmp/tarvix-no-such-store.json"},
+        // ... under folders that do not exist too.
+        {{L"--store", L"Z:\\tmp\\tarvix-no-such-folder\\deeper\\store.json", L"list"}, "", 2, "",
+         "no store at /tmp/tarvix-no-such-folder/deeper/store.json: the folder /tmp/tarvix-no-such-folder/deeper does "
+         "not exist"},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> args = {L"--store", store};

@@ -44,8 +44,17 @@ std::string UserPath(const std::wstring& path) {
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     auto unixName = reinterpret_cast<UnixName>(
         reinterpret_cast<void*>(kernel ? ::GetProcAddress(kernel, "wine_get_unix_file_name") : nullptr));
-    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
-    if (name == nullptr) return win32::ToUtf8(path);
+    if (unixName == nullptr) return win32::ToUtf8(path);
+    char* name = unixName(path.c_str());
+    if (name == nullptr) {
+        // Wine maps only what exists but the last name: the rest of a path into folders yet
+        // to be made follows the Unix form of the part that exists.
+        const size_t slash = path.find_last_of(L'\\');
+        if (slash <= 2 || slash + 1 >= path.size()) return win32::ToUtf8(path);
+        const std::string folder = UserPath(path.substr(0, slash));
+        if (folder.compare(0, 2, "Z:") == 0 || folder.compare(0, 2, "z:") == 0) return win32::ToUtf8(path);
+        return folder + (folder.back() == '/' ? "" : "/") + win32::ToUtf8(path.substr(slash + 1));
+    }
     std::string text = name;
     ::HeapFree(::GetProcessHeap(), 0, name);
     return text;
