@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 using nlohmann::json;
@@ -132,6 +133,32 @@ TEST(StoreCommands, ListAtEightyColumnsShowsTheNoteWhole) {
              L"2027-01-06 00:30"});
     HostResult late = RunHost({L"--store", store, L"list"});
     EXPECT_NE(late.out.find("2027-01-05 23:30  2027-01-06 00:30"), std::string::npos) << late.out;
+}
+
+TEST(StoreCommands, ListAtEightyColumnsKeepsTheNoteBesideASeriesAndAllDayEvents) {
+    // The demo's calendar: a weekly series, a note, a one-day and a three-day all-day event.
+    TempFolder folder;
+    std::wstring store = folder.File(L"store.json");
+    const std::vector<std::vector<std::wstring>> adds = {
+        {L"--subject", L"Weekly team meeting", L"--start", L"2024-03-04 10:00", L"--recurring"},
+        {L"--subject", L"Review with New York", L"--start", L"2024-03-06 14:30", L"--location",
+         L"Office-->New York - 9:30 (35)"},
+        {L"--subject", L"Company holiday", L"--start", L"2024-03-08", L"--all-day"},
+        {L"--subject", L"Trip", L"--start", L"2024-03-11", L"--end", L"2024-03-14", L"--all-day"}};
+    for (std::vector<std::wstring> add : adds) {
+        add.insert(add.begin(), {L"--store", store, L"add"});
+        ASSERT_EQ(RunHost(add).status, 0);
+    }
+    HostTerminal terminal;
+    terminal.columns = 80;
+    HostResult table = RunHost({L"--store", store, L"list"}, "", terminal);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 80u) << line;
+    EXPECT_NE(table.out.find("-->New York - 9:30 (35)\n"), std::string::npos) << table.out;
+    // An all-day event ends with its day: its last day only when it has more than one.
+    EXPECT_TRUE(std::regex_search(table.out, std::regex("\n3 +2024-03-08 00:00 +all-day "))) << table.out;
+    EXPECT_TRUE(std::regex_search(table.out, std::regex("\n4 +2024-03-11 00:00  2024-03-13  all-day "))) << table.out;
 }
 
 TEST(StoreCommands, RecurrenceRuleIsKeptAndExportedAsAnRrule) {

@@ -73,6 +73,30 @@ long long Seconds(DATE value) {
 
 long long Length(const pim::Appointment& a) { return Seconds(a.end) - Seconds(a.start); }
 
+// The list's End: the time alone on the start's day; for an all-day event, which ends as
+// its day after the last begins, nothing for one day and the last day for more.
+std::string ListEnd(const pim::Appointment& a, const std::string& startDay) {
+    if (!a.allDay) return TimeOn(a.end, startDay).substr(0, 16);
+    const std::string last = ShortDate(a.end - 1.0).substr(0, 10);
+    return last == startDay ? std::string() : last;
+}
+
+// Where the location (with the note Tarvix adds at its end) is cut, what is before the
+// note gives way, so that the note stays whole where it fits.
+std::string FitLocation(const std::string& location, size_t width) {
+    const size_t note = location.rfind("-->");
+    if (DisplayWidth(location) <= width || note == std::string::npos || note == 0) return FitToWidth(location, width);
+    const size_t noteWidth = DisplayWidth(location.substr(note));
+    if (noteWidth + 1 > width) return FitToWidth(location, width);
+    return FitToWidth(location.substr(0, note), width - noteWidth) + location.substr(note);
+}
+
+// The widest note at a location's end, with a column for what gives way before it.
+size_t NoteWidth(const std::string& location) {
+    const size_t note = location.rfind("-->");
+    return note == std::string::npos ? 0 : DisplayWidth(location.substr(note)) + (note > 0 ? 1 : 0);
+}
+
 }  // namespace
 
 std::string AppointmentJson(const pim::Appointment& appointment) {
@@ -111,23 +135,35 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     for (const pim::Appointment* a : appointments) {
         // The end without the date it shares with the start, so the location has the room.
         const std::string start = ShortDate(a->start).substr(0, 16);
-        rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), start,
-                        TimeOn(a->end, start.substr(0, 10)).substr(0, 16), Kind(*a), SingleLine(win32::ToUtf8(a->subject)),
-                        SingleLine(win32::ToUtf8(a->location))});
+        rows.push_back({std::to_string(static_cast<ULONG>(a->oid)), start, ListEnd(*a, start.substr(0, 10)), Kind(*a),
+                        SingleLine(win32::ToUtf8(a->subject)), SingleLine(win32::ToUtf8(a->location))});
     }
     std::vector<size_t> widths(kColumns, 0);
-    for (const auto& row : rows)
+    size_t noteWidth = 0;
+    for (const auto& row : rows) {
         for (size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        if (&row != &rows.front()) noteWidth = std::max(noteWidth, NoteWidth(row[kLocation]));
+    }
     if (width > 0) {
         // The subject gives way first, down to a dozen columns, so that the location keeps
-        // the note at its end; then the wider of the two, down to a few columns each.
+        // the note at its end; where that is not enough, the location down to its note,
+        // the kind and the subject further; then the wider of the two, down to a few
+        // columns each.
         auto total = [&] {
             size_t sum = kGap * (kColumns - 1);
             for (size_t w : widths) sum += w;
             return sum;
         };
+        auto shrink = [&](Column column, size_t least) {
+            while (total() > width && widths[column] > least) --widths[column];
+        };
         const size_t kSubjectKept = 12;
-        while (total() > width && widths[kSubject] > kSubjectKept) --widths[kSubject];
+        shrink(kSubject, kSubjectKept);
+        if (noteWidth > 0) {
+            shrink(kLocation, std::max(noteWidth, kNarrowest));
+            shrink(kKind, kNarrowest + 1);
+            shrink(kSubject, kNarrowest);
+        }
         while (total() > width) {
             size_t& wider = widths[kSubject] >= widths[kLocation] ? widths[kSubject] : widths[kLocation];
             if (wider <= kNarrowest) break;
@@ -138,7 +174,7 @@ std::string AppointmentTable(const std::vector<const pim::Appointment*>& appoint
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < kColumns; ++c) {
-            std::string cell = FitToWidth(row[c], widths[c]);
+            std::string cell = c == kLocation ? FitLocation(row[c], widths[c]) : FitToWidth(row[c], widths[c]);
             line += c + 1 < kColumns ? PadToWidth(cell, widths[c] + kGap) : cell;
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
