@@ -267,22 +267,30 @@ TEST(Console, CtrlCStopsWithNothingChangedAndExits130) {
 }
 
 TEST(Console, AResizedTerminalGetsTheViewRedrawnToItsSize) {
-    // xterm's report of its size, as scripts/pimhost sends it on SIGWINCH, then Esc.
-    HostResult result = RunOnTerminal("\x1b[8;12;50t" + kEscape + "o", L"5", Terminal(100, 30));
-    EXPECT_EQ(result.status, 0) << result.err;
-    std::vector<std::vector<std::string>> screens = Screens(result.out);
-    ASSERT_EQ(screens.size(), 3u);  // before the resize, after it, and the box
-    EXPECT_EQ(screens[0].front(), PadToWidth("Appointment 5: not in the store", 99));
-    std::string resized;
-    for (const std::string& line : screens[1]) {
-        EXPECT_LE(DisplayWidth(line), 49u) << line;
-        resized += line + "\n";
+    // xterm's report of its size, as scripts/pimhost sends it on SIGWINCH, after a key that
+    // selects a row, then Esc. However low the screen, the selected row and the buttons stay.
+    struct Case {
+        int columns, rows;
+    } cases[] = {{50, 12}, {40, 9}, {30, 8}};
+    for (const Case& c : cases) {
+        const std::string report = "\x1b[8;" + std::to_string(c.rows) + ";" + std::to_string(c.columns) + "t";
+        HostResult result = RunOnTerminal(kDown + report + kEscape + "o", L"5", Terminal(100, 30));
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::vector<std::string>> screens = Screens(result.out);
+        ASSERT_EQ(screens.size(), 4u);  // the first drawing, after the key, after the resize, and the box
+        EXPECT_EQ(screens[0].front(), PadToWidth("Appointment 5: not in the store", 99));
+        std::string resized;
+        for (const std::string& line : screens[2]) {
+            EXPECT_LE(DisplayWidth(line), static_cast<size_t>(c.columns - 1)) << line;
+            resized += line + "\n";
+        }
+        EXPECT_LE(screens[2].size(), static_cast<size_t>(c.rows)) << resized;
+        EXPECT_NE(resized.find("  * "), std::string::npos) << resized;
+        EXPECT_NE(resized.find("< OK >"), std::string::npos) << resized;
+        EXPECT_NE(resized.find("< Cancel >"), std::string::npos) << resized;
+        // What was drawn at the old size is cleared first.
+        EXPECT_NE(result.out.find("\x1b[2J"), std::string::npos);
     }
-    EXPECT_LE(screens[1].size(), 12u) << resized;
-    EXPECT_NE(resized.find("< OK >"), std::string::npos) << resized;
-    EXPECT_NE(resized.find("< Cancel >"), std::string::npos) << resized;
-    // What was drawn at the old size is cleared first.
-    EXPECT_NE(result.out.find("\x1b[2J"), std::string::npos);
 }
 
 TEST(Console, OnlyAWholeSizeReportIsAResize) {

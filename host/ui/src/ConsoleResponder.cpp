@@ -114,8 +114,8 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
     if (m_screen->InPlace() || !m_helpShown) help = WrapToWidth(kKeysHelp, width);
     m_helpShown = true;
 
-    std::vector<std::string> below;
-    Append(below, WrapToWidth("Zone: " + OneLine(state.zone), width));
+    std::vector<std::string> zone = WrapToWidth("Zone: " + OneLine(state.zone), width);
+    std::vector<std::string> buttons;
     std::string controls;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child != NULL; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!IsButtonClass(child) || !::IsWindowVisible(child)) continue;
@@ -127,21 +127,33 @@ std::vector<std::string> ConsoleResponder::DialogLines(HWND dialog, size_t spare
         label = child == focus ? ">" + label + "<" : " " + label + " ";
         // The controls wrap between controls, never inside one.
         if (!controls.empty() && DisplayWidth(controls) + 2 + DisplayWidth(label) > width) {
-            below.push_back(controls);
+            buttons.push_back(controls);
             controls.clear();
         }
         controls += (controls.empty() ? "" : "  ") + label;
     }
-    below.push_back(controls);
+    buttons.push_back(controls);
+    std::vector<std::string> reasons;
     for (const std::string& line : {DstBoxLine("DST Target", state.dstTarget, state.dstReasons.target),
                                     DstBoxLine("DST Source", state.dstSource, state.dstReasons.source)})
-        if (!line.empty()) Append(below, WrapToWidth(line, width));
+        if (!line.empty()) Append(reasons, WrapToWidth(line, width));
+    std::vector<std::string> find;
     if (!m_typed.text.empty())
-        below.push_back("Find: " + win32::ToUtf8(m_typed.text) + (m_typed.found ? "" : "   (no city has it)"));
+        find.push_back("Find: " + win32::ToUtf8(m_typed.text) + (m_typed.found ? "" : "   (no city has it)"));
 
-    // A low screen gives up the keys' help before the rows and the controls.
-    const size_t needed = 2 + help.size() + below.size() + 1 + spareRows + kFewestRows;
-    if (m_screen->Height() > 0 && needed > m_screen->Height()) help.clear();
+    // A low screen gives up the keys' help, then the reasons for the boxes, then all but
+    // the first line of the zone, before the rows and the controls.
+    auto needed = [&] {
+        return 2 + help.size() + zone.size() + buttons.size() + reasons.size() + find.size() + 1 + spareRows +
+               kFewestRows;
+    };
+    const size_t height = m_screen->Height();
+    if (height > 0 && needed() > height) help.clear();
+    if (height > 0 && needed() > height) reasons.clear();
+    if (height > 0 && needed() > height && zone.size() > 1)
+        zone = {FitToWidth("Zone: " + OneLine(state.zone), width)};
+    std::vector<std::string> below;
+    for (const std::vector<std::string>* part : {&zone, &buttons, &reasons, &find}) Append(below, *part);
     Append(lines, help);
     size_t heading = lines.size();
     // As many rows as the screen has room for.
@@ -185,7 +197,15 @@ void ConsoleResponder::Draw(HWND dialog, const win32::MessageBoxInfo* box) {
     if (box != nullptr) boxLines = BoxLines(*box);
     if (dialog != NULL && IsDialogOpen(dialog)) {
         // A box of the dialog's shows under it.
-        Append(lines, DialogLines(dialog, lines.size() + (boxLines.empty() ? 0 : boxLines.size() + 1)));
+        const size_t boxRows = boxLines.empty() ? 0 : boxLines.size() + 1;
+        std::vector<std::string> dialogLines = DialogLines(dialog, lines.size() + boxRows);
+        // A screen too low for the appointment above the dialog gives it up for the rows.
+        const size_t height = m_screen->Height();
+        if (height > 0 && lines.size() + dialogLines.size() + boxRows + 1 > height) {
+            lines.clear();
+            dialogLines = DialogLines(dialog, boxRows);
+        }
+        Append(lines, dialogLines);
         if (!boxLines.empty()) lines.push_back(std::string());
     }
     Append(lines, boxLines);
