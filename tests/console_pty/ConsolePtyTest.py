@@ -149,10 +149,16 @@ def main():
         check("wrapper: End as ESC [ 4 ~ and Home as ESC [ 1 ~", seen_end and seen_home, run.output[-3000:])
         # Wine's console keeps the first size: scripts/pimhost tells the host of each new one,
         # and the view is drawn again at it without a key, OK and Cancel on screen.
-        fits = run.resize_and_wait_for(14, 60, [b"(rows 1-4 of", b"< OK >", b"< Cancel >"])
+        since = len(run.output)
+        fits = run.resize_and_wait_for(14, 60, [b"< OK >", b"< Cancel >"]) and \
+            broken_between(run.output[since:], b"Location", b'"Office"')
         check("wrapper: a smaller terminal gets the view redrawn to its size", fits, run.output[-3000:])
-        fits = run.resize_and_wait_for(30, 100, [b"(rows 1-18 of", b"< OK >", b"< Cancel >"])
-        check("wrapper: a larger one gets more rows", fits, run.output[-3000:])
+        # Lower still, the zone's further lines, the reasons for the boxes and the appointment
+        # give way to the rows.
+        fits = run.resize_and_wait_for(9, 40, [b"* Aarhus", b"< OK >", b"< Cancel >"])
+        check("wrapper: a terminal of 9 rows keeps the selected city beside OK and Cancel", fits, run.output[-3000:])
+        fits = run.resize_and_wait_for(30, 100, [b'Location "Office"', b"Keys: Up/Down", b"< Cancel >"])
+        check("wrapper: a larger one gets the whole view back", fits, run.output[-3000:])
         run.send(b"\x03")
         status = run.finish()
         check("wrapper: Ctrl+C ends the run with 130", status == 130, "status %r" % status)
@@ -177,7 +183,7 @@ def main():
         run.send(b"\r")
         shown = run.wait_for(b"< Cancel >", since=since)
         check("agenda: Enter runs the add-in on the appointment in the console view, at the terminal's new size",
-              shown and broken_between(run.output[since:], b"Portugal and the Canary", b"Islands, with"),
+              shown and b"Zone: British Isles, Portugal and the Canary Isl\xe2\x80\xa6" in run.output[since:],
               run.output[-3000:])
         run.resize(30, 100)
         run.send(b"lima")

@@ -271,7 +271,7 @@ TEST(Console, AResizedTerminalGetsTheViewRedrawnToItsSize) {
     // selects a row, then Esc. However low the screen, the selected row and the buttons stay.
     struct Case {
         int columns, rows;
-    } cases[] = {{50, 12}, {40, 9}, {30, 8}};
+    } cases[] = {{50, 12}, {40, 9}, {30, 6}};
     for (const Case& c : cases) {
         const std::string report = "\x1b[8;" + std::to_string(c.rows) + ";" + std::to_string(c.columns) + "t";
         HostResult result = RunOnTerminal(kDown + report + kEscape + "o", L"5", Terminal(100, 30));
@@ -285,7 +285,7 @@ TEST(Console, AResizedTerminalGetsTheViewRedrawnToItsSize) {
             resized += line + "\n";
         }
         EXPECT_LE(screens[2].size(), static_cast<size_t>(c.rows)) << resized;
-        EXPECT_NE(resized.find("  * "), std::string::npos) << resized;
+        EXPECT_NE(resized.find("  * "), std::string::npos) << c.columns << "x" << c.rows << "\n" << resized;
         EXPECT_NE(resized.find("< OK >"), std::string::npos) << resized;
         EXPECT_NE(resized.find("< Cancel >"), std::string::npos) << resized;
         // What was drawn at the old size is cleared first.
