@@ -81,11 +81,16 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         err << "pimhost: cannot import " + name + ": it is a folder, not an iCalendar file\n";
         return kExitUsage;
     }
+    const bool quiet = parsed.Has(L"--quiet");
+    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "importing", "components");
     StreamFile input;
     if (fromInput) {
+        // Not over what a person types.
+        if (!context.terminal.stdinIsTerminal) progress.Stage("reading standard input");
         std::string bytes, why;
         std::istreambuf_iterator<char> begin(context.in), end;
         for (; begin != end && bytes.size() <= kLargestStream; ++begin) bytes += *begin;
+        progress.Clear();
         std::wstring failed;
         if (bytes.size() > kLargestStream || input.Path().empty() ||
             !win32::WriteFileAtomically(input.Path(), bytes, failed)) {
@@ -97,8 +102,6 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         }
         path = input.Path();
     }
-    const bool quiet = parsed.Has(L"--quiet");
-    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "importing", "components");
     options.progress = [&progress](size_t done, size_t total) { progress.Show(done, total); };
     ical::CalendarFile file;
     ical::FileError fileError;
