@@ -334,3 +334,41 @@ TEST_F(IcalCommands, ACorrectionReachesACopyOfTheStoreFromBefore) {
     EXPECT_NE(corrected.find("\"start\":\"2024-05-06 11:00:00\""), std::string::npos) << corrected;
     EXPECT_NE(corrected.find("\"originalStart\":\"2024-05-13 11:00:00\""), std::string::npos) << corrected;
 }
+
+// The progress line is for a person at a terminal: a pipe and -q get none of it, and on a
+// terminal whatever of it was drawn is gone before the summary, which starts a clean line.
+TEST_F(IcalCommands, ProgressIsForAPersonAtATerminalAndGoneBeforeTheSummary) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "@test\r\nDTSTART:20240305T090000Z\r\nSUMMARY:E" +
+                std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    const std::wstring calendar = m_folder.Write(L"many.ics", text);
+    const std::wstring out = m_folder.File(L"out.ics");
+    struct Case {
+        std::vector<std::wstring> words;
+        bool terminal;
+        const char* summary;
+    } cases[] = {{{L"import", calendar}, false, "imported 3000 events\n"},
+                 {{L"import", L"-q", L"--duplicate", calendar}, true, "imported 3000 events\n"},
+                 {{L"import", L"--duplicate", calendar}, true, "imported 3000 events\n"},
+                 {{L"export", L"-", L"1"}, true, "wrote 1 event to standard output\n"}};
+    for (const Case& c : cases) {
+        HostTerminal where;
+        where.stderrIsTerminal = c.terminal;
+        std::vector<std::wstring> args = {L"--store", m_store};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        HostResult result = RunHost(args, "", where);
+        const std::string words = win32::ToUtf8(c.words[0] + L" " + c.words[1]);
+        EXPECT_EQ(result.status, 0) << words << result.err;
+        const bool quiet = !c.terminal || c.words[1] == L"-q";
+        if (quiet) {
+            EXPECT_EQ(result.err.find('\r'), std::string::npos) << words << result.err;
+        }
+        // What follows the last carriage return is the clearing's end: the summary alone.
+        const std::string last = result.err.substr(result.err.rfind('\r') + 1);
+        EXPECT_EQ(last.find("pimhost: "), 0u) << words << result.err;
+        EXPECT_EQ(last.find("porting: "), std::string::npos) << words << result.err;
+        EXPECT_NE(last.find(c.summary), std::string::npos) << words << result.err;
+    }
+}
