@@ -58,6 +58,13 @@ void AutoSizeColumnsFor(CListCtrl& list, const std::vector<LPCWSTR>& widestTexts
     if (bSample) list.DeleteItem(0);
 }
 
+namespace {
+
+// Room for the sort key of a city's name and more.
+const size_t kSortKeyRoom = 512;
+
+}  // namespace
+
 std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts) {
     const int nCount = static_cast<int>(texts.size());
     // Equal texts keep the order they are handed to the stable sort in: the later first.
@@ -70,11 +77,19 @@ std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts) {
     std::vector<BYTE> keys;
     std::vector<size_t> keyStart(nCount + 1, 0);
     for (int i = 0; i < nCount; i++) {
-        int nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, NULL, 0);
-        keys.resize(keyStart[i] + (nBytes > 0 ? nBytes : 0));
-        if (nBytes > 0)
-            ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[keyStart[i]]), nBytes);
-        keyStart[i + 1] = keys.size();
+        // Made straight into the room at the end; measured first only when it is too small.
+        const size_t nStart = keyStart[i];
+        if (keys.size() < nStart + kSortKeyRoom) keys.resize(std::max(2 * keys.size(), nStart + kSortKeyRoom));
+        int nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[nStart]),
+                                    static_cast<int>(keys.size() - nStart));
+        if (nBytes == 0) {
+            nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, NULL, 0);
+            if (nBytes > 0) {
+                keys.resize(nStart + nBytes);
+                nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[nStart]), nBytes);
+            }
+        }
+        keyStart[i + 1] = nStart + (nBytes > 0 ? nBytes : 0);
     }
     auto compareKeys = [&](int a, int b) {
         const BYTE* pA = keys.data() + keyStart[a];

@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
     ON_NOTIFY(NM_DBLCLK, IDC_CITY_LIST, OnDblclkCityList)
     ON_NOTIFY(NM_CLICK, IDC_CITY_LIST, OnClickCityList)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_CITY_LIST, OnItemchangedCityList)
+    ON_NOTIFY(LVN_DELETEALLITEMS, IDC_CITY_LIST, OnDeleteallitemsCityList)
     ON_WM_CTLCOLOR()
     ON_BN_CLICKED(IDC_OK_BUTTON, OnOkButton)
 END_MESSAGE_MAP()
@@ -214,6 +215,11 @@ void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
     }
     ShowZoneOfCity(pCity, kNoZoneAfterTap);
     if (m_bAutoDst) SetDstBoxesFromRules(*pCity);
+}
+
+void CTargetCityDlg::OnDeleteallitemsCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    // Nothing here is told of a row going: no notice for each of the rows.
+    *pResult = TRUE;
 }
 
 void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -27,6 +27,8 @@ protected:
     afx_msg void OnClickCityList(NMHDR* pNMHDR, LRESULT* pResult);
     // The selected row changed, by a tap, the keyboard or type-ahead.
     afx_msg void OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The list is emptied (as when it is destroyed): the rows go without a notice each.
+    afx_msg void OnDeleteallitemsCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnOkButton();
     DECLARE_MESSAGE_MAP()

@@ -25,13 +25,16 @@ protected:
 };
 
 // Texts that lstrcmpW orders unlike a plain comparison: case, accents, hyphens and
-// apostrophes, digits, spaces, and the same text more than once.
+// apostrophes, digits, spaces, the same text more than once, and long texts.
 std::vector<std::wstring> TrickyTexts() {
     std::vector<std::wstring> texts = {L"Lima",  L"lima",     L"LIMA",     L"Lima",   L"\u00c9mile", L"Emile",
                                        L"emile", L"Co-op",    L"Coop",     L"co'op",  L"co op",      L"10 Downing",
                                        L"9 Elms", L"St. John's", L"St John", L"Zurich", L"\u00e5land", L"Aland",
                                        L"a",     L"A",        L"",         L"-",      L"Lima",       L"\u00df",
                                        L"ss",    L"Stra\u00dfe", L"Strasse"};
+    // Texts whose sort keys are longer than most.
+    texts.push_back(std::wstring(600, L'b') + L"a");
+    texts.push_back(std::wstring(600, L'B'));
     // And many more made of those characters, in no order.
     const wchar_t kAlphabet[] = L"aAbB-' \u00e9\u00c9zZ1\u00df";
     unsigned seed = 7;

@@ -387,6 +387,32 @@ TEST_F(DialogTest, IdokOnlyLowersTheInputPanelAndCancelChangesNothing) {
     ExpectReleased();
 }
 
+// The dialog's window procedure, wrapped to count the list's notices of a row deleted.
+WNDPROC g_pfnDialogProc = NULL;
+int g_nRowDeletedNotices = 0;
+
+LRESULT CALLBACK CountRowDeletedNotices(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_DELETEITEM) g_nRowDeletedNotices++;
+    WNDPROC pfnPrevious = g_pfnDialogProc;
+    if (uMsg == WM_NCDESTROY) ::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
+    return ::CallWindowProcW(pfnPrevious, hDlg, uMsg, wParam, lParam);
+}
+
+TEST_F(DialogTest, ClosingDestroysTheRowsWithoutANoticeForEach) {
+    g_nRowDeletedNotices = 0;
+    int nRows = 0;
+    h.Run([&](HWND hDlg) {
+        nRows = static_cast<int>(::SendDlgItemMessageW(hDlg, IDC_CITY_LIST, LVM_GETITEMCOUNT, 0, 0));
+        g_pfnDialogProc = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountRowDeletedNotices)));
+        PressButton(hDlg, IDCANCEL);
+        EXPECT_FALSE(IsDialogOpen(hDlg));
+    });
+    EXPECT_EQ(8, nRows);
+    EXPECT_EQ(0, g_nRowDeletedNotices);
+    ExpectReleased();
+}
+
 TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
     HBRUSH hBrush = NULL;
     HFONT hOwnFont = NULL;
