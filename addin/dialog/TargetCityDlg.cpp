@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog/CityListFill.h"
+#include "dialog/EditTextFit.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 #include "zonedata/CityZoneTables.h"
@@ -18,6 +19,9 @@ const WCHAR kLoadFailed[] = L"Due to error in city list processing, action is no
 const WCHAR kNoZoneAtStart[] = L"Error: Time zone for this city isn't defined.";
 const WCHAR kNoZoneAfterTap[] = L"Error: Time zone for this city isn't defined";
 const int kColumnWidth = 60;
+// The smallest cell height the zone text takes to show whole; the longest of the shipped
+// zones' descriptions needs it.
+const int kZoneTextMinHeight = 9;
 
 // The controls that take the dialog's own font; OK and Cancel keep the template's.
 const int kFontedControls[] = {IDC_CITY_LIST, IDC_DST_SOURCE, IDC_DST_TARGET, IDC_HINT_TEXT,
@@ -167,7 +171,12 @@ void CTargetCityDlg::RestoreLastCity() {
 void CTargetCityDlg::ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText) {
     CZone* pZone = NULL;
     BOOL bFound = g_pSession->m_mapZones.Lookup(pCity != NULL ? pCity->m_nZoneKey : 0, pZone);
-    m_editZone.SetWindowText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
+    SetZoneText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
+}
+
+void CTargetCityDlg::SetZoneText(LPCWSTR pszText) {
+    m_editZone.SetWindowText(pszText);
+    if (m_font.GetSafeHandle() != NULL) FitEditFontToText(m_editZone, m_font, m_fontZoneFitted, kZoneTextMinHeight);
 }
 
 int CTargetCityDlg::FindSelectedRow() { return m_listCities.GetNextItem(-1, LVNI_SELECTED); }
@@ -210,7 +219,7 @@ void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
     CCity* pCity = CityOfRow(pChange->iItem);
     if (pCity == NULL) {
         // Never another city's zone under a row that names none; a tap reports the row.
-        m_editZone.SetWindowText(L"");
+        SetZoneText(L"");
         return;
     }
     ShowZoneOfCity(pCity, kNoZoneAfterTap);

@@ -41,6 +41,8 @@ private:
     // The zone text: the description of the city's zone, or pszNoZoneText when the zone
     // table lacks it. A null city stands for zone key 0, as for a stored key no city has.
     void ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText);
+    // The zone text, in the dialog's font or one small enough for all of it to show.
+    void SetZoneText(LPCWSTR pszText);
     // The all-day move, in place of the list's set-up; ends the dialog.
     void MoveAllDayEvent();
     // The first row in the selected state, or -1 when no row is selected.
@@ -87,4 +89,5 @@ private:
     BOOL m_bAutoDst;          // the AutoDST setting, read with the others
     BOOL m_bFollowSelection;  // the list is filled and its selection is the user's
     int m_nShownRow;          // the row whose city the zone text and the boxes are for
+    CFont m_fontZoneFitted;   // the zone text's font while the dialog's is too large for it
 };
