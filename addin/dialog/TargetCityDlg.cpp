@@ -135,6 +135,7 @@ void CTargetCityDlg::FillCityList() {
     std::vector<int> order = ListSortOrder(names);
     {
         CListSortSuspension unsorted(m_listCities);
+        CInsertNoticeMute quiet(m_listCities);
         for (int nRow = 0; nRow < static_cast<int>(order.size()); nRow++) {
             const CCity* pCity = cities[order[nRow]];
             int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow, pCity->m_strName, 0, 0, 0,
