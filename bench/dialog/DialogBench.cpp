@@ -11,6 +11,7 @@
 #include "pim/store/AppointmentStore.h"
 #include "resources/resource.h"
 #include "win32/Module.h"
+#include "win32/TempFolder.h"
 #include "win32/Utf8.h"
 
 #include "zonedata/CityZoneTables.h"
@@ -217,10 +218,9 @@ int main(int argc, char** argv) {
                                                          REGCLS_MULTIPLEUSE, &cookie)),
                    "the stand-in's class object");
 
-    char temp[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, temp);
-    std::string root = std::string(temp) + "tarvix-dialog-bench-" + std::to_string(::GetCurrentProcessId());
-    ::CreateDirectoryA(root.c_str(), NULL);
+    // The add-in's copies, their lists and the calendar: removed with the folder at the end.
+    win32::TempFolder work(L"tarvix-dialog-bench");
+    std::string root = win32::ToUtf8(work.Path());
     std::wstring store = Wide(root) + L"\\calendar.json";
     {
         pim::AppointmentStore calendar(store);
