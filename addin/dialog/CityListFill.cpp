@@ -58,6 +58,13 @@ void AutoSizeColumnsFor(CListCtrl& list, const std::vector<LPCWSTR>& widestTexts
     if (bSample) list.DeleteItem(0);
 }
 
+namespace {
+
+// Room for the sort key of a city's name and more.
+const size_t kSortKeyRoom = 512;
+
+}  // namespace
+
 std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts) {
     const int nCount = static_cast<int>(texts.size());
     // Equal texts keep the order they are handed to the stable sort in: the later first.
@@ -70,11 +77,19 @@ std::vector<int> ListSortOrder(const std::vector<LPCWSTR>& texts) {
     std::vector<BYTE> keys;
     std::vector<size_t> keyStart(nCount + 1, 0);
     for (int i = 0; i < nCount; i++) {
-        int nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, NULL, 0);
-        keys.resize(keyStart[i] + (nBytes > 0 ? nBytes : 0));
-        if (nBytes > 0)
-            ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[keyStart[i]]), nBytes);
-        keyStart[i + 1] = keys.size();
+        // Made straight into the room at the end; measured first only when it is too small.
+        const size_t nStart = keyStart[i];
+        if (keys.size() < nStart + kSortKeyRoom) keys.resize(std::max(2 * keys.size(), nStart + kSortKeyRoom));
+        int nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[nStart]),
+                                    static_cast<int>(keys.size() - nStart));
+        if (nBytes == 0) {
+            nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, NULL, 0);
+            if (nBytes > 0) {
+                keys.resize(nStart + nBytes);
+                nBytes = ::LCMapStringW(lcid, LCMAP_SORTKEY, texts[i], -1, reinterpret_cast<LPWSTR>(&keys[nStart]), nBytes);
+            }
+        }
+        keyStart[i + 1] = nStart + (nBytes > 0 ? nBytes : 0);
     }
     auto compareKeys = [&](int a, int b) {
         const BYTE* pA = keys.data() + keyStart[a];
@@ -111,6 +126,51 @@ CListSortSuspension::~CListSortSuspension() {
         ::SetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(m_list.GetStyle() | m_dwSortStyles));
 }
 
+namespace {
+
+// The one parent wrapped at a time (the add-in runs on one thread), kept here rather than
+// in a window property, which Wine looks up through its server at every message.
+HWND g_hMutedParent = NULL;
+WNDPROC g_pfnMutedParentProc = NULL;
+BOOL g_bMuting = FALSE;
+
+LRESULT CALLBACK InsertNoticeMuteProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    WNDPROC pfnPrevious = g_pfnMutedParentProc;
+    if (g_bMuting && uMsg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_INSERTITEM) return 0;
+    // Left in place by a scope that could not take it out: it goes with the window.
+    if (uMsg == WM_NCDESTROY) {
+        if (::GetWindowLongPtrW(hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(InsertNoticeMuteProc))
+            ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
+        g_hMutedParent = NULL;
+        g_pfnMutedParentProc = NULL;
+    }
+    return ::CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
+}
+
+}  // namespace
+
+CInsertNoticeMute::CInsertNoticeMute(CListCtrl& list) : m_hParent(::GetParent(list.m_hWnd)), m_bMuted(FALSE) {
+    if (m_hParent == NULL || g_hMutedParent != NULL) return;
+    g_pfnMutedParentProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(m_hParent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InsertNoticeMuteProc)));
+    if (g_pfnMutedParentProc == NULL) return;
+    g_hMutedParent = m_hParent;
+    g_bMuting = m_bMuted = TRUE;
+}
+
+CInsertNoticeMute::~CInsertNoticeMute() {
+    if (!m_bMuted) return;
+    g_bMuting = FALSE;
+    // Only while nothing has wrapped the parent since; otherwise it stays, passing every
+    // message, till the window goes.
+    if (g_hMutedParent != m_hParent ||
+        ::GetWindowLongPtrW(m_hParent, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(InsertNoticeMuteProc))
+        return;
+    ::SetWindowLongPtrW(m_hParent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pfnMutedParentProc));
+    g_hMutedParent = NULL;
+    g_pfnMutedParentProc = NULL;
+}
+
 void FitColumnsToList(CListCtrl& list) {
     RECT client;
     ::GetClientRect(list.m_hWnd, &client);
@@ -126,15 +186,19 @@ void FitColumnsToList(CListCtrl& list) {
 
 namespace {
 
-const wchar_t kSearchProp[] = L"TarvixTypeSearch";
 // As long as the list's own search waits for the next letter.
 const DWORD kSearchPauseMs = 1000;
 
 struct TypeSearch {
+    HWND hList;
     WNDPROC pfnPrevious;
     CString strTyped;
     DWORD dwLastTime;
 };
+
+// The one list searched at a time, kept here rather than in a window property, which Wine
+// looks up through its server at every message (and the search sends one for each row).
+TypeSearch* g_pTypeSearch = NULL;
 
 // The first row whose text starts with the typed text, case aside; -1 when none does.
 int FindRowStartingWith(HWND hList, const CString& strTyped) {
@@ -155,8 +219,8 @@ int FindRowStartingWith(HWND hList, const CString& strTyped) {
 }
 
 LRESULT CALLBACK TypeSearchProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    TypeSearch* pSearch = static_cast<TypeSearch*>(::GetPropW(hList, kSearchProp));
-    if (pSearch == NULL) return ::DefWindowProcW(hList, uMsg, wParam, lParam);
+    TypeSearch* pSearch = g_pTypeSearch;
+    if (pSearch == NULL || pSearch->hList != hList) return ::DefWindowProcW(hList, uMsg, wParam, lParam);
     WNDPROC pfnPrevious = pSearch->pfnPrevious;
     if (uMsg == WM_CHAR && wParam >= L' ') {
         DWORD dwNow = ::GetTickCount();
@@ -180,7 +244,7 @@ LRESULT CALLBACK TypeSearchProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lPa
     }
     if (uMsg == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
-        ::RemovePropW(hList, kSearchProp);
+        g_pTypeSearch = NULL;
         delete pSearch;
     }
     return ::CallWindowProcW(pfnPrevious, hList, uMsg, wParam, lParam);
@@ -190,15 +254,13 @@ LRESULT CALLBACK TypeSearchProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lPa
 
 void AttachTypeSearch(CListCtrl& list) {
     HWND hList = list.m_hWnd;
-    if (hList == NULL || ::GetPropW(hList, kSearchProp) != NULL) return;
+    if (hList == NULL || g_pTypeSearch != NULL) return;
     ::SetWindowLongPtrW(hList, GWL_STYLE, ::GetWindowLongPtrW(hList, GWL_STYLE) | LVS_SHOWSELALWAYS);
     TypeSearch* pSearch = new (std::nothrow) TypeSearch();
     if (pSearch == NULL) return;
+    pSearch->hList = hList;
     pSearch->dwLastTime = 0;
-    if (!::SetPropW(hList, kSearchProp, pSearch)) {
-        delete pSearch;
-        return;
-    }
+    g_pTypeSearch = pSearch;
     pSearch->pfnPrevious = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TypeSearchProc)));
 }

@@ -47,8 +47,25 @@ private:
     CListSortSuspension& operator=(const CListSortSuspension&);
 };
 
+// The list's notices of rows inserted (LVN_INSERTITEM) kept from its parent for the length
+// of a scope: nothing wants them, and a dialog would take each through all of its message
+// handling, which costs about as much as inserting the row. Every other message passes.
+// One parent at a time: a second scope meanwhile mutes nothing.
+class CInsertNoticeMute {
+public:
+    explicit CInsertNoticeMute(CListCtrl& list);
+    ~CInsertNoticeMute();
+
+private:
+    HWND m_hParent;
+    BOOL m_bMuted;
+    CInsertNoticeMute(const CInsertNoticeMute&);
+    CInsertNoticeMute& operator=(const CInsertNoticeMute&);
+};
+
 // Typing in the list finds the first city whose name starts with what was typed, spaces
 // included ("new y" is New York, where the list's own search starts again at the space and
 // finds Yerevan); a pause of a second starts a new search. The selected row also stays
-// shown while another control has the focus (LVS_SHOWSELALWAYS). Until the list is destroyed.
+// shown while another control has the focus (LVS_SHOWSELALWAYS). Until the list is destroyed;
+// one list at a time (a second gets neither while the first lives).
 void AttachTypeSearch(CListCtrl& list);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog/CityListFill.h"
+#include "dialog/EditTextFit.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 #include "zonedata/CityZoneTables.h"
@@ -18,6 +19,9 @@ const WCHAR kLoadFailed[] = L"Due to error in city list processing, action is no
 const WCHAR kNoZoneAtStart[] = L"Error: Time zone for this city isn't defined.";
 const WCHAR kNoZoneAfterTap[] = L"Error: Time zone for this city isn't defined";
 const int kColumnWidth = 60;
+// The smallest cell height the zone text takes to show whole; the longest of the shipped
+// zones' descriptions needs it.
+const int kZoneTextMinHeight = 9;
 
 // The controls that take the dialog's own font; OK and Cancel keep the template's.
 const int kFontedControls[] = {IDC_CITY_LIST, IDC_DST_SOURCE, IDC_DST_TARGET, IDC_HINT_TEXT,
@@ -29,6 +33,7 @@ BEGIN_MESSAGE_MAP(CTargetCityDlg, CDialog)
     ON_NOTIFY(NM_DBLCLK, IDC_CITY_LIST, OnDblclkCityList)
     ON_NOTIFY(NM_CLICK, IDC_CITY_LIST, OnClickCityList)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_CITY_LIST, OnItemchangedCityList)
+    ON_NOTIFY(LVN_DELETEALLITEMS, IDC_CITY_LIST, OnDeleteallitemsCityList)
     ON_WM_CTLCOLOR()
     ON_BN_CLICKED(IDC_OK_BUTTON, OnOkButton)
 END_MESSAGE_MAP()
@@ -130,6 +135,7 @@ void CTargetCityDlg::FillCityList() {
     std::vector<int> order = ListSortOrder(names);
     {
         CListSortSuspension unsorted(m_listCities);
+        CInsertNoticeMute quiet(m_listCities);
         for (int nRow = 0; nRow < static_cast<int>(order.size()); nRow++) {
             const CCity* pCity = cities[order[nRow]];
             int nIndex = m_listCities.InsertItem(LVIF_TEXT | LVIF_PARAM, nRow, pCity->m_strName, 0, 0, 0,
@@ -166,7 +172,12 @@ void CTargetCityDlg::RestoreLastCity() {
 void CTargetCityDlg::ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText) {
     CZone* pZone = NULL;
     BOOL bFound = g_pSession->m_mapZones.Lookup(pCity != NULL ? pCity->m_nZoneKey : 0, pZone);
-    m_editZone.SetWindowText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
+    SetZoneText(bFound ? static_cast<LPCWSTR>(pZone->m_strDescription) : pszNoZoneText);
+}
+
+void CTargetCityDlg::SetZoneText(LPCWSTR pszText) {
+    m_editZone.SetWindowText(pszText);
+    if (m_font.GetSafeHandle() != NULL) FitEditFontToText(m_editZone, m_font, m_fontZoneFitted, kZoneTextMinHeight);
 }
 
 int CTargetCityDlg::FindSelectedRow() { return m_listCities.GetNextItem(-1, LVNI_SELECTED); }
@@ -209,11 +220,16 @@ void CTargetCityDlg::OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult) {
     CCity* pCity = CityOfRow(pChange->iItem);
     if (pCity == NULL) {
         // Never another city's zone under a row that names none; a tap reports the row.
-        m_editZone.SetWindowText(L"");
+        SetZoneText(L"");
         return;
     }
     ShowZoneOfCity(pCity, kNoZoneAfterTap);
     if (m_bAutoDst) SetDstBoxesFromRules(*pCity);
+}
+
+void CTargetCityDlg::OnDeleteallitemsCityList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    // Nothing here is told of a row going: no notice for each of the rows.
+    *pResult = TRUE;
 }
 
 void CTargetCityDlg::OnDblclkCityList(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -27,6 +27,8 @@ protected:
     afx_msg void OnClickCityList(NMHDR* pNMHDR, LRESULT* pResult);
     // The selected row changed, by a tap, the keyboard or type-ahead.
     afx_msg void OnItemchangedCityList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The list is emptied (as when it is destroyed): the rows go without a notice each.
+    afx_msg void OnDeleteallitemsCityList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnOkButton();
     DECLARE_MESSAGE_MAP()
@@ -39,6 +41,8 @@ private:
     // The zone text: the description of the city's zone, or pszNoZoneText when the zone
     // table lacks it. A null city stands for zone key 0, as for a stored key no city has.
     void ShowZoneOfCity(const CCity* pCity, LPCWSTR pszNoZoneText);
+    // The zone text, in the dialog's font or one small enough for all of it to show.
+    void SetZoneText(LPCWSTR pszText);
     // The all-day move, in place of the list's set-up; ends the dialog.
     void MoveAllDayEvent();
     // The first row in the selected state, or -1 when no row is selected.
@@ -85,4 +89,5 @@ private:
     BOOL m_bAutoDst;          // the AutoDST setting, read with the others
     BOOL m_bFollowSelection;  // the list is filled and its selection is the user's
     int m_nShownRow;          // the row whose city the zone text and the boxes are for
+    CFont m_fontZoneFitted;   // the zone text's font while the dialog's is too large for it
 };

@@ -44,7 +44,7 @@ void CTargetCityDlg::OnOkButton() {
         ShowError(kNoTargetZone);
         return;
     }
-    m_editZone.SetWindowText(pTargetZone->m_strDescription);
+    SetZoneText(pTargetZone->m_strDescription);
     CUtcOffset target(*pTargetZone->m_pOffset);
 
     IAppointment* pAppointment = g_pSession->m_pAppointment;

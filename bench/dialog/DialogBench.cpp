@@ -1,7 +1,9 @@
 // The target-city dialog with city lists of 533 (the shipped one) to 200,000 lines, run as
 // Pocket Outlook runs it (CePimCommand of a copy of Tarvix.dll beside the list), against
-// a bare program's list view: the same rows, read from a file already in the list's
-// order, appended to an unsorted list view in a window of the dialog's size.
+// three bare programs' list views of the same rows, read from a file already in the
+// list's order, in a window of the dialog's size: appended to an unsorted list whose
+// columns are then sized to every row, the same with fixed column widths, and an
+// owner-data list.
 //   bench_dialog [LINES...]
 #include "../BenchTiming.h"
 #include "CityData.h"
@@ -9,6 +11,7 @@
 #include "pim/store/AppointmentStore.h"
 #include "resources/resource.h"
 #include "win32/Module.h"
+#include "win32/TempFolder.h"
 #include "win32/Utf8.h"
 
 #include "zonedata/CityZoneTables.h"
@@ -79,29 +82,55 @@ struct Phases {
     double closedMs = 0;
 };
 
-Phases Median(std::vector<Phases> runs) {
-    Phases median;
+double MedianOf(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+Phases Median(const std::vector<Phases>& runs) {
     std::vector<double> shown, closed;
     for (const Phases& run : runs) {
         shown.push_back(run.shownMs);
         closed.push_back(run.closedMs);
     }
-    std::sort(shown.begin(), shown.end());
-    std::sort(closed.begin(), closed.end());
-    median.shownMs = shown[shown.size() / 2];
-    median.closedMs = closed[closed.size() / 2];
+    Phases median;
+    median.shownMs = MedianOf(shown);
+    median.closedMs = MedianOf(closed);
     return median;
 }
 
-// The bare program: reads the rows, fills and shows the list, and destroys it.
-Phases BareListFill(const std::string& rowsPath, HFONT font) {
+// The floors the dialog is held against, each a bare program that reads the same rows,
+// already in the list's order, shows them in a list view of the dialog's size and destroys
+// it: the columns sized to every row as the dialog's own columns are asked to be
+// (LVSCW_AUTOSIZE), the columns of fixed widths, and an owner-data list (LVS_OWNERDATA),
+// which keeps no rows of its own and asks its window for each text it draws.
+enum class BareList { Autosized, FixedWidths, OwnerData };
+
+struct BareRow {
+    std::wstring name, country;
+    int key;
+};
+
+const std::vector<BareRow>* g_ownerDataRows = nullptr;
+
+LRESULT CALLBACK BareWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_GETDISPINFOW &&
+        g_ownerDataRows != nullptr) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+        const BareRow& row = (*g_ownerDataRows)[static_cast<size_t>(item.iItem)];
+        if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0)
+            lstrcpynW(item.pszText, (item.iSubItem == 0 ? row.name : row.country).c_str(), item.cchTextMax);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+const wchar_t kBareWindowClass[] = L"TarvixBenchBare";
+
+Phases BareListFill(const std::string& rowsPath, HFONT font, BareList kind) {
     Phases phases;
     double start = bench::Seconds();
-    struct Row {
-        std::wstring name, country;
-        int key;
-    };
-    std::vector<Row> rows;
+    std::vector<BareRow> rows;
     FILE* file = std::fopen(rowsPath.c_str(), "rt");
     char line[160];
     WCHAR wide[160];
@@ -113,39 +142,49 @@ Phases BareListFill(const std::string& rowsPath, HFONT font) {
     }
     std::fclose(file);
 
-    HWND window = ::CreateWindowExW(0, WC_STATICW, L"Bare", WS_POPUP | WS_CAPTION, 0, 0, 240, 320, NULL, NULL, NULL,
-                                    NULL);
-    HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL,
-                                  5, 20, 230, 170, window, NULL, NULL, NULL);
+    HWND window = ::CreateWindowExW(0, kBareWindowClass, L"Bare", WS_POPUP | WS_CAPTION, 0, 0, 240, 320, NULL, NULL,
+                                    NULL, NULL);
+    DWORD ownerData = kind == BareList::OwnerData ? LVS_OWNERDATA : 0;
+    HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                  WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | ownerData, 5, 20, 230,
+                                  170, window, NULL, NULL, NULL);
     ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     LVCOLUMNW column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = 60;
+    column.cx = 110;
     column.pszText = const_cast<LPWSTR>(L"City");
     ::SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     column.pszText = const_cast<LPWSTR>(L"Country");
     ::SendMessageW(list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        LVITEMW item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(i);
-        item.pszText = &rows[i].name[0];
-        item.lParam = rows[i].key;
-        ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        item.mask = LVIF_TEXT;
-        item.iSubItem = 1;
-        item.pszText = &rows[i].country[0];
-        ::SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (kind == BareList::OwnerData) {
+        g_ownerDataRows = &rows;
+        ::SendMessageW(list, LVM_SETITEMCOUNT, rows.size(), 0);
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            LVITEMW item = {};
+            item.mask = LVIF_TEXT | LVIF_PARAM;
+            item.iItem = static_cast<int>(i);
+            item.pszText = &rows[i].name[0];
+            item.lParam = rows[i].key;
+            ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            item.mask = LVIF_TEXT;
+            item.iSubItem = 1;
+            item.pszText = &rows[i].country[0];
+            ::SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
     }
-    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(LVSCW_AUTOSIZE, 0));
-    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    if (kind == BareList::Autosized) {
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    }
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::ShowWindow(window, SW_SHOW);
     ::RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
     double shown = bench::Seconds();
     ::DestroyWindow(window);
     double closed = bench::Seconds();
+    g_ownerDataRows = nullptr;
     phases.shownMs = (shown - start) * 1e3;
     phases.closedMs = (closed - shown) * 1e3;
     return phases;
@@ -179,10 +218,9 @@ int main(int argc, char** argv) {
                                                          REGCLS_MULTIPLEUSE, &cookie)),
                    "the stand-in's class object");
 
-    char temp[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, temp);
-    std::string root = std::string(temp) + "tarvix-dialog-bench-" + std::to_string(::GetCurrentProcessId());
-    ::CreateDirectoryA(root.c_str(), NULL);
+    // The add-in's copies, their lists and the calendar: removed with the folder at the end.
+    win32::TempFolder work(L"tarvix-dialog-bench");
+    std::string root = win32::ToUtf8(work.Path());
     std::wstring store = Wide(root) + L"\\calendar.json";
     {
         pim::AppointmentStore calendar(store);
@@ -202,6 +240,10 @@ int main(int argc, char** argv) {
     lf.lfHeight = 13;
     lstrcpyW(lf.lfFaceName, L"Tahoma");
     HFONT font = ::CreateFontIndirectW(&lf);
+    WNDCLASSW bareClass = {};
+    bareClass.lpfnWndProc = BareWindowProc;
+    bareClass.lpszClassName = kBareWindowClass;
+    bench::Require(::RegisterClassW(&bareClass) != 0, "the bare program's window class");
     HWND calendar = ::CreateWindowExW(0, WC_STATICW, L"Calendar", WS_POPUP, 0, 0, 240, 320, NULL, NULL, NULL, NULL);
     g_cbtHook = ::SetWindowsHookExW(WH_CBT, CbtProc, NULL, ::GetCurrentThreadId());
     g_messageHook = ::SetWindowsHookExW(WH_GETMESSAGE, MessageProc, NULL, ::GetCurrentThreadId());
@@ -245,7 +287,9 @@ int main(int argc, char** argv) {
         win32::Library addin(win32::FromUtf8(folder) + L"\\Tarvix.dll");
         auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
         bench::Require(command != nullptr, "CePimCommand of the add-in's copy");
-        std::vector<Phases> dialogRuns, bareRuns;
+        const BareList kFloors[] = {BareList::Autosized, BareList::FixedWidths, BareList::OwnerData};
+        std::vector<Phases> dialogRuns, floorRuns[3];
+        std::vector<double> dialogWholeMs, fixedWidthsWholeMs;
         int repeats = bench::RepeatsFor(size);
         for (int run = 0; run <= repeats; ++run) {  // run 0 warms up
             HANDLE oid = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(1));
@@ -254,18 +298,32 @@ int main(int argc, char** argv) {
             command(calendar, 1, 1, &oid, NULL);
             double end = bench::Seconds();
             bench::Require(g_shownAt > 0, "the dialog to show");
-            Phases bare = BareListFill(folder + "\\rows.txt", font);
+            Phases floors[3];
+            for (int floor = 0; floor < 3; ++floor)
+                floors[floor] = BareListFill(folder + "\\rows.txt", font, kFloors[floor]);
             if (run == 0) continue;
             dialogRuns.push_back({(g_shownAt - start) * 1e3, (end - g_shownAt) * 1e3});
-            bareRuns.push_back(bare);
+            dialogWholeMs.push_back((end - start) * 1e3);
+            fixedWidthsWholeMs.push_back(floors[1].shownMs + floors[1].closedMs);
+            for (int floor = 0; floor < 3; ++floor) floorRuns[floor].push_back(floors[floor]);
         }
         addin.Free();
-        Phases dialog = Median(dialogRuns), bare = Median(bareRuns);
+        Phases dialog = Median(dialogRuns);
+        Phases autosized = Median(floorRuns[0]), fixedWidths = Median(floorRuns[1]), ownerData = Median(floorRuns[2]);
         std::string what = bench::Thousands(size) + " lines, " + bench::Thousands(static_cast<long long>(rowCount)) + " rows";
         bench::PrintRow("dialog shown (command to painted list)", what, dialog.shownMs,
-                        "bare list view: read, fill, paint", bare.shownMs, size == 50000 ? 1.5 : 0);
+                        "bare list view, columns sized to every row: read, fill, paint", autosized.shownMs, 0);
+        bench::PrintRow("dialog shown (command to painted list)", what, dialog.shownMs,
+                        "bare list view, fixed column widths: read, fill, paint", fixedWidths.shownMs, 0);
+        bench::PrintRow("dialog shown (command to painted list)", what, dialog.shownMs,
+                        "owner-data list view: read, paint", ownerData.shownMs, 0);
         bench::PrintRow("dialog closed (Cancel to command's end)", what, dialog.closedMs, "bare list view destroyed",
-                        bare.closedMs, 0);
+                        fixedWidths.closedMs, 0);
+        bench::PrintRow("dialog closed (Cancel to command's end)", what, dialog.closedMs,
+                        "owner-data list view destroyed", ownerData.closedMs, 0);
+        bench::PrintRow("dialog shown and closed (command to its end)", what, MedianOf(dialogWholeMs),
+                        "bare list view, fixed column widths, shown and destroyed", MedianOf(fixedWidthsWholeMs),
+                        size == 50000 ? 1.5 : 0);
     }
 
     ::UnhookWindowsHookEx(g_messageHook);

@@ -1,9 +1,11 @@
 // Filling a sorted report list as the city list is filled: the rows' order, the sort
-// suspended while they are appended, and the columns sized for the widest texts.
+// suspended while they are appended, their notices kept from the parent, and the columns
+// sized for the widest texts.
 #include "dialog/CityListFill.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,16 @@ protected:
 };
 
 // Texts that lstrcmpW orders unlike a plain comparison: case, accents, hyphens and
-// apostrophes, digits, spaces, and the same text more than once.
+// apostrophes, digits, spaces, the same text more than once, and long texts.
 std::vector<std::wstring> TrickyTexts() {
     std::vector<std::wstring> texts = {L"Lima",  L"lima",     L"LIMA",     L"Lima",   L"\u00c9mile", L"Emile",
                                        L"emile", L"Co-op",    L"Coop",     L"co'op",  L"co op",      L"10 Downing",
                                        L"9 Elms", L"St. John's", L"St John", L"Zurich", L"\u00e5land", L"Aland",
                                        L"a",     L"A",        L"",         L"-",      L"Lima",       L"\u00df",
                                        L"ss",    L"Stra\u00dfe", L"Strasse"};
+    // Texts whose sort keys are longer than most.
+    texts.push_back(std::wstring(600, L'b') + L"a");
+    texts.push_back(std::wstring(600, L'B'));
     // And many more made of those characters, in no order.
     const wchar_t kAlphabet[] = L"aAbB-' \u00e9\u00c9zZ1\u00df";
     unsigned seed = 7;
@@ -141,4 +146,44 @@ TEST_F(CityListFillTest, ColumnsFitTheListWidthWithTheCountryWhole) {
         EXPECT_EQ(c.cityFit, m_list.GetColumnWidth(0)) << c.city << " " << c.country;
         EXPECT_EQ(c.countryFit, m_list.GetColumnWidth(1)) << c.city << " " << c.country;
     }
+}
+
+namespace {
+
+// A parent window that counts the list notices it gets, by code.
+std::map<UINT, int> g_noticesByCode;
+
+LRESULT CALLBACK CountNotices(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NOTIFY) g_noticesByCode[reinterpret_cast<const NMHDR*>(lParam)->code]++;
+    return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(InsertNoticeMuteTest, KeepsOnlyTheNoticesOfRowsInsertedFromTheParentAndOnlyInItsScope) {
+    WNDCLASSW parentClass = {};
+    parentClass.lpfnWndProc = CountNotices;
+    parentClass.lpszClassName = L"TarvixNoticeCounter";
+    ::RegisterClassW(&parentClass);
+    HWND hParent = ::CreateWindowExW(0, L"TarvixNoticeCounter", L"", WS_POPUP, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+    ASSERT_NE(HWND(NULL), hParent);
+    CListCtrl list;
+    ASSERT_TRUE(list.Attach(::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 200, 100, hParent,
+                                              NULL, NULL, NULL)));
+    list.InsertColumn(0, L"Text");
+    const LONG_PTR pfnParent = ::GetWindowLongPtrW(hParent, GWLP_WNDPROC);
+    g_noticesByCode.clear();
+    {
+        CInsertNoticeMute quiet(list);
+        for (int nRow = 0; nRow < 3; nRow++) list.InsertItem(nRow, L"Row");
+        list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(0, g_noticesByCode[LVN_INSERTITEM]);
+        EXPECT_GT(g_noticesByCode[LVN_ITEMCHANGED], 0);
+    }
+    EXPECT_EQ(pfnParent, ::GetWindowLongPtrW(hParent, GWLP_WNDPROC));
+    list.InsertItem(3, L"Row");
+    EXPECT_EQ(1, g_noticesByCode[LVN_INSERTITEM]);
+    EXPECT_EQ(4, list.GetItemCount());
+    ::DestroyWindow(list.Detach());
+    ::DestroyWindow(hParent);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "AddinCopy.h"
 #include "DialogHarness.h"
 #include "GdiObjects.h"
 #include "SteeredClock.h"
@@ -387,6 +388,32 @@ TEST_F(DialogTest, IdokOnlyLowersTheInputPanelAndCancelChangesNothing) {
     ExpectReleased();
 }
 
+// The dialog's window procedure, wrapped to count the list's notices of a row deleted.
+WNDPROC g_pfnDialogProc = NULL;
+int g_nRowDeletedNotices = 0;
+
+LRESULT CALLBACK CountRowDeletedNotices(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_DELETEITEM) g_nRowDeletedNotices++;
+    WNDPROC pfnPrevious = g_pfnDialogProc;
+    if (uMsg == WM_NCDESTROY) ::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
+    return ::CallWindowProcW(pfnPrevious, hDlg, uMsg, wParam, lParam);
+}
+
+TEST_F(DialogTest, ClosingDestroysTheRowsWithoutANoticeForEach) {
+    g_nRowDeletedNotices = 0;
+    int nRows = 0;
+    h.Run([&](HWND hDlg) {
+        nRows = static_cast<int>(::SendDlgItemMessageW(hDlg, IDC_CITY_LIST, LVM_GETITEMCOUNT, 0, 0));
+        g_pfnDialogProc = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountRowDeletedNotices)));
+        PressButton(hDlg, IDCANCEL);
+        EXPECT_FALSE(IsDialogOpen(hDlg));
+    });
+    EXPECT_EQ(8, nRows);
+    EXPECT_EQ(0, g_nRowDeletedNotices);
+    ExpectReleased();
+}
+
 TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
     HBRUSH hBrush = NULL;
     HFONT hOwnFont = NULL;
@@ -423,6 +450,50 @@ TEST_F(DialogTest, TheReadOnlyZoneTextIsDrawnOnTheWindowColour) {
     ExpectReleased();
     EXPECT_EQ(::GetObjectType(hBrush), 0u);
     EXPECT_EQ(::GetObjectType(hOwnFont), 0u);
+}
+
+TEST_F(DialogTest, EveryShippedZoneTextShowsWholeInTheZoneBox) {
+    // One city in each zone of the shipped table.
+    std::string zones = ReadFileBytes(BinFolder() + L"\\timezones.txt");
+    ASSERT_FALSE(zones.empty());
+    h.WriteZones(zones);
+    std::string cities;
+    std::vector<std::pair<std::wstring, std::wstring>> expected;  // city, zone text
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = zones.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1) {
+        std::string line = zones.substr(nStart, nEnd - nStart);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t nSecondComma = line.find(',', line.find(',') + 1);
+        if (nSecondComma == std::string::npos) continue;
+        std::string key = line.substr(0, line.find(','));
+        cities += std::to_string(100 + expected.size()) + ",Zone " + key + ",Country," + key + "\n";
+        std::string text = line.substr(nSecondComma + 1);
+        expected.emplace_back(L"Zone " + std::wstring(key.begin(), key.end()), std::wstring(text.begin(), text.end()));
+    }
+    h.WriteCities(cities);
+    ASSERT_GT(expected.size(), 50u);
+    h.Run([&](HWND hDlg) {
+        HWND hEdit = ::GetDlgItem(hDlg, IDC_ZONE_TEXT);
+        for (const auto& city : expected) {
+            TapCity(hDlg, city.first);
+            std::string what(city.second.begin(), city.second.end());
+            EXPECT_EQ(ControlText(hDlg, IDC_ZONE_TEXT), city.second) << what;
+            // The last character lies within the box's formatting rectangle.
+            RECT format = {};
+            ::SendMessageW(hEdit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+            LRESULT nPos = ::SendMessageW(hEdit, EM_POSFROMCHAR, city.second.size() - 1, 0);
+            HDC hDC = ::GetDC(hEdit);
+            HGDIOBJ hOld = ::SelectObject(hDC, reinterpret_cast<HGDIOBJ>(::SendMessageW(hEdit, WM_GETFONT, 0, 0)));
+            TEXTMETRICW tm = {};
+            ::GetTextMetricsW(hDC, &tm);
+            ::SelectObject(hDC, hOld);
+            ::ReleaseDC(hEdit, hDC);
+            EXPECT_EQ(0, ::SendMessageW(hEdit, EM_GETFIRSTVISIBLELINE, 0, 0)) << what;
+            EXPECT_LE(static_cast<short>(HIWORD(nPos)) + tm.tmHeight, format.bottom) << what;
+            EXPECT_GE(tm.tmHeight, 9) << what;
+        }
+    });
+    ExpectReleased();
 }
 
 // --- Daylight-saving boxes -----------------------------------------------------------
