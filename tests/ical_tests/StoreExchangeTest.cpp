@@ -832,3 +832,57 @@ TEST_F(StoreExchange, ManyCalendarsInOneFileGrowLinearly) {
     EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
     EXPECT_LT(exportMs[1], 2 * kTimes * exportMs[0]) << exportMs[1] << " ms against " << exportMs[0] << " ms";
 }
+
+namespace {
+
+// One VTIMEZONE of that many observances, one a year, each a yearly rule until its year
+// ends, and one more whose rule never yields a day (February 30th); and as many events in
+// the zone, one in each observance's year.
+std::string ZoneOfManyObservances(int count) {
+    std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Tests//EN\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Many\r\n"
+                       "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+                       "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:STANDARD\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string year = std::to_string(1601 + i);
+        const bool daylight = i % 2 == 0;
+        const std::string kind = daylight ? "DAYLIGHT" : "STANDARD";
+        text += "BEGIN:" + kind + "\r\nDTSTART:" + year + "0329T020000\r\nTZOFFSETFROM:" +
+                (daylight ? "+0100" : "+0200") + "\r\nTZOFFSETTO:" + (daylight ? "+0200" : "+0100") +
+                "\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL=" + year + "1231T000000Z\r\nEND:" + kind + "\r\n";
+    }
+    text += "END:VTIMEZONE\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "BEGIN:VEVENT\r\nUID:zoned-" + n + "@tests\r\nDTSTAMP:20240301T120000Z\r\nDTSTART;TZID=Many:" +
+                std::to_string(1601 + i) + "0615T090000\r\nDURATION:PT1H\r\nSUMMARY:Zoned " + n +
+                "\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// Each time finds its observance among those of its year, not by asking every observance:
+// four times the observances and events take about four times as long, well below the
+// sixteen times of a walk through them all for each time (the bound is twice the linear
+// growth; each size's best of three runs, so that one slow turn of the machine does not
+// count).
+TEST_F(StoreExchange, AZoneOfManyObservancesGrowsLinearly) {
+    const int kFewer = 200, kTimes = 4;
+    double importMs[2];
+    for (int run = 0; run < 2; ++run) {
+        const int count = run == 0 ? kFewer : kFewer * kTimes;
+        const std::wstring name = L"observances" + std::to_wstring(count);
+        const std::wstring file = m_folder.Write(name + L".ics", ZoneOfManyObservances(count));
+        importMs[run] = 1e300;
+        for (int turn = 0; turn < 3; ++turn) {
+            m_store = m_folder.File(name + L"-" + std::to_wstring(turn) + L".json");
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
+            ASSERT_NE("", Import(file));
+            importMs[run] = std::min(importMs[run], MillisecondsSince(start));
+        }
+        ASSERT_EQ(static_cast<size_t>(count), LoadStore().Items().size());
+    }
+    EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
+}
