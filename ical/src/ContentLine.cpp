@@ -141,30 +141,71 @@ bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& er
 
 void SplitLines(const std::string& text, std::vector<RawLine>& lines) {
     lines.clear();
-    size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    int physical = 0;
-    while (pos < text.size()) {
-        const size_t stop = text.find_first_of("\r\n", pos);
-        const size_t lineEnd = (stop == std::string::npos) ? text.size() : stop;
-        std::string piece = text.substr(pos, lineEnd - pos);
-        ++physical;
-        pos = lineEnd;
-        if (pos < text.size()) pos += (text.compare(pos, 2, "\r\n") == 0) ? 2 : 1;
+    LineSplitter splitter(text);
+    RawLine raw;
+    while (splitter.Next(raw)) lines.push_back(std::move(raw));
+}
 
-        if (!piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) {
-            if (lines.empty()) {
-                lines.push_back({piece, physical, "a continuation line with no line before it"});
-            } else {
-                lines.back().text.append(piece, 1, std::string::npos);
-            }
-        } else if (!piece.empty()) {
-            lines.push_back({piece, physical, std::string()});
-        }
+LineSplitter::LineSplitter(const std::string& text, size_t offset, int linesBefore)
+    : m_text(text), m_pos(offset), m_physical(linesBefore), m_first(offset == 0) {
+    if (offset == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = 3;
+}
+
+size_t LineSplitter::PieceEnd(size_t pos) const {
+    const char* begin = m_text.data() + pos;
+    const char* end = m_text.data() + m_text.size();
+    for (const char* c = begin; c != end; ++c) {
+        if (*c == '\r' || *c == '\n') return pos + static_cast<size_t>(c - begin);
     }
-    for (RawLine& raw : lines) {
-        Error error;
-        if (raw.problem.empty() && !CheckLineText(raw, error)) raw.problem = error.message;
+    return m_text.size();
+}
+
+size_t LineSplitter::AfterBreak(size_t lineEnd) const {
+    if (lineEnd >= m_text.size()) return lineEnd;
+    return lineEnd + ((m_text[lineEnd] == '\r' && lineEnd + 1 < m_text.size() && m_text[lineEnd + 1] == '\n') ? 2 : 1);
+}
+
+bool LineSplitter::Next(RawLine& raw) {
+    raw.text.clear();
+    raw.problem.clear();
+    // Empty lines are skipped; the first piece with text begins the logical line.
+    while (m_pos < m_text.size()) {
+        const size_t lineEnd = PieceEnd(m_pos);
+        const size_t begin = m_pos;
+        ++m_physical;
+        m_pos = AfterBreak(lineEnd);
+        if (lineEnd == begin) continue;
+        raw.line = m_physical;
+        raw.text.assign(m_text, begin, lineEnd - begin);
+        if (m_first && (raw.text[0] == ' ' || raw.text[0] == '\t'))
+            raw.problem = "a continuation line with no line before it";
+        m_first = false;
+        AppendContinuations(raw);
+        if (raw.problem.empty()) {
+            Error error;
+            if (!CheckLineText(raw, error)) raw.problem = error.message;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The pieces after the line that start with a space or tab continue it; empty lines
+// between them are skipped.
+void LineSplitter::AppendContinuations(RawLine& raw) {
+    while (m_pos < m_text.size()) {
+        size_t pos = m_pos;
+        int physical = m_physical;
+        size_t lineEnd = PieceEnd(pos);
+        while (lineEnd == pos && pos < m_text.size()) {
+            ++physical;
+            pos = AfterBreak(lineEnd);
+            lineEnd = PieceEnd(pos);
+        }
+        if (pos >= m_text.size() || (m_text[pos] != ' ' && m_text[pos] != '\t')) return;
+        raw.text.append(m_text, pos + 1, lineEnd - pos - 1);
+        m_physical = physical + 1;
+        m_pos = AfterBreak(lineEnd);
     }
 }
 

@@ -53,6 +53,30 @@ struct RawLine {
 // before, empty lines are skipped. A logical line that is not UTF-8, holds control
 // characters other than tab or continues nothing gets its problem.
 void SplitLines(const std::string& text, std::vector<RawLine>& lines);
+
+// The same one logical line at a time, so that a large file is never held as lines.
+class LineSplitter {
+public:
+    // From offset, with linesBefore physical lines before it; a byte order mark is skipped
+    // at the start of the text only.
+    explicit LineSplitter(const std::string& text, size_t offset = 0, int linesBefore = 0);
+    // The next logical line; false at the end of the text.
+    bool Next(RawLine& raw);
+    // Where the next logical line is looked for, and the physical lines before it.
+    size_t Offset() const { return m_pos; }
+    int LinesBefore() const { return m_physical; }
+
+private:
+    size_t PieceEnd(size_t pos) const;
+    size_t AfterBreak(size_t lineEnd) const;
+    void AppendContinuations(RawLine& raw);
+
+    const std::string& m_text;
+    size_t m_pos;
+    int m_physical;
+    bool m_first;  // no logical line read yet
+};
+
 // The same, false at the first line with a problem.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
 
