@@ -283,9 +283,9 @@ bool ParseDocument(const std::string& text, Document& document, Error& error) {
     return false;
 }
 
-bool HasFault(const Component& component, Error& fault) {
+bool HasFault(const Component& component, Error& fault, bool withUnreadableLines) {
     fault = Error();
-    FirstFault(component, false, fault);
+    FirstFault(component, withUnreadableLines, fault);
     return fault.line != 0;
 }
 

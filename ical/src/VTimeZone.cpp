@@ -540,15 +540,18 @@ ZoneRulesPtr ReadVTimeZone(const Document& document, const Component& vtimezone,
 
 void CalendarZones::Define(const Document& document, const Component& calendar) {
     for (const Component& child : calendar.children) {
-        if (child.name != "VTIMEZONE") continue;
-        Defined defined;
-        defined.tzid = VTimeZoneId(document, child);
-        defined.rules = ReadVTimeZone(document, child, defined.problem);
-        // A blank TZID (Exchange writes one) is a name too, which a blank TZID parameter names.
-        bool named = !defined.tzid.empty();
-        for (size_t index : child.properties) named = named || document.lines[index].Is("TZID");
-        if (named) m_defined.push_back(std::move(defined));
+        if (child.name == "VTIMEZONE") DefineZone(document, child);
     }
+}
+
+void CalendarZones::DefineZone(const Document& document, const Component& vtimezone) {
+    Defined defined;
+    defined.tzid = VTimeZoneId(document, vtimezone);
+    defined.rules = ReadVTimeZone(document, vtimezone, defined.problem);
+    // A blank TZID (Exchange writes one) is a name too, which a blank TZID parameter names.
+    bool named = !defined.tzid.empty();
+    for (size_t index : vtimezone.properties) named = named || document.lines[index].Is("TZID");
+    if (named) m_defined.push_back(std::move(defined));
 }
 
 void CalendarZones::Define(const std::vector<std::vector<std::string>>& vtimezones) {

@@ -86,8 +86,9 @@ public:
 bool ReadStructure(const std::string& text, StructureReader& reader, Error& error, size_t offset = 0,
                    int linesBefore = 0);
 // The first fault of the structure of the component and the components in it, in line
-// order: the component cannot be read.
-bool HasFault(const Component& component, Error& fault);
+// order: the component cannot be read. With its lines that are no content lines when
+// withUnreadableLines.
+bool HasFault(const Component& component, Error& fault, bool withUnreadableLines = false);
 // The lines of the component and the components in it that are not content lines.
 void UnreadableLines(const Component& component, std::vector<Error>& lines);
 
