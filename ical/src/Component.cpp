@@ -39,7 +39,8 @@ public:
         m_last = i;
         Component* current = m_open.empty() ? nullptr : m_open.back();
         if (!lineProblem.empty()) {
-            if (current) current->unreadableLines.push_back({line.line, lineProblem});
+            if (current && current->unreadableLines.size() >= kMaxListedLines) ++current->moreUnreadableLines;
+            else if (current) current->unreadableLines.push_back({line.line, lineProblem});
             else m_reader.Problem({line.line, lineProblem});
             return;
         }
@@ -289,9 +290,11 @@ bool HasFault(const Component& component, Error& fault, bool withUnreadableLines
     return fault.line != 0;
 }
 
-void UnreadableLines(const Component& component, std::vector<Error>& lines) {
+size_t UnreadableLines(const Component& component, std::vector<Error>& lines) {
     lines.insert(lines.end(), component.unreadableLines.begin(), component.unreadableLines.end());
-    for (const Component& child : component.children) UnreadableLines(child, lines);
+    size_t more = component.moreUnreadableLines;
+    for (const Component& child : component.children) more += UnreadableLines(child, lines);
+    return more;
 }
 
 bool AreBalancedLines(const std::vector<std::string>& lines, bool wholeComponent) {

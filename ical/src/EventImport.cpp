@@ -3,6 +3,7 @@
 
 #include "ical/Component.h"
 #include "ical/DateTime.h"
+#include "ical/JsonText.h"
 #include "ical/TextValue.h"
 #include "ical/VTimeZone.h"
 
@@ -138,42 +139,22 @@ bool EndsBeforeStart(const TimeValue& start, const TimeValue& end) {
     return ToCivilSeconds(end.device) < ToCivilSeconds(start.device);
 }
 
-// The lines from first to last as written, without those that are not content lines.
-std::vector<std::string> TextsOf(const Document& document, size_t first, size_t last) {
-    std::vector<std::string> lines;
-    for (size_t i = first; i < last; ++i) {
-        if (!document.lines[i].unreadable) lines.push_back(document.lines[i].text);
-    }
-    return lines;
+// What is said of the lines of one kind beyond those listed, after them.
+std::string MoreLinesNote(size_t more, const std::string& where) {
+    return "and " + std::to_string(more) + (more == 1 ? " more line like these" : " more lines like these") + where;
 }
 
 // Lines left out of a component that can still be read, for the user.
 void NoteUnreadableLines(const Component& component, std::vector<std::string>& notes) {
     std::vector<Error> lines;
-    UnreadableLines(component, lines);
+    const size_t more = UnreadableLines(component, lines);
     for (const Error& line : lines) {
         notes.push_back("line " + std::to_string(line.line) + ": " + line.message + "; the line is left out");
     }
+    if (more > 0) notes.push_back(MoreLinesNote(more, " in the " + component.name + " of line " + std::to_string(component.line)));
 }
 
 enum class EventRead { event, fault, notAnEvent };
-
-// Appends text as a JSON string, as the store's JSON writes it: a line holds no control
-// character but tab, and UTF-8 stands as it is.
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '"' && c != '\\' && c != '\t') continue;
-        out.append(text, plain, i - plain);
-        out += '\\';
-        out += c == '\t' ? 't' : c;
-        plain = i + 1;
-    }
-    out.append(text, plain, std::string::npos);
-    out += '"';
-}
 
 // The properties of a VEVENT that import models, each at most once, and its lines as
 // export writes them back, gathered as the lines are read: the event's lines are never
@@ -188,6 +169,7 @@ public:
         m_recurring = false;
         m_error = Error();
         m_json.clear();
+        m_revisionLines.clear();
         m_lastLine = 0;
         m_lastIndex = 0;
     }
@@ -199,12 +181,25 @@ public:
         m_lastIndex = index;
         if (!m_json.empty()) m_json += ',';
         AppendJsonString(m_json, line.text);
+        m_lastTellsRevision = IsRevisionLine(line.text);
+        if (m_lastTellsRevision) m_revisionLines.push_back(line.text);
         if (depth == 2 && m_error.line == 0 && !line.Is("BEGIN") && !line.Is("END")) Classify(line);
     }
 
     // The event ended with the line of that index: it is not one of its lines.
     void End(size_t endIndex) {
-        if (m_lastIndex == endIndex && !m_json.empty()) m_json.resize(m_lastLine);
+        if (m_lastIndex != endIndex || m_json.empty()) return;
+        m_json.resize(m_lastLine);
+        if (m_lastTellsRevision) m_revisionLines.pop_back();
+    }
+
+    // Which event the lines are and their version, as the source's lines tell it.
+    EventRevision Revision() const { return ReadRevision(m_revisionLines); }
+
+    // Lets the lines' text go when it took much memory (a large event's lines are in its
+    // source by now); a small one keeps its room for the next event.
+    void Release() {
+        if (m_json.capacity() > kKeptRoom) std::string().swap(m_json);
     }
 
     int BeginLine() const { return m_beginLine; }
@@ -244,12 +239,16 @@ private:
         m_lines[kind] = line;
     }
 
+    static const size_t kKeptRoom = 64 * 1024;
+
     int m_beginLine = 0;
     ContentLine m_lines[kKinds];
     bool m_have[kKinds] = {};
     bool m_recurring = false;
     Error m_error;
     std::string m_json;
+    std::vector<std::string> m_revisionLines;  // those that may tell its revision
+    bool m_lastTellsRevision = false;          // the last line taken is one
     size_t m_lastLine = 0;   // where the last line taken begins in m_json
     size_t m_lastIndex = 0;  // and its index
 };
@@ -346,19 +345,30 @@ bool ReadEnd(const EventLines& lines, const TimeValue& start, EventContext& cont
 std::string SourceOf(const EventContext& context, const EventLines& lines, const Event& event,
                      const std::string& subject, const std::string& place, const TimeValue& start,
                      const EventEnd& end) {
-    json imported = {{"subject", subject}, {"location", place},         {"start", event.start},
-                     {"end", event.end},   {"allDay", event.allDay},    {"recurring", event.recurring}};
-    if (event.isOccurrence) imported["recurrenceId"] = event.recurrenceId;
-    if (start.hasInstant && end.hasInstant) {
-        imported["startInstant"] = start.instant;
-        imported["endInstant"] = end.instant;
-    }
-    std::string source = "{\"calendar\":";
+    // The members of "imported" in the order of a JSON object of the library.
+    const auto number = [](double value) { return json(value).dump(); };
+    std::string importedText = "{\"allDay\":";
+    importedText += event.allDay ? "true" : "false";
+    importedText += ",\"end\":" + number(event.end);
+    if (start.hasInstant && end.hasInstant) importedText += ",\"endInstant\":" + std::to_string(end.instant);
+    importedText += ",\"location\":";
+    AppendJsonString(importedText, place);
+    if (event.isOccurrence) importedText += ",\"recurrenceId\":" + number(event.recurrenceId);
+    importedText += ",\"recurring\":";
+    importedText += event.recurring ? "true" : "false";
+    importedText += ",\"start\":" + number(event.start);
+    if (start.hasInstant && end.hasInstant) importedText += ",\"startInstant\":" + std::to_string(start.instant);
+    importedText += ",\"subject\":";
+    AppendJsonString(importedText, subject);
+    importedText += '}';
+    std::string source;
+    source.reserve(lines.LinesJson().size() + importedText.size() + context.key.size() + 40);
+    source += "{\"calendar\":";
     AppendJsonString(source, context.key);
     source += ",\"event\":[";
     source += lines.LinesJson();
     source += "],\"imported\":";
-    source += imported.dump();  // the lines and texts of a file are UTF-8
+    source += importedText;
     source += '}';
     return source;
 }
@@ -416,6 +426,8 @@ EventRead ImportEvent(EventContext& context, const EventLines& lines, Event& eve
     if (recurrenceId) event.recurrenceId = ToOleDate(occurrence.device);
     event.calendar = context.key;
     event.source = SourceOf(context, lines, event, subject, place, start, end);
+    event.revision = lines.Revision();
+    event.revisionKnown = true;
     return EventRead::event;
 }
 
@@ -464,13 +476,48 @@ std::string CalendarBlock::Property(const char* upperName) const {
 
 namespace {
 
-// Renumbers the lines of a component and those in it from first on, as they stand in a
-// document of their own.
-void Rebase(Component& component, size_t first) {
-    component.begin -= first;
-    component.end -= first;
-    for (size_t& index : component.properties) index -= first;
-    for (Component& child : component.children) Rebase(child, first);
+// Renumbers the lines of a component and those in it as they stand in a document of
+// the lines kept (kept: their indices, rising); properties not kept are left out.
+void Rebase(Component& component, const std::vector<size_t>& kept) {
+    const auto at = [&kept](size_t index) {
+        return static_cast<size_t>(std::lower_bound(kept.begin(), kept.end(), index) - kept.begin());
+    };
+    const auto isKept = [&kept](size_t index) { return std::binary_search(kept.begin(), kept.end(), index); };
+    component.begin = at(component.begin);
+    component.end = at(component.end);
+    std::vector<size_t> properties;
+    for (size_t index : component.properties) {
+        if (isKept(index)) properties.push_back(at(index));
+    }
+    component.properties = std::move(properties);
+    for (Component& child : component.children) Rebase(child, kept);
+}
+
+// The lines of a VTIMEZONE that say what its rules are: the others need not be parsed lines.
+bool IsZoneRuleLine(const ContentLine& line) {
+    for (const char* name : {"BEGIN", "END", "TZID", "DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE"}) {
+        if (line.Is(name)) return true;
+    }
+    return false;
+}
+
+// Lines joined by line feeds (which no line holds) as a list, with room for just them: a
+// calendar of a million header lines takes no more than their list.
+void AppendJoinedLine(std::string& joined, const std::string& line) {
+    if (!joined.empty()) joined += '\n';
+    joined += line;
+}
+
+std::vector<std::string> SplitJoinedLines(const std::string& joined) {
+    std::vector<std::string> lines;
+    if (joined.empty()) return lines;
+    lines.reserve(static_cast<size_t>(std::count(joined.begin(), joined.end(), '\n')) + 1);
+    for (size_t pos = 0;;) {
+        const size_t next = joined.find('\n', pos);
+        lines.emplace_back(joined, pos, next == std::string::npos ? std::string::npos : next - pos);
+        if (next == std::string::npos) return lines;
+        pos = next + 1;
+    }
 }
 
 std::string LineNote(const Error& line, const char* after = "") {
@@ -513,6 +560,7 @@ public:
             }
         }
         std::vector<std::string> notes = std::move(m_problems);
+        if (m_moreProblems > 0) notes.push_back(MoreLinesNote(m_moreProblems, " outside every calendar"));
         notes.insert(notes.end(), std::make_move_iterator(m_result.notes.begin()),
                      std::make_move_iterator(m_result.notes.end()));
         m_result.notes = std::move(notes);
@@ -547,7 +595,7 @@ public:
             if (line.Is("BEGIN")) {
                 m_beginLine = line;
             } else if (!line.Is("END") && !m_again) {
-                m_calendar.block.header.push_back(line.text);
+                AppendJoinedLine(m_calendar.header, line.text);
                 if (line.Is("METHOD")) {
                     if (!m_calendar.haveMethod && m_calendar.sawEvent) m_calendar.late = true;
                     if (!m_calendar.haveMethod) m_calendar.method = line.value;
@@ -557,7 +605,7 @@ public:
             return;
         }
         if (depth < 2) return;
-        if (m_child == Child::zone) m_zone.lines.push_back(line);
+        if (m_child == Child::zone) TakeZoneLine(index, line);
         else if (m_child == Child::event) m_eventLines.Take(index, line, depth);
     }
 
@@ -565,8 +613,9 @@ public:
         if (component.name == "VTIMEZONE") {
             m_child = m_again ? Child::other : Child::zone;
             m_zone = Document();
-            m_zoneFirst = component.begin;
-            m_zone.lines.push_back(m_beginLine);
+            m_zoneKept.clear();
+            m_zoneText.clear();
+            TakeZoneLine(component.begin, m_beginLine);
             return !m_again;
         }
         if (component.name == "VEVENT") {
@@ -614,16 +663,23 @@ public:
         }
         if (!calendar.problem.empty()) notes.push_back(LineNote({calendar.problemLine, calendar.problem}));
         for (const Error& line : calendar.unreadableLines) notes.push_back(LineNote(line, "; the line is left out"));
+        if (calendar.moreUnreadableLines > 0) {
+            notes.push_back(MoreLinesNote(calendar.moreUnreadableLines,
+                                          " in the VCALENDAR of line " + std::to_string(calendar.line)));
+        }
         notes.insert(notes.end(), current.zoneNotes.begin(), current.zoneNotes.end());
         if (current.late) ReadEventsAgain();
         notes.insert(notes.end(), current.eventNotes.begin(), current.eventNotes.end());
+        current.block.header = SplitJoinedLines(current.header);
+        std::string().swap(current.header);
         m_result.calendars.emplace_back(current.key, std::move(current.block));
         m_calendar = Calendar();
     }
 
     void Problem(const Error& problem) override {
         if (m_again) return;
-        m_problems.push_back(LineNote(problem));
+        if (m_problems.size() < kMaxListedLines) m_problems.push_back(LineNote(problem));
+        else ++m_moreProblems;
         if (m_options.strict) StrictFault(problem);
     }
 
@@ -643,6 +699,7 @@ private:
         bool sawEvent = false;
         bool late = false;  // a METHOD or VTIMEZONE came after an event
         std::vector<std::string> zoneNotes, eventNotes;
+        std::string header;  // its own properties' lines, joined
     };
     // How far the results had come when the calendar began.
     struct Marks {
@@ -656,7 +713,7 @@ private:
     }
 
     void DefineZone(Component& component) {
-        Rebase(component, m_zoneFirst);
+        Rebase(component, m_zoneKept);
         Calendar& calendar = m_calendar;
         if (calendar.sawEvent) calendar.late = true;
         calendar.zones.DefineZone(m_zone, component);
@@ -666,9 +723,19 @@ private:
                                          std::to_string(component.line) + " is left out: " + fault.message);
         } else {
             NoteUnreadableLines(component, calendar.zoneNotes);
-            calendar.block.timezones.push_back(TextsOf(m_zone, 0, m_zone.lines.size()));
+            calendar.block.timezones.push_back(SplitJoinedLines(m_zoneText));
         }
         m_zone = Document();
+        std::string().swap(m_zoneText);
+        std::vector<size_t>().swap(m_zoneKept);
+    }
+
+    void TakeZoneLine(size_t index, const ContentLine& line) {
+        if (line.unreadable) return;
+        AppendJoinedLine(m_zoneText, line.text);
+        if (!IsZoneRuleLine(line)) return;
+        m_zone.lines.push_back(line);
+        m_zoneKept.push_back(index);
     }
 
     void ReadEvent(const Component& component) {
@@ -687,6 +754,7 @@ private:
         }
         m_result.repairs.insert(m_result.repairs.end(), m_repairs.begin(), m_repairs.end());
         m_events.push_back(std::move(event));
+        m_eventLines.Release();
     }
 
     // The calendar's events once more, now that all it says is known; what its first
@@ -713,13 +781,15 @@ private:
     ImportResult& m_result;
     std::vector<Event> m_events;
     std::vector<std::string> m_problems;  // outside every component: told first
+    size_t m_moreProblems = 0;            // beyond those listed
     Calendar m_calendar;
     Marks m_marks;
     Child m_child = Child::other;
     ContentLine m_beginLine;  // the last BEGIN of a calendar's component
     std::string m_outerName;  // of the last line outside every calendar
-    Document m_zone;          // the lines of the VTIMEZONE being read
-    size_t m_zoneFirst = 0;   // and the index of its first
+    Document m_zone;                  // the lines of its rules of the VTIMEZONE being read
+    std::vector<size_t> m_zoneKept;   // and their indices
+    std::string m_zoneText;           // all its lines that can be read, joined
     EventLines m_eventLines;  // of the VEVENT being read
     std::vector<std::string> m_repairs;  // of the event being read: told only when it is taken
     size_t m_read = 0, m_total = 0;       // components read, of all there are
@@ -766,11 +836,15 @@ bool NamedOneOf(const std::string& text, std::initializer_list<const char*> uppe
 
 }  // namespace
 
+bool IsRevisionLine(const std::string& text) {
+    return NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"});
+}
+
 EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
     EventRevision revision;
     int depth = 0;
     for (const std::string& text : eventLines) {
-        if (!NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"})) continue;
+        if (!IsRevisionLine(text)) continue;
         ContentLine line;
         Error ignored;
         if (!ParseContentLine({text, 0}, line, ignored)) continue;

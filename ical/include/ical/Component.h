@@ -21,12 +21,18 @@ struct Component {
     // cannot be read. 0 and empty when there is none.
     int problemLine = 0;
     std::string problem;
-    // Its own lines that are not content lines: left out, the rest can be read.
+    // Its own lines that are not content lines: left out, the rest can be read. The first
+    // kMaxListedLines are listed, the others counted.
     std::vector<Error> unreadableLines;
+    size_t moreUnreadableLines = 0;
     // A VCALENDAR around components that came without one: it begins at the first of
     // them (begin) and has no BEGIN or END line of its own.
     bool implicit = false;
 };
+
+// Lines of one kind of fault listed one by one, at most: a file of millions of broken
+// lines is told of by their number.
+const size_t kMaxListedLines = 100;
 
 struct Document {
     std::vector<ContentLine> lines;
@@ -90,7 +96,8 @@ bool ReadStructure(const std::string& text, StructureReader& reader, Error& erro
 // withUnreadableLines.
 bool HasFault(const Component& component, Error& fault, bool withUnreadableLines = false);
 // The lines of the component and the components in it that are not content lines.
-void UnreadableLines(const Component& component, std::vector<Error>& lines);
+// Returns how many more there are than those listed.
+size_t UnreadableLines(const Component& component, std::vector<Error>& lines);
 
 // Lines kept as text that are content lines with BEGIN and END balanced; when
 // wholeComponent, all of them one component from its BEGIN to its END.

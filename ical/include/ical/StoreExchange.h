@@ -51,7 +51,7 @@ struct StoreImport {
 // SEQUENCE, or a later LAST-MODIFIED) and left as it is otherwise, so that importing a
 // file again adds nothing; an occurrence joins its series when the store has it. With
 // duplicate every event is added anew. Nothing changes when the store cannot take it all.
-// The file's events are moved into the store: file keeps its calendars and notes only.
+// The file's events and calendars are moved into the store: file keeps its notes only.
 bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate, StoreImport& result,
                 pim::StoreError& error);
 
