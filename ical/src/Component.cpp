@@ -53,7 +53,7 @@ public:
         }
         if (begins) Begin(i, line, at);
         else if (line.Is("END")) End(i, line);
-        else if (m_open.size() == 1 || m_keeping) m_open.back()->properties.push_back(i);
+        else if (m_open.size() == 1 ? m_keepingCalendar : m_keeping) m_open.back()->properties.push_back(i);
     }
 
     size_t Depth() const { return m_open.size(); }
@@ -101,6 +101,7 @@ private:
         if (m_open.empty()) {
             m_calendar = std::move(component);
             m_open.push_back(&m_calendar);
+            m_keepingCalendar = m_reader.KeepsProperties(m_calendar);
             m_reader.CalendarBegins(m_calendar, at);
             return;
         }
@@ -181,7 +182,8 @@ private:
     StructureReader& m_reader;
     Component m_calendar;            // the calendar being read
     std::vector<Component*> m_open;  // components open at this point, outermost first
-    bool m_keeping = false;          // the properties of the open component of the calendar are listed
+    bool m_keepingCalendar = false;  // the calendar's properties are listed
+    bool m_keeping = false;          // and those of the open component of the calendar
     size_t m_last = 0;               // index of the last line taken
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
 #include <unordered_map>
 
@@ -434,7 +435,8 @@ EventRead ImportEvent(EventContext& context, const EventLines& lines, Event& eve
 // The occurrences whose series came too go into its exceptions (the first series of
 // their UID, when a file has several); the others follow the events, in their order. In
 // place: a large file's events are not moved into a second list.
-void AttachOccurrences(std::vector<Event>& events) {
+template <class Events>
+void AttachOccurrences(Events& events) {
     std::unordered_map<std::string, size_t> seriesOf;
     for (size_t i = 0; i < events.size(); ++i) {
         if (!events[i].isOccurrence && !events[i].uid.empty()) seriesOf.emplace(events[i].uid, i);
@@ -544,8 +546,8 @@ public:
 // events with all it says.
 class Importer : public StructureReader {
 public:
-    Importer(const std::string& text, const ImportOptions& options, ImportResult& result)
-        : m_text(text), m_options(options), m_result(result) {}
+    Importer(const std::string& text, const ImportOptions& options, ImportResult& result, std::deque<Event>& events)
+        : m_text(text), m_options(options), m_result(result), m_events(events) {}
 
     // False (error) when strict and the file has a fault.
     bool Finish(Error& error) {
@@ -565,7 +567,6 @@ public:
                      std::make_move_iterator(m_result.notes.end()));
         m_result.notes = std::move(notes);
         AttachOccurrences(m_events);
-        m_result.events = std::move(m_events);
         return true;
     }
 
@@ -610,6 +611,7 @@ public:
     }
 
     bool KeepsProperties(const Component& component) override {
+        if (component.name == "VCALENDAR") return false;  // its lines are kept as they come
         if (component.name == "VTIMEZONE") {
             m_child = m_again ? Child::other : Child::zone;
             m_zone = Document();
@@ -779,7 +781,7 @@ private:
     const std::string& m_text;
     const ImportOptions& m_options;
     ImportResult& m_result;
-    std::vector<Event> m_events;
+    std::deque<Event>& m_events;
     std::vector<std::string> m_problems;  // outside every component: told first
     size_t m_moreProblems = 0;            // beyond those listed
     Calendar m_calendar;
@@ -800,19 +802,26 @@ private:
 
 }  // namespace
 
-bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error) {
+bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result,
+                    std::deque<Event>& events, Error& error) {
     result = ImportResult();
-    Importer importer(text, options, result);
+    events.clear();
+    Importer importer(text, options, result, events);
     if (options.progress) {
         ComponentCounter counter;
         if (!ReadStructure(text, counter, error)) return false;
         importer.CountComponents(counter.count);
     }
-    if (!ReadStructure(text, importer, error)) return false;
-    if (!importer.Finish(error)) {
-        result = ImportResult();
-        return false;
-    }
+    if (ReadStructure(text, importer, error) && importer.Finish(error)) return true;
+    result = ImportResult();
+    events.clear();
+    return false;
+}
+
+bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error) {
+    std::deque<Event> events;
+    if (!ImportCalendar(text, options, result, events, error)) return false;
+    result.events.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     return true;
 }
 

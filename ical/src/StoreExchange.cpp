@@ -65,7 +65,20 @@ std::string CalendarsText(const CalendarTable& table) {
     std::vector<const std::pair<std::string, CalendarBlock>*> byKey;
     for (const auto& calendar : table) byKey.push_back(&calendar);
     std::sort(byKey.begin(), byKey.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string text = "{";
+    // Room for it all at once (lines with escapes aside): a calendar of a million lines
+    // is not copied as its text grows.
+    size_t room = 2;
+    for (const auto* calendar : byKey) {
+        room += calendar->first.size() + 32;
+        for (const std::string& line : calendar->second.header) room += line.size() + 3;
+        for (const auto& timezone : calendar->second.timezones) {
+            room += 3;
+            for (const std::string& line : timezone) room += line.size() + 3;
+        }
+    }
+    std::string text;
+    text.reserve(room);
+    text += '{';
     for (const auto* calendar : byKey) {
         if (text.size() > 1) text += ',';
         AppendJsonString(text, calendar->first);
@@ -624,7 +637,7 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
     const std::string text = DecodeCalendarText(std::move(bytes), assumed);
     ImportResult result;
     Error parseError;
-    if (!ImportCalendar(text, options, result, parseError)) {
+    if (!ImportCalendar(text, options, result, file.events, parseError)) {
         error.malformed = true;
         error.message = "line " + std::to_string(parseError.line) + ": " + parseError.message;
         return false;
@@ -644,7 +657,6 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
     file.repairs = std::move(result.repairs);
     file.skipped = static_cast<int>(result.skipped.size());
     file.calendars = std::move(result.calendars);
-    file.events = std::move(result.events);
     return true;
 }
 
@@ -678,16 +690,19 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 }
                 keys[calendar.first] = key;
             }
+            current.Items().reserve(current.Items().size() + file.events.size());
             Merger merger(current, table, result);
             std::set<std::string> namedByAdded;
-            for (Event& event : file.events) {
+            // Each event is let go once it is in the store: the file's events and the
+            // store's appointments are not held side by side.
+            for (; !file.events.empty(); file.events.pop_front()) {
+                Event& event = file.events.front();
                 SetCalendarKey(event, keys[event.calendar]);
                 const std::string key = event.calendar;
                 const size_t added = result.added.size();
                 if (!merger.Put(event, duplicate, error)) return false;
                 if (result.added.size() > added) namedByAdded.insert(key);
             }
-            file.events.clear();
             DropUnusedCalendars(current, result.added, std::move(namedByAdded), table);
             std::string kept = CalendarsText(table);
             // Left as the file has it when nothing changed, byte for byte.

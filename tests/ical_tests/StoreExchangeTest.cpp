@@ -865,24 +865,27 @@ std::string ZoneOfManyObservances(int count) {
 // Each time finds its observance among those of its year, not by asking every observance:
 // four times the observances and events take about four times as long, well below the
 // sixteen times of a walk through them all for each time (the bound is twice the linear
-// growth; each size's best of three runs, so that one slow turn of the machine does not
-// count).
+// growth; each size's best of three runs).
 TEST_F(StoreExchange, AZoneOfManyObservancesGrowsLinearly) {
     const int kFewer = 200, kTimes = 4;
-    double importMs[2];
+    const int counts[2] = {kFewer, kFewer * kTimes};
+    std::wstring files[2];
+    double importMs[2] = {1e300, 1e300};
     for (int run = 0; run < 2; ++run) {
-        const int count = run == 0 ? kFewer : kFewer * kTimes;
-        const std::wstring name = L"observances" + std::to_wstring(count);
-        const std::wstring file = m_folder.Write(name + L".ics", ZoneOfManyObservances(count));
-        importMs[run] = 1e300;
-        for (int turn = 0; turn < 3; ++turn) {
-            m_store = m_folder.File(name + L"-" + std::to_wstring(turn) + L".json");
+        files[run] = m_folder.Write(L"observances" + std::to_wstring(counts[run]) + L".ics",
+                                    ZoneOfManyObservances(counts[run]));
+    }
+    // The sizes take turns, so that a slow moment of the machine meets both.
+    for (int turn = 0; turn < 3; ++turn) {
+        for (int run = 0; run < 2; ++run) {
+            m_store = m_folder.File(L"observances" + std::to_wstring(counts[run]) + L"-" + std::to_wstring(turn) +
+                                    L".json");
             LARGE_INTEGER start;
             QueryPerformanceCounter(&start);
-            ASSERT_NE("", Import(file));
+            ASSERT_NE("", Import(files[run]));
             importMs[run] = std::min(importMs[run], MillisecondsSince(start));
+            ASSERT_EQ(static_cast<size_t>(counts[run]), LoadStore().Items().size());
         }
-        ASSERT_EQ(static_cast<size_t>(count), LoadStore().Items().size());
     }
     EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
 }

@@ -72,8 +72,8 @@ public:
     // calendar, 1: a calendar's own); problem, when not empty, is why it is no content
     // line (line then has only its number and text).
     virtual void Line(size_t index, const ContentLine& line, const std::string& problem, size_t depth) = 0;
-    // A component of a calendar begins: true to have its properties and those of the
-    // components in it listed (Component::properties).
+    // A calendar or a component of a calendar begins: true to have its properties (and
+    // those of the components in it) listed (Component::properties).
     virtual bool KeepsProperties(const Component& component) = 0;
     // A component of a calendar is complete, with every fault of its structure.
     virtual void ComponentEnded(const Component& calendar, Component& component) = 0;

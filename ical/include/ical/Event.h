@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,6 +134,10 @@ struct ImportOptions {
 // each that cannot is in skipped. False (error says where and what) for a text that is
 // not iCalendar at all and, when strict, for any fault.
 bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error);
+// The same with the events in a queue of their own (result.events stays empty): a reader
+// of a large file lets each go as soon as it is taken.
+bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result,
+                    std::deque<Event>& events, Error& error);
 // All or nothing, as ImportOptions::strict.
 bool ImportCalendar(const std::string& text, ImportResult& result, Error& error);
 

@@ -10,6 +10,7 @@
 
 #include "pim/store/AppointmentStore.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ struct FileError {
 // What a file holds for the store.
 struct CalendarFile {
     CalendarTable calendars;
-    std::vector<Event> events;       // series carry their moved occurrences
+    std::deque<Event> events;        // series carry their moved occurrences
     std::vector<std::string> notes;  // what was left out and why, "line N: ..."
     std::vector<std::string> repairs;  // what was read leniently, "line N: ... read as ..."
     int skipped = 0;                 // components that were not imported
