@@ -36,8 +36,14 @@ struct ContentLine {
 };
 
 // Names and keywords are compared without case, in ASCII.
-char UpperAscii(char c);
-bool EqualsNoCase(const std::string& a, const char* b);
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
 // Whether text holds upperPart (upper case), ignoring case.
 bool ContainsNoCase(const std::string& text, const char* upperPart);
 
@@ -89,6 +95,9 @@ bool IsValidLineText(const std::string& text);
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 // The same, taking the line's text over.
 bool ParseContentLine(RawLine&& raw, ContentLine& parsed, Error& error);
+
+// Whether the text parses as a content line, without making its parts.
+bool IsContentLine(const std::string& text);
 
 // The text of a content line built from its parts: parameters as they were written, new
 // ones with their values quoted when needed.
