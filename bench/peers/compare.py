@@ -408,11 +408,11 @@ def shapes(args):
             f"{thousands(small)} {unit}, times {large // small}", small_ms * (large // small))
 
     results = {}
-    for count in (200, 400):
+    for count in (400, 1600):
         ics = write(f"observances-{count}.ics", observances_ics(count))
         results[count], _ = import_ms(ics, os.path.join(work, f"observances-{count}.json"))
-    growth("import, one VTIMEZONE of that many observances and events", "observances", 200, 400, results[200],
-           results[400])
+    growth("import, one VTIMEZONE of that many observances and events", "observances", 400, 1600, results[400],
+           results[1600])
 
     imports, exports = {}, {}
     for count in (16000, 64000):

@@ -41,6 +41,10 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
 bool CheckLineText(const RawLine& raw, Error& error) {
     for (size_t i = 0; i < raw.text.size();) {
         const unsigned char c = static_cast<unsigned char>(raw.text[i]);
+        if (c >= 0x20 && c < 0x7F) {  // printable ASCII, most of every calendar
+            ++i;
+            continue;
+        }
         if ((c < 0x20 && c != '\t') || c == 0x7F) {
             error = {raw.line, "control character in the line"};
             return false;
@@ -55,12 +59,13 @@ bool CheckLineText(const RawLine& raw, Error& error) {
     return true;
 }
 
-bool ParseParamValue(const std::string& text, size_t& pos, std::string& value) {
-    value.clear();
+// One parameter value from pos into value (null: only read past it).
+bool ParseParamValue(const std::string& text, size_t& pos, std::string* value) {
+    if (value) value->clear();
     if (pos < text.size() && text[pos] == '"') {
         const size_t close = text.find('"', pos + 1);
         if (close == std::string::npos) return false;
-        value = text.substr(pos + 1, close - pos - 1);
+        if (value) value->assign(text, pos + 1, close - pos - 1);
         pos = close + 1;
         return true;
     }
@@ -68,7 +73,8 @@ bool ParseParamValue(const std::string& text, size_t& pos, std::string& value) {
         if (text[pos] == '"') return false;
         // "\;" and "\,", which some programs write inside a value, are its text.
         if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == ';' || text[pos + 1] == ',')) ++pos;
-        value += text[pos++];
+        if (value) *value += text[pos];
+        ++pos;
     }
     return true;
 }
@@ -88,22 +94,16 @@ bool NeedsQuotes(const std::string& value) {
 
 }  // namespace
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
 bool ContainsNoCase(const std::string& text, const char* upperPart) {
     const size_t length = std::strlen(upperPart);
     if (length == 0) return true;
+    const char first = upperPart[0];
+    const char lowerFirst = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    const char* data = text.data();
     for (size_t at = 0; at + length <= text.size(); ++at) {
-        size_t i = 0;
-        while (i < length && UpperAscii(text[at + i]) == upperPart[i]) ++i;
+        if (data[at] != first && data[at] != lowerFirst) continue;
+        size_t i = 1;
+        while (i < length && UpperAscii(data[at + i]) == upperPart[i]) ++i;
         if (i == length) return true;
     }
     return false;
@@ -141,97 +141,156 @@ bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& er
 
 void SplitLines(const std::string& text, std::vector<RawLine>& lines) {
     lines.clear();
-    size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    int physical = 0;
-    while (pos < text.size()) {
-        const size_t stop = text.find_first_of("\r\n", pos);
-        const size_t lineEnd = (stop == std::string::npos) ? text.size() : stop;
-        std::string piece = text.substr(pos, lineEnd - pos);
-        ++physical;
-        pos = lineEnd;
-        if (pos < text.size()) pos += (text.compare(pos, 2, "\r\n") == 0) ? 2 : 1;
+    LineSplitter splitter(text);
+    RawLine raw;
+    while (splitter.Next(raw)) lines.push_back(std::move(raw));
+}
 
-        if (!piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) {
-            if (lines.empty()) {
-                lines.push_back({piece, physical, "a continuation line with no line before it"});
-            } else {
-                lines.back().text.append(piece, 1, std::string::npos);
-            }
-        } else if (!piece.empty()) {
-            lines.push_back({piece, physical, std::string()});
-        }
+LineSplitter::LineSplitter(const std::string& text, size_t offset, int linesBefore)
+    : m_text(text), m_pos(offset), m_physical(linesBefore), m_first(offset == 0) {
+    if (offset == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = 3;
+}
+
+size_t LineSplitter::PieceEnd(size_t pos) const {
+    const char* begin = m_text.data() + pos;
+    const char* end = m_text.data() + m_text.size();
+    for (const char* c = begin; c != end; ++c) {
+        // Line breaks are below every printable character: one comparison passes most.
+        if (static_cast<unsigned char>(*c) > '\r') continue;
+        if (*c == '\r' || *c == '\n') return pos + static_cast<size_t>(c - begin);
     }
-    for (RawLine& raw : lines) {
-        Error error;
-        if (raw.problem.empty() && !CheckLineText(raw, error)) raw.problem = error.message;
+    return m_text.size();
+}
+
+size_t LineSplitter::AfterBreak(size_t lineEnd) const {
+    if (lineEnd >= m_text.size()) return lineEnd;
+    return lineEnd + ((m_text[lineEnd] == '\r' && lineEnd + 1 < m_text.size() && m_text[lineEnd + 1] == '\n') ? 2 : 1);
+}
+
+bool LineSplitter::Next(RawLine& raw) {
+    raw.text.clear();
+    raw.problem.clear();
+    // Empty lines are skipped; the first piece with text begins the logical line.
+    while (m_pos < m_text.size()) {
+        const size_t lineEnd = PieceEnd(m_pos);
+        const size_t begin = m_pos;
+        ++m_physical;
+        m_pos = AfterBreak(lineEnd);
+        if (lineEnd == begin) continue;
+        raw.line = m_physical;
+        raw.text.assign(m_text, begin, lineEnd - begin);
+        if (m_first && (raw.text[0] == ' ' || raw.text[0] == '\t'))
+            raw.problem = "a continuation line with no line before it";
+        m_first = false;
+        AppendContinuations(raw);
+        if (raw.problem.empty()) {
+            Error error;
+            if (!CheckLineText(raw, error)) raw.problem = error.message;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The pieces after the line that start with a space or tab continue it; empty lines
+// between them are skipped.
+void LineSplitter::AppendContinuations(RawLine& raw) {
+    while (m_pos < m_text.size()) {
+        size_t pos = m_pos;
+        int physical = m_physical;
+        size_t lineEnd = PieceEnd(pos);
+        while (lineEnd == pos && pos < m_text.size()) {
+            ++physical;
+            pos = AfterBreak(lineEnd);
+            lineEnd = PieceEnd(pos);
+        }
+        if (pos >= m_text.size() || (m_text[pos] != ' ' && m_text[pos] != '\t')) return;
+        raw.text.append(m_text, pos + 1, lineEnd - pos - 1);
+        m_physical = physical + 1;
+        m_pos = AfterBreak(lineEnd);
     }
 }
 
 namespace {
 
-// The parts of parsed.text.
-bool SplitContentLine(ContentLine& parsed, Error& error) {
-    const std::string& text = parsed.text;
+// The parts of text into parsed; with parsed null, only whether it has them (error then
+// stays as it is).
+bool SplitContentLine(const std::string& text, int line, ContentLine* parsed, Error& error) {
     size_t pos = 0;
     while (pos < text.size() && IsNameChar(text[pos])) ++pos;
-    parsed.name = text.substr(0, pos);
+    const size_t nameEnd = pos;
+    const auto name = [&text, nameEnd] { return text.substr(0, nameEnd); };
     if (text.find(':') == std::string::npos) {
-        error = {parsed.line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
+        if (parsed) error = {line, "\"" + Excerpt(text) + "\" is not a property: it has no colon"};
         return false;
     }
-    if (parsed.name.empty() || (text[pos] != ';' && text[pos] != ':')) {
-        error = {parsed.line, "\"" + Excerpt(text) + "\" does not start with a property name"};
+    if (nameEnd == 0 || (text[pos] != ';' && text[pos] != ':')) {
+        if (parsed) error = {line, "\"" + Excerpt(text) + "\" does not start with a property name"};
         return false;
     }
+    if (parsed) parsed->name.assign(text, 0, nameEnd);
     while (text[pos] == ';') {
         ++pos;
         const size_t nameStart = pos;
         while (pos < text.size() && IsNameChar(text[pos])) ++pos;
-        Parameter param;
-        param.name = text.substr(nameStart, pos - nameStart);
-        if (param.name.empty() || pos >= text.size() || text[pos] != '=') {
-            error = {parsed.line, "bad parameter in property " + parsed.name};
+        const auto paramName = [&text, nameStart, pos] { return text.substr(nameStart, pos - nameStart); };
+        if (pos == nameStart || pos >= text.size() || text[pos] != '=') {
+            if (parsed) error = {line, "bad parameter in property " + name()};
             return false;
         }
+        Parameter param;
         do {
             ++pos;
             std::string value;
-            if (!ParseParamValue(text, pos, value)) {
-                error = {parsed.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+            if (!ParseParamValue(text, pos, parsed ? &value : nullptr)) {
+                if (parsed) error = {line, "bad value of parameter " + paramName() + " in property " + name()};
                 return false;
             }
-            param.values.push_back(value);
+            if (parsed) param.values.push_back(std::move(value));
         } while (pos < text.size() && text[pos] == ',');
         if (pos >= text.size()) {
-            error = {parsed.line, "property " + parsed.name + " without a colon"};
+            if (parsed) error = {line, "property " + name() + " without a colon"};
             return false;
         }
         if (text[pos] != ';' && text[pos] != ':') {
-            error = {parsed.line, "bad value of parameter " + param.name + " in property " + parsed.name};
+            if (parsed) error = {line, "bad value of parameter " + paramName() + " in property " + name()};
             return false;
         }
-        param.text = text.substr(nameStart, pos - nameStart);
-        parsed.params.push_back(param);
+        if (!parsed) continue;
+        param.name = paramName();
+        param.text.assign(text, nameStart, pos - nameStart);
+        parsed->params.push_back(std::move(param));
     }
-    parsed.value = text.substr(pos + 1);
+    if (parsed) parsed->value.assign(text, pos + 1, std::string::npos);
     return true;
+}
+
+// Empties a line for the next without letting go of its room.
+void Reset(ContentLine& parsed, int line) {
+    parsed.line = line;
+    parsed.name.clear();
+    parsed.params.clear();
+    parsed.value.clear();
+    parsed.unreadable = false;
 }
 
 }  // namespace
 
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error) {
-    parsed = ContentLine();
-    parsed.line = raw.line;
+    Reset(parsed, raw.line);
     parsed.text = raw.text;
-    return SplitContentLine(parsed, error);
+    return SplitContentLine(parsed.text, parsed.line, &parsed, error);
 }
 
 bool ParseContentLine(RawLine&& raw, ContentLine& parsed, Error& error) {
-    parsed = ContentLine();
-    parsed.line = raw.line;
-    parsed.text = std::move(raw.text);
-    return SplitContentLine(parsed, error);
+    Reset(parsed, raw.line);
+    parsed.text.swap(raw.text);  // the raw line keeps the room of the one before
+    return SplitContentLine(parsed.text, parsed.line, &parsed, error);
+}
+
+bool IsContentLine(const std::string& text) {
+    Error ignored;
+    return SplitContentLine(text, 0, nullptr, ignored);
 }
 
 std::string FormatContentLine(const std::string& name, const std::vector<Parameter>& params,

@@ -38,13 +38,13 @@ std::string FromCodePage(const std::string& bytes, UINT codePage) {
 
 }  // namespace
 
-std::string DecodeCalendarText(const std::string& bytes, std::string& assumed) {
+std::string DecodeCalendarText(std::string bytes, std::string& assumed) {
     assumed.clear();
     if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         assumed = "UTF-16";
         return FromUtf16(bytes, bytes[0] == '\xFE');
     }
-    if (IsUtf8(bytes)) return bytes;
+    if (IsUtf8(bytes)) return bytes;  // moved, not copied
     assumed = "Windows-1252";
     return FromCodePage(bytes, kWindows1252);
 }

@@ -576,6 +576,13 @@ private:
 
 void WriteSourceEvent(const Event& event, const Source& source, const CalendarZones& zones, std::string& out,
                       std::vector<std::string>& notes) {
+    if (!CompareWithImport(event, source).Any()) {
+        // Unchanged since its import: its lines as they came, none of them read again.
+        out += "BEGIN:VEVENT\r\n";
+        for (const std::string& line : source.event) AppendFoldedLine(out, line);
+        out += "END:VEVENT\r\n";
+        return;
+    }
     SourceEventWriter(event, source, zones, notes).Write(out);
 }
 

@@ -3,12 +3,14 @@
 #include "ical/Component.h"
 #include "ical/DateTime.h"
 #include "ical/Encoding.h"
+#include "ical/JsonText.h"
 #include "ical/VTimeZone.h"
 
 #include "win32/Error.h"
 #include "win32/File.h"
 #include "win32/Utf8.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -28,12 +30,6 @@ std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Text lines as a list.
-json LinesJson(const std::vector<std::string>& lines) {
-    json list = json::array();
-    for (const std::string& line : lines) list.push_back(line);
-    return list;
-}
 
 // The calendars the store keeps; one that was edited into something else is left out
 // (its events are then written under another calendar's header).
@@ -63,15 +59,40 @@ CalendarTable ReadCalendars(const pim::UnmodelledMembers& extra) {
     return table;
 }
 
-json CalendarsJson(const CalendarTable& table) {
-    json object = json::object();
-    for (const auto& calendar : table) {
-        json timezones = json::array();
-        for (const std::vector<std::string>& timezone : calendar.second.timezones)
-            timezones.push_back(LinesJson(timezone));
-        object[calendar.first] = {{"header", LinesJson(calendar.second.header)}, {"timezones", timezones}};
+// The calendars as the store keeps them, the JSON text of an object by key (in the order
+// of a JSON object of the library), written without making values of their lines.
+std::string CalendarsText(const CalendarTable& table) {
+    std::vector<const std::pair<std::string, CalendarBlock>*> byKey;
+    for (const auto& calendar : table) byKey.push_back(&calendar);
+    std::sort(byKey.begin(), byKey.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    // Room for it all at once (lines with escapes aside): a calendar of a million lines
+    // is not copied as its text grows.
+    size_t room = 2;
+    for (const auto* calendar : byKey) {
+        room += calendar->first.size() + 32;
+        for (const std::string& line : calendar->second.header) room += line.size() + 3;
+        for (const auto& timezone : calendar->second.timezones) {
+            room += 3;
+            for (const std::string& line : timezone) room += line.size() + 3;
+        }
     }
-    return object;
+    std::string text;
+    text.reserve(room);
+    text += '{';
+    for (const auto* calendar : byKey) {
+        if (text.size() > 1) text += ',';
+        AppendJsonString(text, calendar->first);
+        text += ":{\"header\":";
+        AppendJsonStrings(text, calendar->second.header);
+        text += ",\"timezones\":[";
+        const auto& timezones = calendar->second.timezones;
+        for (size_t i = 0; i < timezones.size(); ++i) {
+            if (i > 0) text += ',';
+            AppendJsonStrings(text, timezones[i]);
+        }
+        text += "]}";
+    }
+    return text + "}";
 }
 
 // The member of an appointment that keeps its event's source.
@@ -108,8 +129,9 @@ public:
     bool string(string_t& text) override {
         if (m_depth == 2 && m_inLines) {
             // As ReadLineList takes them: a list of which any item is no line is no lines at all.
-            if (IsValidLineText(text)) m_lines.push_back(text);
-            else m_linesSound = false;
+            // Only the lines that may tell the revision are kept: an event may have millions.
+            if (!IsValidLineText(text)) m_linesSound = false;
+            else if (IsRevisionLine(text)) m_lines.push_back(text);
             return true;
         }
         if (m_depth == 1 && m_member == "calendar") m_keys.calendar = text;
@@ -187,6 +209,17 @@ SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
     SourceKeys keys;
     SourceKeysReader reader(keys, withRevision);
     json::sax_parse(text, &reader);
+    return keys;
+}
+
+// The keys of an event's source: as import read them from its lines, or from the source.
+SourceKeys KeysOf(const Event& event) {
+    if (!event.revisionKnown) return ReadSourceKeys(event.source);
+    SourceKeys keys;
+    keys.revision = event.revision;
+    keys.calendar = event.calendar;
+    keys.haveRecurrenceId = event.isOccurrence;
+    keys.recurrenceId = event.recurrenceId;
     return keys;
 }
 
@@ -317,7 +350,7 @@ public:
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        const SourceKeys keys = ReadSourceKeys(event.source);
+        const SourceKeys keys = KeysOf(event);
         const EventRevision& revision = keys.revision;
         if (!duplicate && !revision.uid.empty()) {
             if (event.isOccurrence) {
@@ -333,15 +366,13 @@ public:
             } else if (const size_t* stored = Found(m_series, revision.uid)) {
                 std::vector<Event> exceptions = std::move(event.exceptions);
                 if (!PutNewer(*stored, std::move(event), revision)) {
-                    for (Event& exception : exceptions)
-                        PutException(*stored, std::move(exception), ReadSourceKeys(exception.source));
+                    for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
                     return true;
                 }
                 // A newer copy of a series comes with its exceptions as the file has them.
                 m_store.Items()[*stored].exceptions.clear();
                 m_exceptions.erase(*stored);
-                for (Event& exception : exceptions)
-                    PutException(*stored, std::move(exception), ReadSourceKeys(exception.source));
+                for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
                 return true;
             }
         }
@@ -357,7 +388,7 @@ public:
         if (!duplicate) Index(position, keys);
         for (Event& exception : exceptions) {
             if (duplicate) m_store.Items()[position].exceptions.push_back(ToException(std::move(exception)));
-            else PutException(position, std::move(exception), ReadSourceKeys(exception.source));
+            else PutExceptionOf(position, exception);
         }
         return true;
     }
@@ -422,6 +453,12 @@ private:
         Update(stored, std::move(event));
         Touched(stored.oid);
         return true;
+    }
+
+    // Takes the occurrence (it is moved into the store).
+    void PutExceptionOf(size_t position, Event& occurrence) {
+        const SourceKeys keys = KeysOf(occurrence);
+        PutException(position, std::move(occurrence), keys);
     }
 
     void PutException(size_t position, Event occurrence, const SourceKeys& keys) {
@@ -597,11 +634,10 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
         return false;
     }
     std::string assumed;
-    const std::string text = DecodeCalendarText(bytes, assumed);
-    std::string().swap(bytes);
+    const std::string text = DecodeCalendarText(std::move(bytes), assumed);
     ImportResult result;
     Error parseError;
-    if (!ImportCalendar(text, options, result, parseError)) {
+    if (!ImportCalendar(text, options, result, file.events, parseError)) {
         error.malformed = true;
         error.message = "line " + std::to_string(parseError.line) + ": " + parseError.message;
         return false;
@@ -621,7 +657,6 @@ bool ReadCalendarFile(const std::wstring& path, const ImportOptions& options, Ca
     file.repairs = std::move(result.repairs);
     file.skipped = static_cast<int>(result.skipped.size());
     file.calendars = std::move(result.calendars);
-    file.events = std::move(result.events);
     return true;
 }
 
@@ -642,7 +677,7 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 keyOf[&kept.second] = kept.first;
                 taken.insert(kept.first);
             }
-            for (const auto& calendar : file.calendars) {
+            for (auto& calendar : file.calendars) {
                 auto known = keyOf.find(&calendar.second);
                 std::string key;
                 if (known != keyOf.end()) {
@@ -650,26 +685,30 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 } else {
                     key = NewKey(table, taken);
                     taken.insert(key);
-                    table.emplace_back(key, calendar.second);
+                    table.emplace_back(key, std::move(calendar.second));
                     keyOf.emplace(&table.back().second, key);
                 }
                 keys[calendar.first] = key;
             }
+            current.Items().reserve(current.Items().size() + file.events.size());
             Merger merger(current, table, result);
             std::set<std::string> namedByAdded;
-            for (Event& event : file.events) {
+            // Each event is let go once it is in the store: the file's events and the
+            // store's appointments are not held side by side.
+            for (; !file.events.empty(); file.events.pop_front()) {
+                Event& event = file.events.front();
                 SetCalendarKey(event, keys[event.calendar]);
                 const std::string key = event.calendar;
                 const size_t added = result.added.size();
                 if (!merger.Put(event, duplicate, error)) return false;
                 if (result.added.size() > added) namedByAdded.insert(key);
             }
-            file.events.clear();
             DropUnusedCalendars(current, result.added, std::move(namedByAdded), table);
-            json kept = CalendarsJson(table);
+            std::string kept = CalendarsText(table);
             // Left as the file has it when nothing changed, byte for byte.
-            if (kept != json::parse(current.Extra().Get(kCalendarsMember), nullptr, false))
-                current.Extra().Set(kCalendarsMember, kept.dump());
+            const std::string stored = current.Extra().Get(kCalendarsMember);
+            if (kept != stored && (stored == "null" || json::parse(kept) != json::parse(stored, nullptr, false)))
+                current.Extra().SetAsWritten(kCalendarsMember, std::move(kept));
             return true;
         },
         error);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace ical {
@@ -17,9 +17,6 @@ const int kLastYear = 9999;
 // A rule that yields nothing for this many years in a row yields nothing at all.
 const int kMaxEmptyYears = 400;
 const long long kNone = LLONG_MIN;
-// Years of a rule kept worked out; more than a calendar spans in practice, bounded for
-// one that spans them all.
-const size_t kYearsRemembered = 64;
 
 struct WeekdayRule {
     int ordinal;  // 0 for every such weekday; +n the nth, -n the nth from the end
@@ -43,9 +40,6 @@ struct Observance {
     bool hasRule = false;
     YearlyRule rule;
     std::vector<long long> onsets;  // DTSTART, RDATEs and a counted rule's occurrences; sorted
-    // The rule's occurrences of the years last asked for: every time of a calendar asks
-    // for the same few years again. (A zone is read by one thread at a time.)
-    mutable std::map<int, std::vector<long long>> yearsSeen;
 };
 
 std::string Upper(const std::string& text) {
@@ -281,64 +275,176 @@ void ExpandCount(Observance& o) {
     }
 }
 
-// The last onset of an uncounted rule at or before the instant, or kNone.
-long long LastRuleOnset(const Observance& o, long long instant) {
-    const int yearNow = FromCivilSeconds(instant + o.offsetFrom).year;
-    int year = std::min(yearNow + 1, kLastYear);
-    if (o.rule.hasUntil) year = std::min(year, FromCivilSeconds(o.rule.until).year + 1);
-    for (int empty = 0; year >= o.start.year && empty < kMaxEmptyYears; --year) {
-        if (!YearInStep(o, year)) continue;
-        auto seen = o.yearsSeen.find(year);
-        if (seen == o.yearsSeen.end()) {
-            if (o.yearsSeen.size() >= kYearsRemembered) o.yearsSeen.clear();
-            seen = o.yearsSeen.emplace(year, OccurrencesIn(o, year)).first;
-        }
-        const std::vector<long long>& walls = seen->second;
-        bool any = false;
-        for (auto wall = walls.rbegin(); wall != walls.rend(); ++wall) {
-            if (*wall < o.startWall || !WithinUntil(o, *wall)) continue;
-            any = true;
-            if (*wall - o.offsetFrom <= instant) return *wall - o.offsetFrom;
-        }
-        empty = any ? 0 : empty + 1;
+// The rule's onsets in one wall-clock year, as instants.
+void AddRuleOnsets(const Observance& o, int year, std::vector<long long>& instants) {
+    if (!YearInStep(o, year)) return;
+    for (long long wall : OccurrencesIn(o, year)) {
+        if (wall >= o.startWall && WithinUntil(o, wall)) instants.push_back(wall - o.offsetFrom);
     }
-    return kNone;
 }
 
-long long LastOnset(const Observance& o, long long instant) {
-    long long last = kNone;
-    const auto fixed = std::upper_bound(o.onsets.begin(), o.onsets.end(), instant);
-    if (fixed != o.onsets.begin()) last = *(fixed - 1);
-    if (o.hasRule && o.rule.count == 0) last = std::max(last, LastRuleOnset(o, instant));
-    return last;
+// One change of offset. When two begin at the same instant the later observance of the
+// zone wins.
+struct Transition {
+    long long instant = kNone;
+    size_t observance = 0;
+    int offset = 0;
+
+    bool operator<(const Transition& other) const {
+        return instant != other.instant ? instant < other.instant : observance < other.observance;
+    }
+};
+
+// The last transition at or before the instant among sorted ones; none when there is none.
+Transition LastAtOrBefore(const std::vector<Transition>& sorted, long long instant) {
+    const auto after = std::upper_bound(sorted.begin(), sorted.end(), instant,
+                                        [](long long at, const Transition& t) { return at < t.instant; });
+    return after == sorted.begin() ? Transition() : *(after - 1);
+}
+
+// The UTC years of instants are the buckets of a zone's rule onsets; a zone of hundreds
+// of observances then costs each time the few rules of its years, not all of them.
+const int kFirstBucketYear = 1600;  // the day before 1601 in UTC
+const int kBlockYears = 64;         // the rules of each such block of years are listed once
+// Onsets of years kept worked out; a zone of many rules over many years is bounded.
+const size_t kMaxCachedOnsets = 1u << 16;
+
+int UtcYearOf(long long instant) { return FromCivilSeconds(instant).year; }
+
+long long StartOfUtcYear(int year) {
+    DateTime first;
+    first.year = year;
+    return ToCivilSeconds(first);
 }
 
 class VTimeZoneRules : public ZoneRules {
 public:
     explicit VTimeZoneRules(std::vector<Observance> observances) : m_observances(std::move(observances)) {
         const Observance* first = &m_observances.front();
-        for (const Observance& o : m_observances) {
+        for (size_t i = 0; i < m_observances.size(); ++i) {
+            const Observance& o = m_observances[i];
             if (o.onsets.front() < first->onsets.front()) first = &o;
+            for (long long onset : o.onsets) m_fixed.push_back({onset, i, o.offsetTo});
+            if (!o.hasRule || o.rule.count > 0) continue;  // a counted rule's onsets are among the fixed
+            int last = kLastYear;
+            if (o.rule.hasUntil) last = std::min(last, FromCivilSeconds(o.rule.until).year + 1);
+            if (last >= o.start.year) m_rules.push_back({i, o.start.year, last});
         }
         m_offsetBeforeAll = first->offsetFrom;
+        std::sort(m_fixed.begin(), m_fixed.end());
+        m_firstRuleYear = kLastYear + 1;
+        for (const RuleSpan& span : m_rules) m_firstRuleYear = std::min(m_firstRuleYear, span.firstYear);
+        m_blocks.resize(BlockOf(kLastYear + 1) + 1);
     }
 
     int OffsetAt(long long instant) const override {
-        long long best = kNone;
-        int offset = m_offsetBeforeAll;
-        for (const Observance& o : m_observances) {
-            const long long onset = LastOnset(o, instant);
-            if (onset != kNone && onset >= best) {
-                best = onset;
-                offset = o.offsetTo;
-            }
-        }
-        return offset;
+        const Transition last = std::max(LastAtOrBefore(m_fixed, instant), LastRuleOnset(instant));
+        return last.instant == kNone ? m_offsetBeforeAll : last.offset;
     }
 
 private:
+    // An observance with an uncounted rule, and the wall-clock years it may yield in.
+    struct RuleSpan {
+        size_t observance;
+        int firstYear, lastYear;
+    };
+    struct Block {
+        bool listed = false;
+        std::vector<size_t> rules;  // of m_rules that may yield in its years
+    };
+
+    static size_t BlockOf(int utcYear) {
+        return static_cast<size_t>(std::max(utcYear - kFirstBucketYear, 0) / kBlockYears);
+    }
+
+    const std::vector<size_t>& RulesNear(int utcYear) const {
+        Block& block = m_blocks[std::min(BlockOf(utcYear), m_blocks.size() - 1)];
+        if (!block.listed) {
+            const int first = kFirstBucketYear + static_cast<int>(&block - m_blocks.data()) * kBlockYears;
+            const int last = first + kBlockYears - 1;
+            // A wall-clock year's onsets may fall in the UTC year before or after it.
+            for (size_t r = 0; r < m_rules.size(); ++r) {
+                if (m_rules[r].firstYear - 1 <= last && m_rules[r].lastYear + 1 >= first) block.rules.push_back(r);
+            }
+            block.listed = true;
+        }
+        return block.rules;
+    }
+
+    // The rules' onsets within the UTC year, sorted.
+    const std::vector<Transition>& RuleOnsetsIn(int utcYear) const {
+        auto known = m_years.find(utcYear);
+        if (known != m_years.end()) return known->second;
+        std::vector<Transition> onsets;
+        const long long begin = StartOfUtcYear(utcYear), end = StartOfUtcYear(utcYear + 1);
+        std::vector<long long> instants;
+        for (size_t r : RulesNear(utcYear)) {
+            const RuleSpan& span = m_rules[r];
+            const Observance& o = m_observances[span.observance];
+            instants.clear();
+            for (int year = std::max(utcYear - 1, span.firstYear); year <= std::min(utcYear + 1, span.lastYear); ++year)
+                AddRuleOnsets(o, year, instants);
+            for (long long instant : instants) {
+                if (instant >= begin && instant < end) onsets.push_back({instant, span.observance, o.offsetTo});
+            }
+        }
+        std::sort(onsets.begin(), onsets.end());
+        if (m_cachedOnsets + onsets.size() > kMaxCachedOnsets) {
+            m_years.clear();
+            m_cachedOnsets = 0;
+        }
+        m_cachedOnsets += onsets.size();
+        return m_years.emplace(utcYear, std::move(onsets)).first->second;
+    }
+
+    // The last onset of a rule before the UTC year begins. Years without any are walked
+    // once for the zone, not for every time.
+    Transition RuleOnsetBefore(int utcYear) const {
+        std::vector<int> walked;
+        Transition found;
+        for (int year = utcYear;;) {
+            const auto known = m_before.find(year);
+            if (known != m_before.end()) {
+                found = known->second;
+                break;
+            }
+            walked.push_back(year);
+            const int previous = year - 1;
+            if (previous < m_firstRuleYear - 1) break;
+            if (RulesNear(previous).empty()) {
+                // No rule yields in the whole block: go on from its first year.
+                year = kFirstBucketYear + static_cast<int>(BlockOf(previous)) * kBlockYears;
+                continue;
+            }
+            const std::vector<Transition>& onsets = RuleOnsetsIn(previous);
+            if (!onsets.empty()) {
+                found = onsets.back();
+                break;
+            }
+            year = previous;
+        }
+        for (int year : walked) m_before[year] = found;
+        return found;
+    }
+
+    Transition LastRuleOnset(long long instant) const {
+        if (m_rules.empty()) return Transition();
+        const int year = UtcYearOf(instant);
+        if (year < m_firstRuleYear - 1) return Transition();
+        const Transition inYear = LastAtOrBefore(RuleOnsetsIn(year), instant);
+        return inYear.instant != kNone ? inYear : RuleOnsetBefore(year);
+    }
+
     std::vector<Observance> m_observances;
     int m_offsetBeforeAll;
+    std::vector<Transition> m_fixed;  // DTSTARTs, RDATEs and counted rules' occurrences
+    std::vector<RuleSpan> m_rules;
+    int m_firstRuleYear;
+    // Worked out when first asked for. (A zone is read by one thread at a time.)
+    mutable std::vector<Block> m_blocks;
+    mutable std::unordered_map<int, std::vector<Transition>> m_years;
+    mutable size_t m_cachedOnsets = 0;
+    mutable std::unordered_map<int, Transition> m_before;
 };
 
 // One STANDARD or DAYLIGHT; false with whatWrong when it cannot be used.
@@ -434,15 +540,18 @@ ZoneRulesPtr ReadVTimeZone(const Document& document, const Component& vtimezone,
 
 void CalendarZones::Define(const Document& document, const Component& calendar) {
     for (const Component& child : calendar.children) {
-        if (child.name != "VTIMEZONE") continue;
-        Defined defined;
-        defined.tzid = VTimeZoneId(document, child);
-        defined.rules = ReadVTimeZone(document, child, defined.problem);
-        // A blank TZID (Exchange writes one) is a name too, which a blank TZID parameter names.
-        bool named = !defined.tzid.empty();
-        for (size_t index : child.properties) named = named || document.lines[index].Is("TZID");
-        if (named) m_defined.push_back(std::move(defined));
+        if (child.name == "VTIMEZONE") DefineZone(document, child);
     }
+}
+
+void CalendarZones::DefineZone(const Document& document, const Component& vtimezone) {
+    Defined defined;
+    defined.tzid = VTimeZoneId(document, vtimezone);
+    defined.rules = ReadVTimeZone(document, vtimezone, defined.problem);
+    // A blank TZID (Exchange writes one) is a name too, which a blank TZID parameter names.
+    bool named = !defined.tzid.empty();
+    for (size_t index : vtimezone.properties) named = named || document.lines[index].Is("TZID");
+    if (named) m_defined.push_back(std::move(defined));
 }
 
 void CalendarZones::Define(const std::vector<std::vector<std::string>>& vtimezones) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "IcalTestSupport.h"
+#include "ical/Component.h"
 #include "ical/Event.h"
 #include "win32/Utf8.h"
 
@@ -333,6 +334,49 @@ TEST(IcalImport, AnEventWithoutStartUnderMethodIsAMessageLeftOut) {
               result.skipped[0].reason);
     // Without METHOD the same event is a fault.
     EXPECT_FALSE(ImportCalendar(Calendar(VEvent("UID:b\r\nSUMMARY:x\r\n")), result, error));
+}
+
+// A calendar's METHOD and VTIMEZONEs count for all its events, those before them too, and
+// what is told of its events is told once.
+TEST(IcalImport, WhatACalendarSaysAfterItsEventsCountsForThem) {
+    const std::string text =
+        Calendar(VEvent("UID:a\r\nDTSTART;TZID=Custom:20240610T090000\r\nBROKEN\r\nSUMMARY:zoned\r\n") +
+                 "BEGIN:VTODO\r\nSUMMARY:task\r\nEND:VTODO\r\n" + VEvent("UID:b\r\nSEQUENCE:1\r\n") +
+                 "BEGIN:VTIMEZONE\r\nTZID:Custom\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                 "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nMETHOD:CANCEL\r\n");
+    ImportResult result;
+    Error error;
+    ASSERT_TRUE(ImportCalendar(text, ImportOptions(), result, error)) << error.message;
+    ASSERT_EQ(1u, result.events.size());
+    EXPECT_EQ(L"zoned", result.events[0].subject);
+    EXPECT_EQ(FormatOle(DeviceFromUtc(2024, 6, 10, 3, 30)), FormatOle(result.events[0].start));
+    ASSERT_EQ(2u, result.skipped.size());
+    EXPECT_EQ("VTODO", result.skipped[0].component);
+    EXPECT_FALSE(result.skipped[1].fault) << result.skipped[1].reason;  // a message under METHOD:CANCEL
+    EXPECT_EQ((std::vector<std::string>{"line 7: \"BROKEN\" is not a property: it has no colon; the line is left out"}),
+              result.notes);
+    ASSERT_EQ(1u, result.calendars.size());
+    EXPECT_EQ(1u, result.calendars[0].second.timezones.size());
+    EXPECT_EQ("CANCEL", result.calendars[0].second.Property("METHOD"));
+}
+
+// Broken lines by the million are told of by the first of them and their number.
+TEST(IcalImport, ManyBrokenLinesAreCountedAfterTheFirst) {
+    std::string broken;
+    for (int i = 0; i < 250; ++i) broken += "BROKEN\r\n";
+    const std::string text = Calendar(broken + VEvent("DTSTART:20240610T090000Z\r\n" + broken)) + broken;
+    ImportResult result;
+    Error error;
+    ASSERT_TRUE(ImportCalendar(text, ImportOptions(), result, error)) << error.message;
+    ASSERT_EQ(1u, result.events.size());
+    ASSERT_EQ(3 * (kMaxListedLines + 1), result.notes.size());
+    EXPECT_EQ("line 508: \"BROKEN\" is not a property: it has no colon", result.notes.front());
+    EXPECT_EQ("and 150 more lines like these outside every calendar", result.notes[kMaxListedLines]);
+    EXPECT_EQ("and 150 more lines like these in the VCALENDAR of line 1", result.notes[2 * kMaxListedLines + 1]);
+    EXPECT_EQ("and 150 more lines like these in the VEVENT of line 254", result.notes.back());
+    // Strict, the first of them refuses the file.
+    EXPECT_FALSE(ImportCalendar(text, result, error));
+    EXPECT_EQ(4, error.line);
 }
 
 TEST(IcalImport, ComponentsWithoutTheirCalendarAreReadAsOne) {

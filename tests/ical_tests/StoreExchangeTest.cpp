@@ -832,3 +832,121 @@ TEST_F(StoreExchange, ManyCalendarsInOneFileGrowLinearly) {
     EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
     EXPECT_LT(exportMs[1], 2 * kTimes * exportMs[0]) << exportMs[1] << " ms against " << exportMs[0] << " ms";
 }
+
+namespace {
+
+// One VTIMEZONE of that many observances, one a year, each a yearly rule until its year
+// ends, and one more whose rule never yields a day (February 30th); and as many events in
+// the zone, one in each observance's year.
+std::string ZoneOfManyObservances(int count) {
+    std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Tests//EN\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Many\r\n"
+                       "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+                       "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:STANDARD\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string year = std::to_string(1601 + i);
+        const bool daylight = i % 2 == 0;
+        const std::string kind = daylight ? "DAYLIGHT" : "STANDARD";
+        text += "BEGIN:" + kind + "\r\nDTSTART:" + year + "0329T020000\r\nTZOFFSETFROM:" +
+                (daylight ? "+0100" : "+0200") + "\r\nTZOFFSETTO:" + (daylight ? "+0200" : "+0100") +
+                "\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL=" + year + "1231T000000Z\r\nEND:" + kind + "\r\n";
+    }
+    text += "END:VTIMEZONE\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "BEGIN:VEVENT\r\nUID:zoned-" + n + "@tests\r\nDTSTAMP:20240301T120000Z\r\nDTSTART;TZID=Many:" +
+                std::to_string(1601 + i) + "0615T090000\r\nDURATION:PT1H\r\nSUMMARY:Zoned " + n +
+                "\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// Each time finds its observance among those of its year, not by asking every observance:
+// four times the observances and events take about four times as long, well below the
+// sixteen times of a walk through them all for each time (the bound is twice the linear
+// growth; each size's best of three runs).
+TEST_F(StoreExchange, AZoneOfManyObservancesGrowsLinearly) {
+    const int kFewer = 200, kTimes = 4;
+    const int counts[2] = {kFewer, kFewer * kTimes};
+    std::wstring files[2];
+    double importMs[2] = {1e300, 1e300};
+    for (int run = 0; run < 2; ++run) {
+        files[run] = m_folder.Write(L"observances" + std::to_wstring(counts[run]) + L".ics",
+                                    ZoneOfManyObservances(counts[run]));
+    }
+    // The sizes take turns, so that a slow moment of the machine meets both.
+    for (int turn = 0; turn < 3; ++turn) {
+        for (int run = 0; run < 2; ++run) {
+            m_store = m_folder.File(L"observances" + std::to_wstring(counts[run]) + L"-" + std::to_wstring(turn) +
+                                    L".json");
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
+            ASSERT_NE("", Import(files[run]));
+            importMs[run] = std::min(importMs[run], MillisecondsSince(start));
+            ASSERT_EQ(static_cast<size_t>(counts[run]), LoadStore().Items().size());
+        }
+    }
+    EXPECT_LT(importMs[1], 2 * kTimes * importMs[0]) << importMs[1] << " ms against " << importMs[0] << " ms";
+}
+
+namespace {
+
+// A file of one shape at about any size: its unit repeated between its head and tail.
+struct Shape {
+    const char* what;
+    std::string head, unit, tail;
+    bool withinTenTimes;  // the import's peak memory at most ten times the file
+};
+
+std::string OfSize(const Shape& shape, size_t bytes) {
+    std::string text = shape.head;
+    while (text.size() + shape.tail.size() < bytes) text += shape.unit;
+    return text + shape.tail;
+}
+
+}  // namespace
+
+// Whatever the shape of a file, the memory its import takes grows with it: four times the
+// file takes at most twice four times the memory, and the import at most ten times the
+// file, but for a file of the smallest events, whose store is itself larger (each
+// appointment's members outweigh its three lines).
+TEST_F(StoreExchange, PeakMemoryGrowsWithTheFileWhateverItsShape) {
+    const std::string head = "BEGIN:VCALENDAR\r\nPRODID:-//Tests//EN\r\nVERSION:2.0\r\n";
+    const std::string event = "BEGIN:VEVENT\r\nUID:e@tests\r\nDTSTART:20240610T090000Z\r\n";
+    const std::string end = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const Shape shapes[] = {
+        {"events", head,
+         "BEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20240610T090000\r\nDURATION:PT1H\r\nSUMMARY:Planning session "
+         "with the team\r\nLOCATION:Marina Bay Financial Centre\\, Tower 3\r\nEND:VEVENT\r\n",
+         "END:VCALENDAR\r\n", true},
+        {"tiny lines in one event", head + event, "X-A:1\r\n", end, true},
+        {"tiny lines in the calendar", head, "X-A:1\r\n", event + end, true},
+        {"tiny lines in a time zone",
+         head + "BEGIN:VTIMEZONE\r\nTZID:Z\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                "TZOFFSETTO:+0100\r\n",
+         "X-A:1\r\n",
+         "END:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e@tests\r\nDTSTART;TZID=Z:20240610T090000\r\n" + end,
+         true},
+        {"broken lines in one event", head + event, "X\r\n", end, true},
+        {"lines after the calendar", head + event + end, "X:1\r\n", "", true},
+        {"tiny events", head, "BEGIN:VEVENT\r\nDTSTART:20240610\r\nEND:VEVENT\r\n", "END:VCALENDAR\r\n", false},
+    };
+    const size_t kSmaller = 256 * 1024, kTimes = 4;
+    for (const Shape& shape : shapes) {
+        size_t peak[2];
+        for (int run = 0; run < 2; ++run) {
+            const std::string text = OfSize(shape, run == 0 ? kSmaller : kTimes * kSmaller);
+            m_store = m_folder.File(L"shape" + std::to_wstring(run) + L".json");
+            DeleteFileW(m_store.c_str());
+            const std::wstring file = m_folder.Write(L"shape.ics", text);
+            ResetPeakMemory();
+            EXPECT_NE("", Import(file)) << shape.what;
+            peak[run] = PeakMemorySinceReset();
+        }
+        EXPECT_LT(peak[1], 2 * kTimes * peak[0]) << shape.what << ": " << peak[1] << " bytes against " << peak[0];
+        if (shape.withinTenTimes) {
+            EXPECT_LT(peak[1], 10 * kTimes * kSmaller) << shape.what << ": " << peak[1] << " bytes";
+        }
+    }
+}

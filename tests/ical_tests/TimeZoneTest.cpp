@@ -64,6 +64,18 @@ const char kListed[] =
     "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
     "END:VTIMEZONE\r\n";
 
+// A rule from 1601 that never yields a day (February 30th), a summer of 1700 and a rule
+// of two autumns after which nothing changes again.
+const char kSparse[] =
+    "BEGIN:VTIMEZONE\r\nTZID:Sparse\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:17000328T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL=17001231T000000Z\r\n"
+    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:17001031T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=17011231T000000Z\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\n"
+    "END:VTIMEZONE\r\n";
+
 }  // namespace
 
 TEST(IcalVTimeZone, FollowsTheObservancesOfEachYear) {
@@ -90,6 +102,12 @@ TEST(IcalVTimeZone, FollowsTheObservancesOfEachYear) {
         {kListed, Instant(1997, 7, 1, 0, 0), -4}, {kListed, Instant(1997, 12, 1, 0, 0), -5},
         {kListed, Instant(1998, 7, 1, 0, 0), -4}, {kListed, Instant(1998, 12, 1, 0, 0), -5},
         {kListed, Instant(1999, 12, 1, 0, 0), -4},
+        // Centuries without an onset, and a rule that never yields one, on both sides.
+        {kSparse, Instant(1650, 7, 1, 0, 0), 1}, {kSparse, Instant(1700, 3, 28, 0, 59), 1},
+        {kSparse, Instant(1700, 3, 28, 1, 0), 2}, {kSparse, Instant(1700, 10, 31, 0, 59), 2},
+        {kSparse, Instant(1700, 10, 31, 1, 0), 3}, {kSparse, Instant(1701, 6, 15, 0, 0), 3},
+        {kSparse, Instant(2500, 1, 1, 0, 0), 3}, {kSparse, Instant(9999, 12, 31, 0, 0), 3},
+        {kSparse, Instant(1601, 1, 1, 0, 0), 1},
     };
     for (const Case& c : cases) {
         const ZoneRulesPtr rules = Rules(c.zone);

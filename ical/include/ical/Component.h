@@ -12,6 +12,7 @@ namespace ical {
 // BEGIN:name ... END:name. Lines are indices into Document::lines.
 struct Component {
     std::string name;  // upper case
+    int line = 0;      // physical line of the BEGIN line
     size_t begin = 0;  // index of the BEGIN line
     size_t end = 0;    // index of the END line
     std::vector<size_t> properties;  // the component's own property lines, in order
@@ -20,12 +21,18 @@ struct Component {
     // cannot be read. 0 and empty when there is none.
     int problemLine = 0;
     std::string problem;
-    // Its own lines that are not content lines: left out, the rest can be read.
+    // Its own lines that are not content lines: left out, the rest can be read. The first
+    // kMaxListedLines are listed, the others counted.
     std::vector<Error> unreadableLines;
+    size_t moreUnreadableLines = 0;
     // A VCALENDAR around components that came without one: it begins at the first of
     // them (begin) and has no BEGIN or END line of its own.
     bool implicit = false;
 };
+
+// Lines of one kind of fault listed one by one, at most: a file of millions of broken
+// lines is told of by their number.
+const size_t kMaxListedLines = 100;
 
 struct Document {
     std::vector<ContentLine> lines;
@@ -47,11 +54,50 @@ bool ReadDocument(const std::string& text, Document& document, Error& error);
 // outside a calendar, refuse it.
 bool ParseDocument(const std::string& text, Document& document, Error& error);
 
+// What a reading of a file's structure tells, as it goes: each line, each component of
+// a calendar once it is complete, each calendar once it ends. Lines are numbered from 0
+// in the order they are read; a reader that keeps what it needs keeps nothing else.
+// Where a reading of a text can start: ReadStructure's offset and linesBefore.
+struct TextPosition {
+    size_t offset = 0;
+    int linesBefore = 0;
+};
+
+class StructureReader {
+public:
+    virtual ~StructureReader() = default;
+    // A calendar begins with the line at that position: a reading from there reads it again.
+    virtual void CalendarBegins(const Component& calendar, const TextPosition& at) = 0;
+    // A line before the structure takes it, inside depth components (0: outside every
+    // calendar, 1: a calendar's own); problem, when not empty, is why it is no content
+    // line (line then has only its number and text).
+    virtual void Line(size_t index, const ContentLine& line, const std::string& problem, size_t depth) = 0;
+    // A calendar or a component of a calendar begins: true to have its properties (and
+    // those of the components in it) listed (Component::properties).
+    virtual bool KeepsProperties(const Component& component) = 0;
+    // A component of a calendar is complete, with every fault of its structure.
+    virtual void ComponentEnded(const Component& calendar, Component& component) = 0;
+    // A calendar is complete: its own properties, faults and lines left out.
+    virtual void CalendarEnded(Component& calendar) = 0;
+    // A fault outside every component.
+    virtual void Problem(const Error& problem) = 0;
+    // True to stop reading (once the calendar it asked for has ended, say).
+    virtual bool Done() const { return false; }
+};
+
+// Reads the structure of the text from offset (with linesBefore physical lines before it)
+// as ReadDocument does, telling reader. The components are not kept in a tree: each
+// calendar's components are gone once ComponentEnded returns. False (error) only for a
+// text that does not start with a BEGIN line, when the reading starts at the beginning.
+bool ReadStructure(const std::string& text, StructureReader& reader, Error& error, size_t offset = 0,
+                   int linesBefore = 0);
 // The first fault of the structure of the component and the components in it, in line
-// order: the component cannot be read.
-bool HasFault(const Component& component, Error& fault);
+// order: the component cannot be read. With its lines that are no content lines when
+// withUnreadableLines.
+bool HasFault(const Component& component, Error& fault, bool withUnreadableLines = false);
 // The lines of the component and the components in it that are not content lines.
-void UnreadableLines(const Component& component, std::vector<Error>& lines);
+// Returns how many more there are than those listed.
+size_t UnreadableLines(const Component& component, std::vector<Error>& lines);
 
 // Lines kept as text that are content lines with BEGIN and END balanced; when
 // wholeComponent, all of them one component from its BEGIN to its END.

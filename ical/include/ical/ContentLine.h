@@ -36,8 +36,14 @@ struct ContentLine {
 };
 
 // Names and keywords are compared without case, in ASCII.
-char UpperAscii(char c);
-bool EqualsNoCase(const std::string& a, const char* b);
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
 // Whether text holds upperPart (upper case), ignoring case.
 bool ContainsNoCase(const std::string& text, const char* upperPart);
 
@@ -53,6 +59,30 @@ struct RawLine {
 // before, empty lines are skipped. A logical line that is not UTF-8, holds control
 // characters other than tab or continues nothing gets its problem.
 void SplitLines(const std::string& text, std::vector<RawLine>& lines);
+
+// The same one logical line at a time, so that a large file is never held as lines.
+class LineSplitter {
+public:
+    // From offset, with linesBefore physical lines before it; a byte order mark is skipped
+    // at the start of the text only.
+    explicit LineSplitter(const std::string& text, size_t offset = 0, int linesBefore = 0);
+    // The next logical line; false at the end of the text.
+    bool Next(RawLine& raw);
+    // Where the next logical line is looked for, and the physical lines before it.
+    size_t Offset() const { return m_pos; }
+    int LinesBefore() const { return m_physical; }
+
+private:
+    size_t PieceEnd(size_t pos) const;
+    size_t AfterBreak(size_t lineEnd) const;
+    void AppendContinuations(RawLine& raw);
+
+    const std::string& m_text;
+    size_t m_pos;
+    int m_physical;
+    bool m_first;  // no logical line read yet
+};
+
 // The same, false at the first line with a problem.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
 
@@ -65,6 +95,9 @@ bool IsValidLineText(const std::string& text);
 bool ParseContentLine(const RawLine& raw, ContentLine& parsed, Error& error);
 // The same, taking the line's text over.
 bool ParseContentLine(RawLine&& raw, ContentLine& parsed, Error& error);
+
+// Whether the text parses as a content line, without making its parts.
+bool IsContentLine(const std::string& text);
 
 // The text of a content line built from its parts: parameters as they were written, new
 // ones with their values quoted when needed.

@@ -9,6 +9,7 @@ namespace ical {
 // mark, either byte order, is converted; any other text that is not valid UTF-8 is read
 // as Windows-1252, as the programs that write such files mean it. assumed names what was
 // read when it was not UTF-8 ("UTF-16", "Windows-1252"), and is empty otherwise.
-std::string DecodeCalendarText(const std::string& bytes, std::string& assumed);
+// The bytes are taken over: a large file is not held twice.
+std::string DecodeCalendarText(std::string bytes, std::string& assumed);
 
 }  // namespace ical

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,18 @@ struct CalendarBlockOrder {
 // Calendars by key, in the order they came.
 using CalendarTable = std::vector<std::pair<std::string, CalendarBlock>>;
 
+// The UID, RECURRENCE-ID, SEQUENCE and LAST-MODIFIED of an event's lines: which event it
+// is, and which of two copies of it is newer.
+struct EventRevision {
+    std::string uid;           // unescaped; empty when it has none
+    std::string recurrenceId;  // the RECURRENCE-ID line's value and TZID, as written
+    long long sequence = 0;
+    std::string lastModified;  // "YYYYMMDDTHHMMSS", UTC; empty when it has none
+
+    // True when this copy replaces the other: a higher SEQUENCE, or the same SEQUENCE
+    // and a later LAST-MODIFIED.
+    bool Supersedes(const EventRevision& other) const;
+};
 struct Event {
     std::wstring subject;
     std::wstring location;
@@ -76,6 +89,10 @@ struct Event {
     // Kept as text, compact, as the store writes it: a large file's events would take
     // several times the memory as values. Empty for an event that did not come from a file.
     std::string source;
+    // What the lines of the source say of which event it is, when import read them
+    // (revisionKnown); else it is read from the source when it is needed.
+    bool revisionKnown = false;
+    EventRevision revision;
 };
 
 // The value of a source text: null when it is empty; for a text that is no JSON, a value
@@ -117,6 +134,10 @@ struct ImportOptions {
 // each that cannot is in skipped. False (error says where and what) for a text that is
 // not iCalendar at all and, when strict, for any fault.
 bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result, Error& error);
+// The same with the events in a queue of their own (result.events stays empty): a reader
+// of a large file lets each go as soon as it is taken.
+bool ImportCalendar(const std::string& text, const ImportOptions& options, ImportResult& result,
+                    std::deque<Event>& events, Error& error);
 // All or nothing, as ImportOptions::strict.
 bool ImportCalendar(const std::string& text, ImportResult& result, Error& error);
 
@@ -138,18 +159,8 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
 // can stand as one line.
 bool ReadLineList(const nlohmann::json& value, std::vector<std::string>& lines);
 
-// The UID, RECURRENCE-ID, SEQUENCE and LAST-MODIFIED of an event's lines: which event it
-// is, and which of two copies of it is newer.
-struct EventRevision {
-    std::string uid;           // unescaped; empty when it has none
-    std::string recurrenceId;  // the RECURRENCE-ID line's value and TZID, as written
-    long long sequence = 0;
-    std::string lastModified;  // "YYYYMMDDTHHMMSS", UTC; empty when it has none
-
-    // True when this copy replaces the other: a higher SEQUENCE, or the same SEQUENCE
-    // and a later LAST-MODIFIED.
-    bool Supersedes(const EventRevision& other) const;
-};
 EventRevision ReadRevision(const std::vector<std::string>& eventLines);
+// Whether a line as written may say anything of the revision: ReadRevision reads no other.
+bool IsRevisionLine(const std::string& text);
 
 }  // namespace ical

@@ -10,6 +10,7 @@
 
 #include "pim/store/AppointmentStore.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ struct FileError {
 // What a file holds for the store.
 struct CalendarFile {
     CalendarTable calendars;
-    std::vector<Event> events;       // series carry their moved occurrences
+    std::deque<Event> events;        // series carry their moved occurrences
     std::vector<std::string> notes;  // what was left out and why, "line N: ..."
     std::vector<std::string> repairs;  // what was read leniently, "line N: ... read as ..."
     int skipped = 0;                 // components that were not imported
@@ -51,7 +52,7 @@ struct StoreImport {
 // SEQUENCE, or a later LAST-MODIFIED) and left as it is otherwise, so that importing a
 // file again adds nothing; an occurrence joins its series when the store has it. With
 // duplicate every event is added anew. Nothing changes when the store cannot take it all.
-// The file's events are moved into the store: file keeps its calendars and notes only.
+// The file's events and calendars are moved into the store: file keeps its notes only.
 bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate, StoreImport& result,
                 pim::StoreError& error);
 

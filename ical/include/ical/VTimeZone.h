@@ -28,6 +28,8 @@ public:
     // Adds the definitions of the VTIMEZONEs among the calendar's components. One that
     // cannot be read is left out; its TZID then counts as a name the platform may know.
     void Define(const Document& document, const Component& calendar);
+    // The same for one VTIMEZONE.
+    void DefineZone(const Document& document, const Component& vtimezone);
     // The same from VTIMEZONE components kept as their lines.
     void Define(const std::vector<std::vector<std::string>>& vtimezones);
 

@@ -1,0 +1,16 @@
+// JSON text written directly, for the store's members that import and export build: a
+// large calendar's lines never stand in memory as JSON values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ical {
+
+// The text (UTF-8) as a JSON string, as the JSON library writes it: quotes, backslashes
+// and control characters escaped, the rest as it is.
+void AppendJsonString(std::string& out, const std::string& text);
+// Texts as a JSON list of strings.
+void AppendJsonStrings(std::string& out, const std::vector<std::string>& texts);
+
+}  // namespace ical
