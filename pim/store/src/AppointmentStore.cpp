@@ -53,6 +53,7 @@
 #include "win32/Module.h"
 #include "win32/Utf8.h"
 
+#include <nlohmann/json.hpp>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -96,13 +97,15 @@ bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-bool ReadWholeNumber(const json& value, long long lowest, long long highest, long long& number) {
-    if (value.is_number_unsigned()) {
-        json::number_unsigned_t unsignedNumber = value.get<json::number_unsigned_t>();
-        if (unsignedNumber > static_cast<json::number_unsigned_t>(highest)) return false;
-        number = static_cast<long long>(unsignedNumber);
-    } else if (value.is_number_integer()) {
-        number = value.get<json::number_integer_t>();
+using Value = detail::JsonTree::Value;
+using Kind = detail::JsonTree::Kind;
+
+bool ReadWholeNumber(Value value, long long lowest, long long highest, long long& number) {
+    if (value.kind() == Kind::unsignedInteger) {
+        if (value.Unsigned() > static_cast<unsigned long long>(highest)) return false;
+        number = static_cast<long long>(value.Unsigned());
+    } else if (value.kind() == Kind::integer) {
+        number = value.Integer();
     } else {
         return false;
     }
@@ -119,7 +122,7 @@ public:
     // Reads the appointments as the document parses them.
     DocumentReader(detail::PositionedJson& document, std::vector<Appointment>& items)
         : m_document(document), m_items(items) {
-        document.ReadElementsOf("/appointments", [this](const std::string& pointer, const json& element) {
+        document.ReadElementsOf("/appointments", [this](const std::string& pointer, Value element) {
             ReadElement(pointer, element);
         });
         document.OnRestart([this] {
@@ -134,29 +137,28 @@ public:
     }
 
     // The rest, once the whole document is parsed.
-    bool Read(const json& root, LONG& nextOid, UnmodelledMembers& extra) {
-        if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
-        auto format = root.find("format");
-        if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
-            return Fail(format == root.end() ? "" : "/format",
+    bool Read(Value root, LONG& nextOid, UnmodelledMembers& extra) {
+        if (!root.IsObject()) return Fail("", "the file does not hold a JSON object");
+        Value format = root.Find("format");
+        if (!format || !format.IsText() || format.Text() != kFormatName)
+            return Fail(!format ? "" : "/format",
                         std::string("this is not an appointment store (\"format\" must be \"") + kFormatName + "\")");
-        auto version = root.find("version");
+        Value version = root.Find("version");
         long long number = 0;
-        if (version == root.end() || !ReadWholeNumber(*version, LLONG_MIN, LLONG_MAX, number))
-            return Fail(version == root.end() ? "" : "/version", "\"version\" must be a whole number");
+        if (!version || !ReadWholeNumber(version, LLONG_MIN, LLONG_MAX, number))
+            return Fail(!version ? "" : "/version", "\"version\" must be a whole number");
         if (number > kVersion)
             return Fail("/version", "the store was written by a newer version of the program (format version " +
                                         std::to_string(number) + ")");
         if (number != kVersion) return Fail("/version", "unknown format version " + std::to_string(number));
 
         long long storedNextOid = 1;
-        auto next = root.find("nextOid");
-        if (next != root.end() && !ReadWholeNumber(*next, 1, kLastNextOid, storedNextOid))
+        Value next = root.Find("nextOid");
+        if (next && !ReadWholeNumber(next, 1, kLastNextOid, storedNextOid))
             return Fail("/nextOid", "\"nextOid\" must be a whole number from 1 to " + std::to_string(kLastNextOid));
 
-        auto list = root.find("appointments");
-        if (list == root.end() || !list->is_array())
-            return Fail(list == root.end() ? "" : "/appointments", "\"appointments\" must be a list");
+        Value list = root.Find("appointments");
+        if (!list || !list.IsArray()) return Fail(!list ? "" : "/appointments", "\"appointments\" must be a list");
         if (!m_elementProblem.empty()) return Fail(m_elementPointer, m_elementProblem);
         nextOid = std::max(static_cast<LONG>(storedNextOid), m_largestOid + 1);
 
@@ -166,7 +168,7 @@ public:
 
 private:
     // Until the first problem; the problems of the file as a whole come first, in Read.
-    void ReadElement(const std::string& pointer, const json& element) {
+    void ReadElement(const std::string& pointer, Value element) {
         if (!m_elementProblem.empty()) return;
         Appointment appointment;
         if (ReadAppointment(element, pointer, m_items.size(), appointment)) {
@@ -193,12 +195,13 @@ private:
 
     // The members the document kept as text (see PickUnmodelled).
     template <size_t N>
-    void KeepUnmodelled(const json& object, const std::string& pointer, const std::string_view (&modelled)[N],
+    void KeepUnmodelled(Value object, const std::string& pointer, const std::string_view (&modelled)[N],
                         UnmodelledMembers& extra) {
-        for (auto member = object.begin(); member != object.end(); ++member)
-            if (!IsOneOf(member.key(), modelled))
-                extra.SetAsWritten(member.key(),
-                                   m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
+        for (Value member = object.First(); member; member = member.Next()) {
+            if (IsOneOf(member.Name(), modelled)) continue;
+            const std::string name(member.Name());
+            extra.SetAsWritten(name, m_document.TakeText(pointer + "/" + detail::PointerToken(name)));
+        }
     }
 
     bool Fail(std::string pointer, std::string text) {
@@ -219,58 +222,59 @@ private:
         }
     };
 
-    bool ReadAppointment(const json& item, const std::string& pointer, size_t index, Appointment& appointment) {
+    bool ReadAppointment(Value item, const std::string& pointer, size_t index, Appointment& appointment) {
         auto numbered = [index] { return "appointment number " + std::to_string(index + 1); };
-        if (!item.is_object()) return Fail(pointer, numbered() + " is not an object");
-        auto oid = item.find("oid");
+        if (!item.IsObject()) return Fail(pointer, numbered() + " is not an object");
+        Value oid = item.Find("oid");
         long long number = 0;
-        if (oid == item.end() || !ReadWholeNumber(*oid, 1, kLastOid, number))
-            return Fail(oid == item.end() ? pointer : pointer + "/oid",
+        if (!oid || !ReadWholeNumber(oid, 1, kLastOid, number))
+            return Fail(!oid ? pointer : pointer + "/oid",
                         "\"oid\" of " + numbered() + " must be a whole number from 1 to " + std::to_string(kLastOid));
         appointment.oid = static_cast<LONG>(number);
         const Named named{number, 0};
 
         for (const char* required : {"start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+            if (!item.Find(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
         if (!ReadTime(item, pointer, named, "start", appointment.start) ||
             !ReadTime(item, pointer, named, "end", appointment.end))
             return false;
         appointment.patternStart = appointment.start;
-        if (item.contains("patternStart") && !ReadTime(item, pointer, named, "patternStart", appointment.patternStart))
+        if (item.Find("patternStart") && !ReadTime(item, pointer, named, "patternStart", appointment.patternStart))
             return false;
         if (!ReadText(item, pointer, named, "subject", appointment.subject) ||
             !ReadText(item, pointer, named, "location", appointment.location) ||
             !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
             !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
             return false;
-        auto exceptions = item.find("exceptions");
-        if (exceptions != item.end()) {
-            if (!exceptions->is_array())
+        Value exceptions = item.Find("exceptions");
+        if (exceptions) {
+            if (!exceptions.IsArray())
                 return Fail(pointer + "/exceptions", "\"exceptions\" of " + named.Text() + " must be a list");
-            for (size_t k = 0; k < exceptions->size(); ++k) {
+            appointment.exceptions.reserve(exceptions.Size());
+            size_t k = 0;
+            for (Value element = exceptions.First(); element; element = element.Next(), ++k) {
                 AppointmentException exception;
-                if (!ReadException((*exceptions)[k], pointer + "/exceptions/" + std::to_string(k), Named{number, k + 1},
+                if (!ReadException(element, pointer + "/exceptions/" + std::to_string(k), Named{number, k + 1},
                                    exception))
                     return false;
                 appointment.exceptions.push_back(std::move(exception));
             }
         }
-        auto revision = item.find("revision");
-        if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
+        Value revision = item.Find("revision");
+        if (revision && !ReadWholeNumber(revision, 0, kLastRevision, appointment.revision))
             return Fail(pointer + "/revision", "\"revision\" of " + named.Text() +
                                                    " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
-        if (item.contains("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
+        if (item.Find("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
 
         KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
     }
 
-    bool ReadException(const json& item, const std::string& pointer, const Named& named,
-                       AppointmentException& exception) {
-        if (!item.is_object()) return Fail(pointer, named.Text() + " is not an object");
+    bool ReadException(Value item, const std::string& pointer, const Named& named, AppointmentException& exception) {
+        if (!item.IsObject()) return Fail(pointer, named.Text() + " is not an object");
         for (const char* required : {"originalStart", "start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+            if (!item.Find(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
         if (!ReadTime(item, pointer, named, "originalStart", exception.originalStart) ||
             !ReadTime(item, pointer, named, "start", exception.start) ||
             !ReadTime(item, pointer, named, "end", exception.end) ||
@@ -281,30 +285,30 @@ private:
         return true;
     }
 
-    bool ReadTime(const json& item, const std::string& pointer, const Named& named, const char* name, DATE& value) {
-        const json& member = item.at(name);
-        if (member.is_string() && ParseDateText(member.get_ref<const std::string&>(), value)) return true;
+    bool ReadTime(Value item, const std::string& pointer, const Named& named, const char* name, DATE& value) {
+        Value member = item.Find(name);
+        if (member.IsText() && ParseDateText(member.Text(), value)) return true;
         return Fail(pointer + "/" + name,
                     std::string("\"") + name + "\" of " + named.Text() + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
     }
 
-    bool ReadText(const json& item, const std::string& pointer, const Named& named, const char* name,
+    bool ReadText(Value item, const std::string& pointer, const Named& named, const char* name,
                   std::wstring& value) {
-        auto member = item.find(name);
-        if (member == item.end()) return true;
-        if (!member->is_string())
+        Value member = item.Find(name);
+        if (!member) return true;
+        if (!member.IsText())
             return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named.Text() + " must be a text");
-        value = win32::FromUtf8(member->get_ref<const std::string&>());
+        value = win32::FromUtf8(member.Text());
         return true;
     }
 
-    bool ReadFlag(const json& item, const std::string& pointer, const Named& named, const char* name, bool& value) {
-        auto member = item.find(name);
-        if (member == item.end()) return true;
-        if (!member->is_boolean())
+    bool ReadFlag(Value item, const std::string& pointer, const Named& named, const char* name, bool& value) {
+        Value member = item.Find(name);
+        if (!member) return true;
+        if (!member.IsBoolean())
             return Fail(pointer + "/" + name,
                         std::string("\"") + name + "\" of " + named.Text() + " must be true or false");
-        value = member->get<bool>();
+        value = member.Boolean();
         return true;
     }
 

@@ -3,7 +3,7 @@
 // reported with its line and column.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "JsonTree.h"
 
 #include <cstddef>
 #include <functional>
@@ -34,9 +34,9 @@ public:
     void KeepAsText(TextPicker pick) { m_pick = std::move(pick); }
 
     // Hands each element of the array at this JSON pointer to read as soon as it is
-    // complete, and keeps only null in its place: a long list never stands in memory as a
-    // whole document.
-    using ElementReader = std::function<void(const std::string& pointer, const nlohmann::json& element)>;
+    // complete, and then lets it go: a long list never stands in memory as a whole
+    // document, and each element is built in the memory of the one before.
+    using ElementReader = std::function<void(const std::string& pointer, JsonTree::Value element)>;
     void ReadElementsOf(std::string arrayPointer, ElementReader read) {
         m_elementsOf = std::move(arrayPointer);
         m_readElement = std::move(read);
@@ -55,7 +55,8 @@ public:
     // On failure detail says why and errorOffset is where.
     bool Parse(const std::string& text, std::string& detail, std::size_t& errorOffset);
 
-    nlohmann::json& Root() { return m_root; }
+    // The document, without the elements handed to the element reader.
+    JsonTree::Value Root() const { return m_tree.Root(); }
 
     // Where the member or element at this JSON pointer begins: the opening quote of a
     // member's name, the first character of an array element. 0 when unknown.
@@ -69,7 +70,7 @@ public:
     static const int maxDepth = 64;
 
 private:
-    nlohmann::json m_root;
+    JsonTree m_tree;
     TextPicker m_pick;
     std::string m_elementsOf;
     ElementReader m_readElement;

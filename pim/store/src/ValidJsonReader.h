@@ -86,10 +86,9 @@ private:
     bool Key() {
         SkipSpace();
         if (m_at == m_end || *m_at != '"') return false;
-        std::string name;
-        if (!String(name)) return false;
+        if (!String(m_string)) return false;
         Report();
-        if (!m_sax.key(name)) return false;
+        if (!m_sax.key(m_string)) return false;
         SkipSpace();
         if (m_at == m_end || *m_at != ':') return false;
         ++m_at;
@@ -100,10 +99,9 @@ private:
     bool Scalar() {
         const char c = *m_at;
         if (c == '"') {
-            std::string value;
-            if (!String(value)) return false;
+            if (!String(m_string)) return false;
             Report();
-            return m_sax.string(value);
+            return m_sax.string(m_string);
         }
         if (c == 't') return Literal("true", 4) && m_sax.boolean(true);
         if (c == 'f') return Literal("false", 5) && m_sax.boolean(false);
@@ -228,6 +226,7 @@ private:
     // From the opening quote to the closing one, unescaped into value: UTF-8 as RFC 3629
     // has it, no control characters, escapes as JSON has them (surrogates in pairs).
     bool String(std::string& value) {
+        value.clear();
         ++m_at;
         for (;;) {
             const char* run = m_at;
@@ -344,6 +343,7 @@ private:
     const char* m_end;
     std::size_t& m_consumed;
     Sax& m_sax;
+    std::string m_string;  // the text or name being read, in memory that each one reuses
 };
 
 }  // namespace detail
