@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -111,6 +112,31 @@ bool ReadWholeNumber(Value value, long long lowest, long long highest, long long
     }
     return number >= lowest && number <= highest;
 }
+
+// The members of an object that the store models, found in one pass over it, by the
+// names of the list they were looked for with.
+template <size_t N>
+class ModelledMembers {
+public:
+    ModelledMembers(Value object, const std::string_view (&names)[N]) : m_names(names) {
+        for (Value member = object.First(); member; member = member.Next()) {
+            const std::string_view* name = std::find(std::begin(names), std::end(names), member.Name());
+            if (name == std::end(names)) m_others = true;
+            else m_found[name - std::begin(names)] = member;
+        }
+    }
+    // The member of a name of the list; none when the object has none.
+    Value operator[](std::string_view name) const {
+        return m_found[std::find(std::begin(m_names), std::end(m_names), name) - std::begin(m_names)];
+    }
+    // Whether the object has members of other names.
+    bool Others() const { return m_others; }
+
+private:
+    const std::string_view (&m_names)[N];
+    Value m_found[N];
+    bool m_others = false;
+};
 
 // Checks the parsed document and turns it into appointments. On a problem, says where
 // (a JSON pointer) and what.
@@ -225,7 +251,8 @@ private:
     bool ReadAppointment(Value item, const std::string& pointer, size_t index, Appointment& appointment) {
         auto numbered = [index] { return "appointment number " + std::to_string(index + 1); };
         if (!item.IsObject()) return Fail(pointer, numbered() + " is not an object");
-        Value oid = item.Find("oid");
+        const ModelledMembers<std::size(kAppointmentMembers)> members(item, kAppointmentMembers);
+        Value oid = members["oid"];
         long long number = 0;
         if (!oid || !ReadWholeNumber(oid, 1, kLastOid, number))
             return Fail(!oid ? pointer : pointer + "/oid",
@@ -234,19 +261,20 @@ private:
         const Named named{number, 0};
 
         for (const char* required : {"start", "end"})
-            if (!item.Find(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
-        if (!ReadTime(item, pointer, named, "start", appointment.start) ||
-            !ReadTime(item, pointer, named, "end", appointment.end))
+            if (!members[required]) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+        if (!ReadTime(members, pointer, named, "start", appointment.start) ||
+            !ReadTime(members, pointer, named, "end", appointment.end))
             return false;
         appointment.patternStart = appointment.start;
-        if (item.Find("patternStart") && !ReadTime(item, pointer, named, "patternStart", appointment.patternStart))
+        if (members["patternStart"] &&
+            !ReadTime(members, pointer, named, "patternStart", appointment.patternStart))
             return false;
-        if (!ReadText(item, pointer, named, "subject", appointment.subject) ||
-            !ReadText(item, pointer, named, "location", appointment.location) ||
-            !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
-            !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
+        if (!ReadText(members, pointer, named, "subject", appointment.subject) ||
+            !ReadText(members, pointer, named, "location", appointment.location) ||
+            !ReadFlag(members, pointer, named, "allDay", appointment.allDay) ||
+            !ReadFlag(members, pointer, named, "recurring", appointment.recurring))
             return false;
-        Value exceptions = item.Find("exceptions");
+        Value exceptions = members["exceptions"];
         if (exceptions) {
             if (!exceptions.IsArray())
                 return Fail(pointer + "/exceptions", "\"exceptions\" of " + named.Text() + " must be a list");
@@ -260,41 +288,45 @@ private:
                 appointment.exceptions.push_back(std::move(exception));
             }
         }
-        Value revision = item.Find("revision");
+        Value revision = members["revision"];
         if (revision && !ReadWholeNumber(revision, 0, kLastRevision, appointment.revision))
             return Fail(pointer + "/revision", "\"revision\" of " + named.Text() +
                                                    " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
-        if (item.Find("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
+        if (members["changed"] && !ReadTime(members, pointer, named, "changed", appointment.changed)) return false;
 
-        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
+        if (members.Others()) KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
     }
 
     bool ReadException(Value item, const std::string& pointer, const Named& named, AppointmentException& exception) {
         if (!item.IsObject()) return Fail(pointer, named.Text() + " is not an object");
+        const ModelledMembers<std::size(kExceptionMembers)> members(item, kExceptionMembers);
         for (const char* required : {"originalStart", "start", "end"})
-            if (!item.Find(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
-        if (!ReadTime(item, pointer, named, "originalStart", exception.originalStart) ||
-            !ReadTime(item, pointer, named, "start", exception.start) ||
-            !ReadTime(item, pointer, named, "end", exception.end) ||
-            !ReadText(item, pointer, named, "subject", exception.subject) ||
-            !ReadText(item, pointer, named, "location", exception.location))
+            if (!members[required]) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+        if (!ReadTime(members, pointer, named, "originalStart", exception.originalStart) ||
+            !ReadTime(members, pointer, named, "start", exception.start) ||
+            !ReadTime(members, pointer, named, "end", exception.end) ||
+            !ReadText(members, pointer, named, "subject", exception.subject) ||
+            !ReadText(members, pointer, named, "location", exception.location))
             return false;
-        KeepUnmodelled(item, pointer, kExceptionMembers, exception.extra);
+        if (members.Others()) KeepUnmodelled(item, pointer, kExceptionMembers, exception.extra);
         return true;
     }
 
-    bool ReadTime(Value item, const std::string& pointer, const Named& named, const char* name, DATE& value) {
-        Value member = item.Find(name);
+    template <class Members>
+    bool ReadTime(const Members& members, const std::string& pointer, const Named& named, const char* name,
+                  DATE& value) {
+        Value member = members[name];
         if (member.IsText() && ParseDateText(member.Text(), value)) return true;
         return Fail(pointer + "/" + name,
                     std::string("\"") + name + "\" of " + named.Text() + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
     }
 
-    bool ReadText(Value item, const std::string& pointer, const Named& named, const char* name,
+    template <class Members>
+    bool ReadText(const Members& members, const std::string& pointer, const Named& named, const char* name,
                   std::wstring& value) {
-        Value member = item.Find(name);
+        Value member = members[name];
         if (!member) return true;
         if (!member.IsText())
             return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named.Text() + " must be a text");
@@ -302,8 +334,10 @@ private:
         return true;
     }
 
-    bool ReadFlag(Value item, const std::string& pointer, const Named& named, const char* name, bool& value) {
-        Value member = item.Find(name);
+    template <class Members>
+    bool ReadFlag(const Members& members, const std::string& pointer, const Named& named, const char* name,
+                  bool& value) {
+        Value member = members[name];
         if (!member) return true;
         if (!member.IsBoolean())
             return Fail(pointer + "/" + name,
@@ -320,20 +354,18 @@ private:
 };
 
 // The store's own members are read; the others, at the top, in each appointment and in
-// each of its exceptions, are kept as text. A JSON pointer's tokens of the modelled names
-// need no escapes.
-bool PickUnmodelled(const std::string& pointer, int depth) {
-    const std::string_view path = pointer;
-    const std::string_view name = path.substr(path.rfind('/') + 1);
+// each of its exceptions, are kept as text. object is the JSON pointer of their object;
+// the tokens of the modelled names need no escapes.
+bool PickUnmodelled(std::string_view object, std::string_view name, int depth) {
     if (depth == kTopMemberDepth) return !IsOneOf(name, kTopMembers);
     const std::string_view list = "/appointments/";
-    if (path.compare(0, list.size(), list) != 0) return false;
-    if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);
+    if (object.compare(0, list.size(), list) != 0) return false;
+    if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);  // of "/appointments/N"
     if (depth != kExceptionMemberDepth) return false;
-    // "/appointments/N/exceptions/K/name"
-    const size_t afterIndex = path.find('/', list.size());
+    // of "/appointments/N/exceptions/K"
+    const size_t afterIndex = object.find('/', list.size());
     const std::string_view exceptions = "/exceptions/";
-    return afterIndex != std::string_view::npos && path.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
+    return afterIndex != std::string_view::npos && object.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
            !IsOneOf(name, kExceptionMembers);
 }
 

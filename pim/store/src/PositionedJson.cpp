@@ -194,19 +194,22 @@ private:
     bool InsideText() const { return !m_levels.empty() && m_levels.back().node == JsonTree::npos; }
     bool InArray() const { return !m_levels.empty() && m_tree.At(m_levels.back().node).IsArray(); }
 
-    // Where the next value goes: its JSON pointer, noting its offset when asked. Built in
-    // one buffer that every value reuses, so that it takes no memory of its own.
+    // Where the next value goes: its JSON pointer, built in one buffer that every value
+    // reuses, so that it takes no memory of its own; only for what needs it (a container,
+    // a value kept as text, a place noted).
     const std::string& NextPointer() {
         m_pointer.assign(m_path);
         if (m_levels.empty()) return m_pointer;
         m_pointer += '/';
-        if (InArray()) {
-            AppendNumber(m_pointer, m_levels.back().index++);
-            if (m_notePlaces) m_offsets[m_pointer] = TokenStart();
-        } else {
-            AppendPointerToken(m_pointer, m_key);
-        }
+        if (InArray()) AppendNumber(m_pointer, m_levels.back().index);
+        else AppendPointerToken(m_pointer, m_key);
         return m_pointer;
+    }
+
+    // Notes where an element of an array begins, when places are noted (members are noted
+    // at their names).
+    void NotePlace() {
+        if (m_notePlaces && InArray()) m_offsets[NextPointer()] = TokenStart();
     }
 
     static void AppendNumber(std::string& text, std::size_t number) {
@@ -225,36 +228,42 @@ private:
             m_tree.Clear();
             return m_tree.Add(JsonTree::npos, kind, std::string_view());
         }
-        const std::size_t parent = m_levels.back().node;
-        return m_tree.Add(parent, kind, InArray() ? std::string_view() : std::string_view(m_key));
+        Level& top = m_levels.back();
+        if (!InArray()) return m_tree.Add(top.node, kind, m_key);
+        ++top.index;
+        return m_tree.Add(top.node, kind, std::string_view());
     }
 
     // An element of the array whose elements are read one by one: handed over, then let go.
-    void Complete(const std::string& pointer, std::size_t node) {
-        if (!m_readElement || m_levels.empty() || m_levels.back().node == JsonTree::npos) return;
+    void Complete(std::size_t node) {
+        if (!m_readElement || m_levels.empty() || m_levels.back().node == JsonTree::npos || !InArray()) return;
         const Level& parent = m_levels.back();
-        if (!InArray() || m_path.compare(0, parent.pathEnd, m_elementsOf) != 0 || parent.pathEnd != m_elementsOf.size())
-            return;
-        m_readElement(pointer, m_tree.At(node));
+        if (parent.pathEnd != m_elementsOf.size() || m_path.compare(0, parent.pathEnd, m_elementsOf) != 0) return;
+        m_pointer.assign(m_elementsOf);
+        m_pointer += '/';
+        AppendNumber(m_pointer, parent.index - 1);
+        m_readElement(m_pointer, m_tree.At(node));
         m_tree.DropLastChild(parent.node);
     }
 
-    bool Picked(const std::string& pointer) const {
-        return m_pick && !m_levels.empty() && m_pick(pointer, static_cast<int>(m_levels.size()));
+    // Whether the member about to be read is kept as text.
+    bool Picked() const {
+        return m_pick && !m_levels.empty() && !InArray() &&
+               m_pick(m_path, m_key, static_cast<int>(m_levels.size()));
     }
 
     template <class Set>
     bool Scalar(JsonTree::Kind kind, bool number, Set set) {
         if (InsideText()) return true;
-        const std::string& pointer = NextPointer();
-        if (Picked(pointer)) {
+        NotePlace();
+        if (Picked()) {
             std::size_t start = TokenStart();
-            m_texts[pointer] = m_text.substr(start, ValueEnd(start, number) - start);
+            m_texts[NextPointer()] = m_text.substr(start, ValueEnd(start, number) - start);
             Put(JsonTree::Kind::null);
         } else {
             const std::size_t node = Put(kind);
             set(node);
-            Complete(pointer, node);
+            Complete(node);
         }
         return true;
     }
@@ -267,8 +276,9 @@ private:
             m_levels.push_back(Level{JsonTree::npos, m_path.size(), std::string::npos, 0, {}});
             return true;
         }
+        NotePlace();
+        const bool picked = Picked();
         NextPointer();
-        const bool picked = Picked(m_pointer);
         const std::size_t node = Put(picked ? JsonTree::Kind::null : kind);
         m_path.assign(m_pointer);
         m_levels.push_back(Level{picked ? JsonTree::npos : node, m_path.size(),
@@ -282,7 +292,7 @@ private:
         // m_path is still the closed container's pointer.
         if (top.textStart != std::string::npos)
             m_texts[m_path] = m_text.substr(top.textStart, m_consumed - top.textStart);
-        if (top.node != JsonTree::npos) Complete(m_path, top.node);
+        if (top.node != JsonTree::npos) Complete(top.node);
         m_path.resize(m_levels.empty() ? 0 : m_levels.back().pathEnd);
         return true;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pim {
 namespace detail {
@@ -27,10 +28,11 @@ void AppendPointerToken(std::string& pointer, const std::string& key);
 
 class PositionedJson {
 public:
-    // Picks, by JSON pointer and depth (1 for the members of the outermost value), the
-    // values to keep as text: the document holds null in their place, and TakeText gives
-    // their text. What lies inside them is checked as strictly as the rest, but not built.
-    using TextPicker = std::function<bool(const std::string& pointer, int depth)>;
+    // Picks members of objects to keep as text, by the JSON pointer of their object, their
+    // name and their depth (1 for the members of the outermost value): the document holds
+    // null in their place, and TakeText gives their text. What lies inside them is checked
+    // as strictly as the rest, but not built.
+    using TextPicker = std::function<bool(std::string_view object, std::string_view name, int depth)>;
     void KeepAsText(TextPicker pick) { m_pick = std::move(pick); }
 
     // Hands each element of the array at this JSON pointer to read as soon as it is
