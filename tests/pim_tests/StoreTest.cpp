@@ -265,6 +265,9 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"duplicate member", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"version\": 1,\n}", 4, 11,
          "the member \"version\" appears twice"},
         // Past the few members that are looked through one by one.
+        {"duplicate written with an escape",
+         StoreText(Appointment("\"oid\": 1, \"subject\": \"a\", " + kTimes + ",\n     \"subj\\u0065ct\": \"b\"")),
+         6, 19, "the member \"subject\" appears twice"},
         {"duplicate among many members",
          StoreText(Appointment("\"oid\": 1, " + ManyMembers(16) + kTimes + ",\n     \"m3\": 1")), 6, 9,
          "the member \"m3\" appears twice"},
@@ -342,6 +345,19 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         EXPECT_NE(message.find(at), std::string::npos) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
+}
+
+// Names and texts are read where they stand in the file unless an escape is in them; an
+// escaped name is the name it spells.
+TEST_F(StoreTest, EscapedNamesAndTextsAreTheNamesAndTextsTheySpell) {
+    WriteFileBytes(path, StoreText(Appointment("\"oid\": 1, \"subj\\u0065ct\": \"Tab\\there\", " +
+                                               std::string("\"location\": \"Room \\\"4\\\"\", ") + kTimes)));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(store.Items().size(), 1u);
+    EXPECT_EQ(store.Items()[0].subject, L"Tab\there");
+    EXPECT_EQ(store.Items()[0].location, L"Room \"4\"");
+    EXPECT_TRUE(store.Items()[0].extra.Empty());
 }
 
 // The reader builds each appointment in the memory of the one before: one more appointment

@@ -93,9 +93,17 @@ const std::string_view kExceptionMembers[] = {"originalStart", "start", "end", "
 
 std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
 
+// Where name stands in names; N when it is none of them.
+template <size_t N>
+size_t IndexIn(std::string_view name, const std::string_view (&names)[N]) {
+    size_t i = 0;
+    while (i < N && !detail::SameName(names[i], name)) ++i;
+    return i;
+}
+
 template <size_t N>
 bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    return IndexIn(name, names) != N;
 }
 
 using Value = detail::JsonTree::Value;
@@ -120,15 +128,13 @@ class ModelledMembers {
 public:
     ModelledMembers(Value object, const std::string_view (&names)[N]) : m_names(names) {
         for (Value member = object.First(); member; member = member.Next()) {
-            const std::string_view* name = std::find(std::begin(names), std::end(names), member.Name());
-            if (name == std::end(names)) m_others = true;
-            else m_found[name - std::begin(names)] = member;
+            const size_t at = IndexIn(member.Name(), names);
+            if (at == N) m_others = true;
+            else m_found[at] = member;
         }
     }
     // The member of a name of the list; none when the object has none.
-    Value operator[](std::string_view name) const {
-        return m_found[std::find(std::begin(m_names), std::end(m_names), name) - std::begin(m_names)];
-    }
+    Value operator[](std::string_view name) const { return m_found[IndexIn(name, m_names)]; }
     // Whether the object has members of other names.
     bool Others() const { return m_others; }
 

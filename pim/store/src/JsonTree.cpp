@@ -1,12 +1,23 @@
 #include "JsonTree.h"
 
+#include <cstdint>
+
 namespace pim {
 namespace detail {
 
-std::size_t JsonTree::Keep(std::string_view text) {
-    const std::size_t at = m_texts.size();
-    m_texts.append(text.data(), text.size());
-    return at;
+JsonTree::Span JsonTree::Keep(std::string_view text) {
+    Span span;
+    span.size = text.size();
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto source = reinterpret_cast<std::uintptr_t>(m_source.data());
+    if (at >= source && at - source <= m_source.size() && text.size() <= m_source.size() - (at - source)) {
+        span.at = at - source;
+        span.inSource = true;
+    } else {
+        span.at = m_texts.size();
+        m_texts.append(text.data(), text.size());
+    }
+    return span;
 }
 
 std::size_t JsonTree::Add(std::size_t parent, Kind kind, std::string_view name) {
@@ -14,8 +25,7 @@ std::size_t JsonTree::Add(std::size_t parent, Kind kind, std::string_view name) 
     NodeData node;
     node.kind = kind;
     node.textsBefore = m_texts.size();
-    node.nameAt = Keep(name);
-    node.nameSize = name.size();
+    node.name = Keep(name);
     m_nodes.push_back(node);
     if (parent != npos) {
         NodeData& container = m_nodes[parent];
@@ -25,12 +35,6 @@ std::size_t JsonTree::Add(std::size_t parent, Kind kind, std::string_view name) 
         ++container.count;
     }
     return index;
-}
-
-void JsonTree::SetText(std::size_t node, std::string_view text) {
-    const std::size_t at = Keep(text);
-    m_nodes[node].textAt = at;
-    m_nodes[node].textSize = text.size();
 }
 
 void JsonTree::DropLastChild(std::size_t parent) {

@@ -3,6 +3,7 @@
 #include "ValidJsonReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -70,7 +71,9 @@ public:
             std::map<std::string, std::size_t>& offsets, std::map<std::string, std::string>& texts,
             const std::size_t& consumed)
         : m_text(text), m_tree(tree), m_pick(pick), m_elementsOf(elementsOf), m_readElement(readElement),
-          m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {}
+          m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {
+        m_tree.SetSource(text);
+    }
 
     // Inside a value kept as text nothing is built, not even the scalar.
     bool null() {
@@ -89,7 +92,10 @@ public:
     bool number_float(json::number_float_t value, const std::string&) {
         return Done(Scalar(JsonTree::Kind::floating, true, [&](std::size_t node) { m_tree.SetFloating(node, value); }));
     }
-    bool string(std::string& value) {
+    // The library's parser hands its own buffer; the quick reader a view, of the text when
+    // it can.
+    bool string(std::string& value) { return string(std::string_view(value)); }
+    bool string(std::string_view value) {
         return Done(Scalar(JsonTree::Kind::text, false, [&](std::size_t node) { m_tree.SetText(node, value); }));
     }
     bool binary(json::binary_t&) { return Fail("binary value"); }
@@ -99,12 +105,19 @@ public:
     bool end_object() { return Done(Close()); }
     bool end_array() { return Done(Close()); }
 
-    bool key(std::string& name) {
+    bool key(std::string& name) { return key(std::string_view(name)); }
+    bool key(std::string_view name) {
         Level& top = m_levels.back();
         // The library would silently keep only the last of two equal names.
-        if (!(top.node == JsonTree::npos ? top.keys.Insert(name) : NewMember(top, name)))
-            return Fail("the member \"" + name + "\" appears twice");
-        m_key.assign(name);
+        if (!(top.node == JsonTree::npos ? top.keys.Insert(std::string(name)) : NewMember(top, name)))
+            return Fail("the member \"" + std::string(name) + "\" appears twice");
+        // A name in the text stays valid; the library's buffer is the next token's.
+        if (InText(name)) {
+            m_name = name;
+        } else {
+            m_key.assign(name.data(), name.size());
+            m_name = m_key;
+        }
         if (m_notePlaces && top.node != JsonTree::npos) m_offsets[NextPointer()] = TokenStart();
         return Done(true);
     }
@@ -154,13 +167,19 @@ private:
 
     // A name the built object does not have yet: its members are looked through while they
     // are few, a set of them is made once they are many.
-    bool NewMember(Level& top, const std::string& name) {
+    bool NewMember(Level& top, std::string_view name) {
         const JsonTree::Value object = m_tree.At(top.node);
         if (object.Size() < kFewKeys) return !object.Find(name);
         if (object.Size() == kFewKeys)
             for (JsonTree::Value member = object.First(); member; member = member.Next())
                 top.keys.Insert(std::string(member.Name()));
-        return top.keys.Insert(name);
+        return top.keys.Insert(std::string(name));
+    }
+
+    bool InText(std::string_view part) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_text.data());
+        return at >= begin && at - begin < m_text.size();
     }
 
     // The parser calls back once it has read a token, and after a number one character
@@ -202,7 +221,7 @@ private:
         if (m_levels.empty()) return m_pointer;
         m_pointer += '/';
         if (InArray()) AppendNumber(m_pointer, m_levels.back().index);
-        else AppendPointerToken(m_pointer, m_key);
+        else AppendPointerToken(m_pointer, m_name);
         return m_pointer;
     }
 
@@ -229,7 +248,7 @@ private:
             return m_tree.Add(JsonTree::npos, kind, std::string_view());
         }
         Level& top = m_levels.back();
-        if (!InArray()) return m_tree.Add(top.node, kind, m_key);
+        if (!InArray()) return m_tree.Add(top.node, kind, m_name);
         ++top.index;
         return m_tree.Add(top.node, kind, std::string_view());
     }
@@ -249,7 +268,7 @@ private:
     // Whether the member about to be read is kept as text.
     bool Picked() const {
         return m_pick && !m_levels.empty() && !InArray() &&
-               m_pick(m_path, m_key, static_cast<int>(m_levels.size()));
+               m_pick(m_path, m_name, static_cast<int>(m_levels.size()));
     }
 
     template <class Set>
@@ -309,7 +328,8 @@ private:
     std::vector<Level> m_levels;
     std::string m_path;     // the pointer of the innermost container
     std::string m_pointer;  // NextPointer's
-    std::string m_key;      // the member being read
+    std::string m_key;      // the member's name, when the parser's buffer holds it
+    std::string_view m_name;  // the member being read, in the text or in m_key
     std::size_t m_previousEnd = 0;
     std::string m_detail;
     std::size_t m_errorOffset = 0;
@@ -334,7 +354,7 @@ TextPosition PositionAt(const std::string& text, std::size_t offset) {
     return position;
 }
 
-void AppendPointerToken(std::string& pointer, const std::string& key) {
+void AppendPointerToken(std::string& pointer, std::string_view key) {
     std::size_t from = 0;
     for (std::size_t at = 0; at < key.size(); ++at) {
         if (key[at] != '~' && key[at] != '/') continue;
@@ -345,7 +365,7 @@ void AppendPointerToken(std::string& pointer, const std::string& key) {
     pointer.append(key, from, std::string::npos);
 }
 
-std::string PointerToken(const std::string& key) {
+std::string PointerToken(std::string_view key) {
     std::string token;
     AppendPointerToken(token, key);
     return token;

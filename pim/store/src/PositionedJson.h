@@ -23,8 +23,8 @@ struct TextPosition {
 TextPosition PositionAt(const std::string& text, std::size_t offset);
 
 // Escapes one reference token of a JSON pointer ("~" and "/").
-std::string PointerToken(const std::string& key);
-void AppendPointerToken(std::string& pointer, const std::string& key);
+std::string PointerToken(std::string_view key);
+void AppendPointerToken(std::string& pointer, std::string_view key);
 
 class PositionedJson {
 public:
