@@ -1,3 +1,4 @@
+#include "AllocationCount.h"
 #include "PimTestSupport.h"
 #include "StoreMembers.h"
 
@@ -231,6 +232,13 @@ struct DamagedStore {
 std::string Appointment(const std::string& members) { return "\n    {" + members + "}\n  "; }
 const std::string kTimes = "\"start\": \"2024-01-01 10:00\", \"end\": \"2024-01-01 11:00\"";
 
+// Members "m1" to "mCOUNT" of no meaning to the store, each followed by a comma.
+std::string ManyMembers(int count) {
+    std::string members;
+    for (int i = 1; i <= count; ++i) members += "\"m" + std::to_string(i) + "\": 0, ";
+    return members;
+}
+
 TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
     std::string deep = std::string(100, '[') + std::string(100, ']');
     const std::string sample = kSample;
@@ -256,6 +264,13 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         {"number overflow", StoreText("", "  \"huge\": 1e999,\n"), 4, 15, "number overflow parsing '1e999'"},
         {"duplicate member", "{\n  \"format\": \"tarvix-pim-store\",\n  \"version\": 1,\n  \"version\": 1,\n}", 4, 11,
          "the member \"version\" appears twice"},
+        // Past the few members that are looked through one by one.
+        {"duplicate written with an escape",
+         StoreText(Appointment("\"oid\": 1, \"subject\": \"a\", " + kTimes + ",\n     \"subj\\u0065ct\": \"b\"")),
+         6, 19, "the member \"subject\" appears twice"},
+        {"duplicate among many members",
+         StoreText(Appointment("\"oid\": 1, " + ManyMembers(16) + kTimes + ",\n     \"m3\": 1")), 6, 9,
+         "the member \"m3\" appears twice"},
         {"nested too deeply", StoreText("", "  \"deep\": " + deep + ",\n"), 4, 74, "nested more than 64 levels"},
         {"not an object", "[]", 1, 1, "does not hold a JSON object"},
         {"another format", "{\n  \"format\": \"other\",\n  \"version\": 1,\n  \"appointments\": []\n}", 2, 3,
@@ -330,6 +345,45 @@ TEST_F(StoreTest, DamagedStoresAreRefusedWithTheirLineAndColumn) {
         EXPECT_NE(message.find(at), std::string::npos) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
+}
+
+// Names and texts are read where they stand in the file unless an escape is in them; an
+// escaped name is the name it spells.
+TEST_F(StoreTest, EscapedNamesAndTextsAreTheNamesAndTextsTheySpell) {
+    WriteFileBytes(path, StoreText(Appointment("\"oid\": 1, \"subj\\u0065ct\": \"Tab\\there\", " +
+                                               std::string("\"location\": \"Room \\\"4\\\"\", ") + kTimes)));
+    pim::AppointmentStore store(path);
+    ASSERT_TRUE(store.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(store.Items().size(), 1u);
+    EXPECT_EQ(store.Items()[0].subject, L"Tab\there");
+    EXPECT_EQ(store.Items()[0].location, L"Room \"4\"");
+    EXPECT_TRUE(store.Items()[0].extra.Empty());
+}
+
+// The reader builds each appointment in the memory of the one before: one more appointment
+// costs the allocations of what it keeps (its subject and location), not one for each
+// value of the file.
+TEST_F(StoreTest, LoadingAnAppointmentAllocatesOnlyWhatItKeeps) {
+    auto allocationsToLoad = [&](int count) {
+        std::string items;
+        for (int oid = 1; oid <= count; ++oid)
+            items += (oid > 1 ? "," : "") +
+                     Appointment("\"oid\": " + std::to_string(oid) + ", \"subject\": \"Quarterly review " +
+                                 std::to_string(oid) + "\", \"location\": \"Office-->Tokyo - 9:30 (235)\", " +
+                                 "\"allDay\": false, \"recurring\": false, " +
+                                 "\"patternStart\": \"2024-01-01 10:00:00\", " + kTimes);
+        WriteFileBytes(path, StoreText(items));
+        pim::AppointmentStore store(path);
+        const long before = AllocationsMade();
+        EXPECT_TRUE(store.Load(error));
+        const long made = AllocationsMade() - before;
+        EXPECT_EQ(store.Items().size(), static_cast<size_t>(count));
+        return made;
+    };
+    const long few = allocationsToLoad(100);
+    const long many = allocationsToLoad(1100);
+    // Two texts each, and the list of appointments growing in steps.
+    EXPECT_LE(many - few, 2 * 1000 + 20);
 }
 
 TEST_F(StoreTest, AReadOnlyStoreLoadsButRefusesToSave) {

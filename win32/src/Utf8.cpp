@@ -14,7 +14,7 @@ std::string ToUtf8(const std::wstring& text) {
     return result;
 }
 
-std::wstring FromUtf8(const std::string& text) {
+std::wstring FromUtf8(std::string_view text) {
     if (text.empty()) return std::wstring();
     int size = static_cast<int>(text.size());
     int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, NULL, 0);

@@ -25,12 +25,21 @@ bool AddinSession::Start(const std::wstring& storePath, std::string& why) {
     m_standin.ResetCounts();
     m_standin.SetStore(storePath.c_str());
     m_standin.SetVersion(L"3.0");
-    m_standin.RegisterServer();
+    m_registered = SUCCEEDED(m_standin.RegisterServer());
     m_com = std::make_unique<win32::ComScope>();
     m_registration = std::make_unique<ClassObjectRegistration>(m_standin);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     return true;
+}
+
+bool AddinSession::SetFault(const std::wstring& operation, HRESULT status) {
+    return SUCCEEDED(m_standin.SetFault(operation.c_str(), status));
+}
+
+void AddinSession::Serve(const pim::AppointmentStore& store) {
+    m_served.reset();
+    m_served = std::make_unique<ServedStore>(m_standin, store);
 }
 
 bool AddinSession::Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids,

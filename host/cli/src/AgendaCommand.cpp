@@ -189,7 +189,7 @@ public:
             rule = driver.ClosedDstRule();
         }
         if (console) console->Finish();
-        std::wstring failed = m_session.Standin().LastErrorText();
+        std::wstring failed = m_session.LastErrorText();
         if (!failed.empty()) lines.push_back("The object model failed: " + win32::ToUtf8(failed));
         std::string escaped = win32::TakeEscaped();
         if (!escaped.empty()) lines.push_back("Internal error " + escaped);

@@ -5,7 +5,6 @@
 #include "AppointmentText.h"
 #include "AutoDstReasons.h"
 #include "Commands.h"
-#include "PimStandin.h"
 
 #include "host/ui/CalendarWindow.h"
 #include "host/ui/ConsoleResponder.h"
@@ -14,7 +13,6 @@
 #include "host/ui/UiDriver.h"
 #include "host/ui/WindowResponder.h"
 #include "pim/store/AppointmentStore.h"
-#include "win32/ComScope.h"
 #include "win32/File.h"
 #include "win32/Guard.h"
 #include "win32/Module.h"
@@ -22,9 +20,6 @@
 #include "win32/Utf8.h"
 
 #include <pimstore.h>
-
-#include <aygshell.h>
-#include <commctrl.h>
 
 #include <memory>
 #include <ostream>
@@ -239,29 +234,25 @@ int PlanRun(HostContext& context, RunPlan& plan) {
     return kExitOk;
 }
 
-// The stand-in set up for the run: its store, version and faults; kExitOk or the status
-// of what went wrong.
-int PrepareStandin(HostContext& context, const RunRequest& request, PimStandin& standin) {
-    std::string missing;
-    if (!standin.Load(missing)) {
-        context.err << "pimhost: cannot load the object-model stand-in: " << missing << " is missing\n";
+// The session set up for the run: the stand-in over the store read before it, with the
+// version and faults asked for; kExitOk or the status of what went wrong.
+int StartSession(HostContext& context, const RunPlan& plan, AddinSession& session) {
+    std::string why;
+    if (!session.Start(context.storePath, why)) {
+        context.err << "pimhost: " << why << "\n";
         return kExitFailed;
     }
-    SHStandinReset();  // the input panel starts down, as on a fresh device
-    standin.ClearFaults();
-    standin.ResetCounts();
-    standin.SetStore(context.storePath.c_str());
-    standin.SetVersion(request.version.c_str());
-    for (const Fault& fault : request.faults)
-        if (FAILED(standin.SetFault(fault.operation.c_str(), fault.status)))
+    session.SetVersion(plan.request.version);
+    for (const Fault& fault : plan.request.faults)
+        if (!session.SetFault(fault.operation, fault.status))
             return Usage(context,
                          "--fail: the object model has no operation \"" + win32::ToUtf8(fault.operation) + "\"");
+    session.Serve(*plan.store);
     // Installed and registered in the prefix as well, so that a fresh prefix needs nothing
     // but the host.
     std::string notInstalled;
     if (!InstallAddin(notInstalled)) context.err << "pimhost: warning: " << notInstalled << "\n";
-    HRESULT registered = standin.RegisterServer();
-    if (FAILED(registered)) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
+    if (!session.Registered()) context.err << "pimhost: warning: could not register pimstore.dll in the registry\n";
     return kExitOk;
 }
 
@@ -293,9 +284,9 @@ void MakeResponder(HostContext& context, const RunPlan& plan, Responders& made) 
 }
 
 // Calls the add-in as Pocket Outlook does, on the selected items; false when it cannot.
-bool CallAddin(HostContext& context, const RunPlan& plan, HWND calendar) {
+bool CallAddin(HostContext& context, const RunPlan& plan, AddinSession& session, HWND calendar) {
     std::string why;
-    if (AddinSession::Call(plan.request.addinPath, calendar, plan.request.oids, why)) return true;
+    if (session.Call(plan.request.addinPath, calendar, plan.request.oids, why)) return true;
     context.err << "pimhost: " << why << "\n";
     return false;
 }
@@ -326,14 +317,9 @@ void ReportChanges(HostContext& context, const RunPlan& plan, UiDriver& driver, 
 // The add-in's run, its windows answered, and what it changed; kExitOk or the status of
 // what kept it from starting.
 int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
-    PimStandin standin;
-    int prepared = PrepareStandin(context, plan.request, standin);
-    if (prepared != kExitOk) return prepared;
-    ServedStore served(standin, *plan.store);
-    win32::ComScope com;
-    ClassObjectRegistration classObject(standin);
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    AddinSession session;
+    int started = StartSession(context, plan, session);
+    if (started != kExitOk) return started;
 
     for (const std::string& line : plan.beforeLines) plan.people->Write(line);
     Responders responders;
@@ -354,7 +340,7 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
                                                        : plan.store->Find(static_cast<LONG>(plan.request.oids.front())));
     driver.SetDstExplainer(&reasons);
     if (responders.console != nullptr) responders.console->SetDstExplainer(&reasons);
-    outcome.addinUnusable = !CallAddin(context, plan, calendarWindow.Handle());
+    outcome.addinUnusable = !CallAddin(context, plan, session, calendarWindow.Handle());
     if (responders.console != nullptr) responders.console->Finish();
     outcome.errorShown = driver.ErrorShown();
     if (!outcome.addinUnusable) {
@@ -365,7 +351,7 @@ int RunAddin(HostContext& context, const RunPlan& plan, RunOutcome& outcome) {
     }
     // The store could not be read or saved (the add-in has told the user): the run
     // fails as every other command does on a store error, never as done.
-    const std::wstring standinError = standin.LastErrorText();
+    const std::wstring standinError = session.LastErrorText();
     if (!standinError.empty()) {
         context.err << "pimhost: the object model failed: " << win32::ToUtf8(standinError) << "\n";
         outcome.storeFailed = true;

@@ -53,11 +53,13 @@
 #include "win32/Module.h"
 #include "win32/Utf8.h"
 
+#include <nlohmann/json.hpp>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -91,23 +93,56 @@ const std::string_view kExceptionMembers[] = {"originalStart", "start", "end", "
 
 std::wstring Megabytes(ULONGLONG bytes) { return std::to_wstring(bytes / (1024 * 1024)) + L" MB"; }
 
+// Where name stands in names; N when it is none of them.
 template <size_t N>
-bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+size_t IndexIn(std::string_view name, const std::string_view (&names)[N]) {
+    size_t i = 0;
+    while (i < N && !detail::SameName(names[i], name)) ++i;
+    return i;
 }
 
-bool ReadWholeNumber(const json& value, long long lowest, long long highest, long long& number) {
-    if (value.is_number_unsigned()) {
-        json::number_unsigned_t unsignedNumber = value.get<json::number_unsigned_t>();
-        if (unsignedNumber > static_cast<json::number_unsigned_t>(highest)) return false;
-        number = static_cast<long long>(unsignedNumber);
-    } else if (value.is_number_integer()) {
-        number = value.get<json::number_integer_t>();
+template <size_t N>
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
+    return IndexIn(name, names) != N;
+}
+
+using Value = detail::JsonTree::Value;
+using Kind = detail::JsonTree::Kind;
+
+bool ReadWholeNumber(Value value, long long lowest, long long highest, long long& number) {
+    if (value.kind() == Kind::unsignedInteger) {
+        if (value.Unsigned() > static_cast<unsigned long long>(highest)) return false;
+        number = static_cast<long long>(value.Unsigned());
+    } else if (value.kind() == Kind::integer) {
+        number = value.Integer();
     } else {
         return false;
     }
     return number >= lowest && number <= highest;
 }
+
+// The members of an object that the store models, found in one pass over it, by the
+// names of the list they were looked for with.
+template <size_t N>
+class ModelledMembers {
+public:
+    ModelledMembers(Value object, const std::string_view (&names)[N]) : m_names(names) {
+        for (Value member = object.First(); member; member = member.Next()) {
+            const size_t at = IndexIn(member.Name(), names);
+            if (at == N) m_others = true;
+            else m_found[at] = member;
+        }
+    }
+    // The member of a name of the list; none when the object has none.
+    Value operator[](std::string_view name) const { return m_found[IndexIn(name, m_names)]; }
+    // Whether the object has members of other names.
+    bool Others() const { return m_others; }
+
+private:
+    const std::string_view (&m_names)[N];
+    Value m_found[N];
+    bool m_others = false;
+};
 
 // Checks the parsed document and turns it into appointments. On a problem, says where
 // (a JSON pointer) and what.
@@ -119,7 +154,7 @@ public:
     // Reads the appointments as the document parses them.
     DocumentReader(detail::PositionedJson& document, std::vector<Appointment>& items)
         : m_document(document), m_items(items) {
-        document.ReadElementsOf("/appointments", [this](const std::string& pointer, const json& element) {
+        document.ReadElementsOf("/appointments", [this](const std::string& pointer, Value element) {
             ReadElement(pointer, element);
         });
         document.OnRestart([this] {
@@ -134,29 +169,28 @@ public:
     }
 
     // The rest, once the whole document is parsed.
-    bool Read(const json& root, LONG& nextOid, UnmodelledMembers& extra) {
-        if (!root.is_object()) return Fail("", "the file does not hold a JSON object");
-        auto format = root.find("format");
-        if (format == root.end() || !format->is_string() || format->get<std::string>() != kFormatName)
-            return Fail(format == root.end() ? "" : "/format",
+    bool Read(Value root, LONG& nextOid, UnmodelledMembers& extra) {
+        if (!root.IsObject()) return Fail("", "the file does not hold a JSON object");
+        Value format = root.Find("format");
+        if (!format || !format.IsText() || format.Text() != kFormatName)
+            return Fail(!format ? "" : "/format",
                         std::string("this is not an appointment store (\"format\" must be \"") + kFormatName + "\")");
-        auto version = root.find("version");
+        Value version = root.Find("version");
         long long number = 0;
-        if (version == root.end() || !ReadWholeNumber(*version, LLONG_MIN, LLONG_MAX, number))
-            return Fail(version == root.end() ? "" : "/version", "\"version\" must be a whole number");
+        if (!version || !ReadWholeNumber(version, LLONG_MIN, LLONG_MAX, number))
+            return Fail(!version ? "" : "/version", "\"version\" must be a whole number");
         if (number > kVersion)
             return Fail("/version", "the store was written by a newer version of the program (format version " +
                                         std::to_string(number) + ")");
         if (number != kVersion) return Fail("/version", "unknown format version " + std::to_string(number));
 
         long long storedNextOid = 1;
-        auto next = root.find("nextOid");
-        if (next != root.end() && !ReadWholeNumber(*next, 1, kLastNextOid, storedNextOid))
+        Value next = root.Find("nextOid");
+        if (next && !ReadWholeNumber(next, 1, kLastNextOid, storedNextOid))
             return Fail("/nextOid", "\"nextOid\" must be a whole number from 1 to " + std::to_string(kLastNextOid));
 
-        auto list = root.find("appointments");
-        if (list == root.end() || !list->is_array())
-            return Fail(list == root.end() ? "" : "/appointments", "\"appointments\" must be a list");
+        Value list = root.Find("appointments");
+        if (!list || !list.IsArray()) return Fail(!list ? "" : "/appointments", "\"appointments\" must be a list");
         if (!m_elementProblem.empty()) return Fail(m_elementPointer, m_elementProblem);
         nextOid = std::max(static_cast<LONG>(storedNextOid), m_largestOid + 1);
 
@@ -166,7 +200,7 @@ public:
 
 private:
     // Until the first problem; the problems of the file as a whole come first, in Read.
-    void ReadElement(const std::string& pointer, const json& element) {
+    void ReadElement(const std::string& pointer, Value element) {
         if (!m_elementProblem.empty()) return;
         Appointment appointment;
         if (ReadAppointment(element, pointer, m_items.size(), appointment)) {
@@ -193,12 +227,13 @@ private:
 
     // The members the document kept as text (see PickUnmodelled).
     template <size_t N>
-    void KeepUnmodelled(const json& object, const std::string& pointer, const std::string_view (&modelled)[N],
+    void KeepUnmodelled(Value object, const std::string& pointer, const std::string_view (&modelled)[N],
                         UnmodelledMembers& extra) {
-        for (auto member = object.begin(); member != object.end(); ++member)
-            if (!IsOneOf(member.key(), modelled))
-                extra.SetAsWritten(member.key(),
-                                   m_document.TakeText(pointer + "/" + detail::PointerToken(member.key())));
+        for (Value member = object.First(); member; member = member.Next()) {
+            if (IsOneOf(member.Name(), modelled)) continue;
+            const std::string name(member.Name());
+            extra.SetAsWritten(name, m_document.TakeText(pointer + "/" + detail::PointerToken(name)));
+        }
     }
 
     bool Fail(std::string pointer, std::string text) {
@@ -219,92 +254,101 @@ private:
         }
     };
 
-    bool ReadAppointment(const json& item, const std::string& pointer, size_t index, Appointment& appointment) {
+    bool ReadAppointment(Value item, const std::string& pointer, size_t index, Appointment& appointment) {
         auto numbered = [index] { return "appointment number " + std::to_string(index + 1); };
-        if (!item.is_object()) return Fail(pointer, numbered() + " is not an object");
-        auto oid = item.find("oid");
+        if (!item.IsObject()) return Fail(pointer, numbered() + " is not an object");
+        const ModelledMembers<std::size(kAppointmentMembers)> members(item, kAppointmentMembers);
+        Value oid = members["oid"];
         long long number = 0;
-        if (oid == item.end() || !ReadWholeNumber(*oid, 1, kLastOid, number))
-            return Fail(oid == item.end() ? pointer : pointer + "/oid",
+        if (!oid || !ReadWholeNumber(oid, 1, kLastOid, number))
+            return Fail(!oid ? pointer : pointer + "/oid",
                         "\"oid\" of " + numbered() + " must be a whole number from 1 to " + std::to_string(kLastOid));
         appointment.oid = static_cast<LONG>(number);
         const Named named{number, 0};
 
         for (const char* required : {"start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
-        if (!ReadTime(item, pointer, named, "start", appointment.start) ||
-            !ReadTime(item, pointer, named, "end", appointment.end))
+            if (!members[required]) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+        if (!ReadTime(members, pointer, named, "start", appointment.start) ||
+            !ReadTime(members, pointer, named, "end", appointment.end))
             return false;
         appointment.patternStart = appointment.start;
-        if (item.contains("patternStart") && !ReadTime(item, pointer, named, "patternStart", appointment.patternStart))
+        if (members["patternStart"] &&
+            !ReadTime(members, pointer, named, "patternStart", appointment.patternStart))
             return false;
-        if (!ReadText(item, pointer, named, "subject", appointment.subject) ||
-            !ReadText(item, pointer, named, "location", appointment.location) ||
-            !ReadFlag(item, pointer, named, "allDay", appointment.allDay) ||
-            !ReadFlag(item, pointer, named, "recurring", appointment.recurring))
+        if (!ReadText(members, pointer, named, "subject", appointment.subject) ||
+            !ReadText(members, pointer, named, "location", appointment.location) ||
+            !ReadFlag(members, pointer, named, "allDay", appointment.allDay) ||
+            !ReadFlag(members, pointer, named, "recurring", appointment.recurring))
             return false;
-        auto exceptions = item.find("exceptions");
-        if (exceptions != item.end()) {
-            if (!exceptions->is_array())
+        Value exceptions = members["exceptions"];
+        if (exceptions) {
+            if (!exceptions.IsArray())
                 return Fail(pointer + "/exceptions", "\"exceptions\" of " + named.Text() + " must be a list");
-            for (size_t k = 0; k < exceptions->size(); ++k) {
+            appointment.exceptions.reserve(exceptions.Size());
+            size_t k = 0;
+            for (Value element = exceptions.First(); element; element = element.Next(), ++k) {
                 AppointmentException exception;
-                if (!ReadException((*exceptions)[k], pointer + "/exceptions/" + std::to_string(k), Named{number, k + 1},
+                if (!ReadException(element, pointer + "/exceptions/" + std::to_string(k), Named{number, k + 1},
                                    exception))
                     return false;
                 appointment.exceptions.push_back(std::move(exception));
             }
         }
-        auto revision = item.find("revision");
-        if (revision != item.end() && !ReadWholeNumber(*revision, 0, kLastRevision, appointment.revision))
+        Value revision = members["revision"];
+        if (revision && !ReadWholeNumber(revision, 0, kLastRevision, appointment.revision))
             return Fail(pointer + "/revision", "\"revision\" of " + named.Text() +
                                                    " must be a whole number from 0 to " +
                                                    std::to_string(kLastRevision));
-        if (item.contains("changed") && !ReadTime(item, pointer, named, "changed", appointment.changed)) return false;
+        if (members["changed"] && !ReadTime(members, pointer, named, "changed", appointment.changed)) return false;
 
-        KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
+        if (members.Others()) KeepUnmodelled(item, pointer, kAppointmentMembers, appointment.extra);
         return true;
     }
 
-    bool ReadException(const json& item, const std::string& pointer, const Named& named,
-                       AppointmentException& exception) {
-        if (!item.is_object()) return Fail(pointer, named.Text() + " is not an object");
+    bool ReadException(Value item, const std::string& pointer, const Named& named, AppointmentException& exception) {
+        if (!item.IsObject()) return Fail(pointer, named.Text() + " is not an object");
+        const ModelledMembers<std::size(kExceptionMembers)> members(item, kExceptionMembers);
         for (const char* required : {"originalStart", "start", "end"})
-            if (!item.contains(required)) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
-        if (!ReadTime(item, pointer, named, "originalStart", exception.originalStart) ||
-            !ReadTime(item, pointer, named, "start", exception.start) ||
-            !ReadTime(item, pointer, named, "end", exception.end) ||
-            !ReadText(item, pointer, named, "subject", exception.subject) ||
-            !ReadText(item, pointer, named, "location", exception.location))
+            if (!members[required]) return Fail(pointer, named.Text() + " has no \"" + required + "\"");
+        if (!ReadTime(members, pointer, named, "originalStart", exception.originalStart) ||
+            !ReadTime(members, pointer, named, "start", exception.start) ||
+            !ReadTime(members, pointer, named, "end", exception.end) ||
+            !ReadText(members, pointer, named, "subject", exception.subject) ||
+            !ReadText(members, pointer, named, "location", exception.location))
             return false;
-        KeepUnmodelled(item, pointer, kExceptionMembers, exception.extra);
+        if (members.Others()) KeepUnmodelled(item, pointer, kExceptionMembers, exception.extra);
         return true;
     }
 
-    bool ReadTime(const json& item, const std::string& pointer, const Named& named, const char* name, DATE& value) {
-        const json& member = item.at(name);
-        if (member.is_string() && ParseDateText(member.get_ref<const std::string&>(), value)) return true;
+    template <class Members>
+    bool ReadTime(const Members& members, const std::string& pointer, const Named& named, const char* name,
+                  DATE& value) {
+        Value member = members[name];
+        if (member.IsText() && ParseDateText(member.Text(), value)) return true;
         return Fail(pointer + "/" + name,
                     std::string("\"") + name + "\" of " + named.Text() + " must be a time \"YYYY-MM-DD HH:MM:SS\"");
     }
 
-    bool ReadText(const json& item, const std::string& pointer, const Named& named, const char* name,
+    template <class Members>
+    bool ReadText(const Members& members, const std::string& pointer, const Named& named, const char* name,
                   std::wstring& value) {
-        auto member = item.find(name);
-        if (member == item.end()) return true;
-        if (!member->is_string())
+        Value member = members[name];
+        if (!member) return true;
+        if (!member.IsText())
             return Fail(pointer + "/" + name, std::string("\"") + name + "\" of " + named.Text() + " must be a text");
-        value = win32::FromUtf8(member->get_ref<const std::string&>());
+        value = win32::FromUtf8(member.Text());
         return true;
     }
 
-    bool ReadFlag(const json& item, const std::string& pointer, const Named& named, const char* name, bool& value) {
-        auto member = item.find(name);
-        if (member == item.end()) return true;
-        if (!member->is_boolean())
+    template <class Members>
+    bool ReadFlag(const Members& members, const std::string& pointer, const Named& named, const char* name,
+                  bool& value) {
+        Value member = members[name];
+        if (!member) return true;
+        if (!member.IsBoolean())
             return Fail(pointer + "/" + name,
                         std::string("\"") + name + "\" of " + named.Text() + " must be true or false");
-        value = member->get<bool>();
+        value = member.Boolean();
         return true;
     }
 
@@ -316,20 +360,18 @@ private:
 };
 
 // The store's own members are read; the others, at the top, in each appointment and in
-// each of its exceptions, are kept as text. A JSON pointer's tokens of the modelled names
-// need no escapes.
-bool PickUnmodelled(const std::string& pointer, int depth) {
-    const std::string_view path = pointer;
-    const std::string_view name = path.substr(path.rfind('/') + 1);
+// each of its exceptions, are kept as text. object is the JSON pointer of their object;
+// the tokens of the modelled names need no escapes.
+bool PickUnmodelled(std::string_view object, std::string_view name, int depth) {
     if (depth == kTopMemberDepth) return !IsOneOf(name, kTopMembers);
     const std::string_view list = "/appointments/";
-    if (path.compare(0, list.size(), list) != 0) return false;
-    if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);
+    if (object.compare(0, list.size(), list) != 0) return false;
+    if (depth == kAppointmentMemberDepth) return !IsOneOf(name, kAppointmentMembers);  // of "/appointments/N"
     if (depth != kExceptionMemberDepth) return false;
-    // "/appointments/N/exceptions/K/name"
-    const size_t afterIndex = path.find('/', list.size());
+    // of "/appointments/N/exceptions/K"
+    const size_t afterIndex = object.find('/', list.size());
     const std::string_view exceptions = "/exceptions/";
-    return afterIndex != std::string_view::npos && path.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
+    return afterIndex != std::string_view::npos && object.compare(afterIndex, exceptions.size(), exceptions) == 0 &&
            !IsOneOf(name, kExceptionMembers);
 }
 

@@ -79,7 +79,7 @@ DATE ShiftDate(DATE value, double days) {
 }
 
 bool ParseDateText(const std::wstring& text, DATE& value) { return ParseDateTextOf(text, value); }
-bool ParseDateText(const std::string& utf8, DATE& value) { return ParseDateTextOf(utf8, value); }
+bool ParseDateText(std::string_view utf8, DATE& value) { return ParseDateTextOf(utf8, value); }
 
 std::wstring FormatDateText(DATE value) {
     if (!std::isfinite(value) || value <= kFirstDay - 1 || value >= kLastDay + 1) return std::wstring();

@@ -3,6 +3,7 @@
 #include "ValidJsonReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -61,42 +62,63 @@ std::string ParserDetail(const char* what) {
     return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
-// Builds the document from the parser's events, like the library's own builder, but
-// keeps picked values as text, records offsets when asked, and refuses what the store
-// cannot keep faithfully.
+// Builds the document from the parser's events into a JsonTree, keeps picked values as
+// text, records offsets when asked, and refuses what the store cannot keep faithfully.
 class Builder {
 public:
-    Builder(const std::string& text, json& root, const PositionedJson::TextPicker& pick,
+    Builder(const std::string& text, JsonTree& tree, const PositionedJson::TextPicker& pick,
             const std::string& elementsOf, const PositionedJson::ElementReader& readElement, bool notePlaces,
             std::map<std::string, std::size_t>& offsets, std::map<std::string, std::string>& texts,
             const std::size_t& consumed)
-        : m_text(text), m_root(root), m_pick(pick), m_elementsOf(elementsOf), m_readElement(readElement),
-          m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {}
+        : m_text(text), m_tree(tree), m_pick(pick), m_elementsOf(elementsOf), m_readElement(readElement),
+          m_notePlaces(notePlaces), m_offsets(offsets), m_texts(texts), m_consumed(consumed) {
+        m_tree.SetSource(text);
+    }
 
     // Inside a value kept as text nothing is built, not even the scalar.
-    bool null() { return Done(InsideText() || Scalar(nullptr, false)); }
-    bool boolean(bool value) { return Done(InsideText() || Scalar(value, false)); }
-    bool number_integer(json::number_integer_t value) { return Done(InsideText() || Scalar(value, true)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Done(InsideText() || Scalar(value, true)); }
-    bool number_float(json::number_float_t value, const std::string&) {
-        return Done(InsideText() || Scalar(value, true));
+    bool null() {
+        return Done(Scalar(JsonTree::Kind::null, false, [](std::size_t) {}));
     }
-    bool string(std::string& value) { return Done(InsideText() || Scalar(std::move(value), false)); }
+    bool boolean(bool value) {
+        return Done(Scalar(JsonTree::Kind::boolean, false, [&](std::size_t node) { m_tree.SetBoolean(node, value); }));
+    }
+    bool number_integer(json::number_integer_t value) {
+        return Done(Scalar(JsonTree::Kind::integer, true, [&](std::size_t node) { m_tree.SetInteger(node, value); }));
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return Done(
+            Scalar(JsonTree::Kind::unsignedInteger, true, [&](std::size_t node) { m_tree.SetUnsigned(node, value); }));
+    }
+    bool number_float(json::number_float_t value, const std::string&) {
+        return Done(Scalar(JsonTree::Kind::floating, true, [&](std::size_t node) { m_tree.SetFloating(node, value); }));
+    }
+    // The library's parser hands its own buffer; the quick reader a view, of the text when
+    // it can.
+    bool string(std::string& value) { return string(std::string_view(value)); }
+    bool string(std::string_view value) {
+        return Done(Scalar(JsonTree::Kind::text, false, [&](std::size_t node) { m_tree.SetText(node, value); }));
+    }
     bool binary(json::binary_t&) { return Fail("binary value"); }
 
-    bool start_object(std::size_t) { return Done(Open(json::object())); }
-    bool start_array(std::size_t) { return Done(Open(json::array())); }
+    bool start_object(std::size_t) { return Done(Open(JsonTree::Kind::object)); }
+    bool start_array(std::size_t) { return Done(Open(JsonTree::Kind::array)); }
     bool end_object() { return Done(Close()); }
     bool end_array() { return Done(Close()); }
 
-    bool key(std::string& name) {
+    bool key(std::string& name) { return key(std::string_view(name)); }
+    bool key(std::string_view name) {
         Level& top = m_levels.back();
         // The library would silently keep only the last of two equal names.
-        bool twice = top.container ? top.container->contains(name) : !top.keys.Insert(name);
-        if (twice) return Fail("the member \"" + name + "\" appears twice");
-        if (!top.container) return Done(true);
-        top.key = std::move(name);
-        if (m_notePlaces) m_offsets[NextPointer()] = TokenStart();
+        if (!(top.node == JsonTree::npos ? top.keys.Insert(std::string(name)) : NewMember(top, name)))
+            return Fail("the member \"" + std::string(name) + "\" appears twice");
+        // A name in the text stays valid; the library's buffer is the next token's.
+        if (InText(name)) {
+            m_name = name;
+        } else {
+            m_key.assign(name.data(), name.size());
+            m_name = m_key;
+        }
+        if (m_notePlaces && top.node != JsonTree::npos) m_offsets[NextPointer()] = TokenStart();
         return Done(true);
     }
 
@@ -110,9 +132,9 @@ public:
     std::size_t ErrorOffset() const { return m_errorOffset; }
 
 private:
-    // The member names of an object kept as text, to find one given twice. Objects have
-    // few members: they are looked through in a list (whose short names need no memory of
-    // their own) until there are so many that a set is quicker.
+    // The member names of an object, to find one given twice. Objects have few members:
+    // they are looked through in a list until there are so many that a set is quicker.
+    static const std::size_t kFewKeys = 16;
     class KeySet {
     public:
         bool Insert(const std::string& name) {
@@ -129,21 +151,36 @@ private:
         }
 
     private:
-        static const std::size_t kFewKeys = 16;
         std::vector<std::string> m_few;
         std::set<std::string> m_many;
     };
 
-    // A container being read. Inside a value kept as text nothing is built: container
-    // is null, and keys holds the member names only to find one given twice.
+    // A container being read. Inside a value kept as text nothing is built: node is npos,
+    // and keys holds the member names only to find one given twice.
     struct Level {
-        json* container;
-        std::string pointer;
-        std::string key;         // the member being read, in an object
-        std::size_t index = 0;   // the next element, in an array
-        KeySet keys;
+        std::size_t node;
+        std::size_t pathEnd;  // the length of this container's pointer in m_path
         std::size_t textStart = std::string::npos;  // where the value kept as text began
+        std::size_t index = 0;  // the next element, in an array
+        KeySet keys;  // inside a value kept as text, or the names of a built object with many
     };
+
+    // A name the built object does not have yet: its members are looked through while they
+    // are few, a set of them is made once they are many.
+    bool NewMember(Level& top, std::string_view name) {
+        const JsonTree::Value object = m_tree.At(top.node);
+        if (object.Size() < kFewKeys) return !object.Find(name);
+        if (object.Size() == kFewKeys)
+            for (JsonTree::Value member = object.First(); member; member = member.Next())
+                top.keys.Insert(std::string(member.Name()));
+        return top.keys.Insert(std::string(name));
+    }
+
+    bool InText(std::string_view part) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_text.data());
+        return at >= begin && at - begin < m_text.size();
+    }
 
     // The parser calls back once it has read a token, and after a number one character
     // more; so a token starts at the first character after the previous one that is
@@ -173,23 +210,25 @@ private:
         return false;
     }
 
-    bool InsideText() const { return !m_levels.empty() && m_levels.back().container == nullptr; }
+    bool InsideText() const { return !m_levels.empty() && m_levels.back().node == JsonTree::npos; }
+    bool InArray() const { return !m_levels.empty() && m_tree.At(m_levels.back().node).IsArray(); }
 
-    // Where the next value goes: its JSON pointer, noting its offset when asked. Built in
-    // one buffer that every value reuses, so that it takes no memory of its own.
+    // Where the next value goes: its JSON pointer, built in one buffer that every value
+    // reuses, so that it takes no memory of its own; only for what needs it (a container,
+    // a value kept as text, a place noted).
     const std::string& NextPointer() {
-        m_pointer.clear();
+        m_pointer.assign(m_path);
         if (m_levels.empty()) return m_pointer;
-        Level& top = m_levels.back();
-        m_pointer += top.pointer;
         m_pointer += '/';
-        if (top.container->is_array()) {
-            AppendNumber(m_pointer, top.index++);
-            if (m_notePlaces) m_offsets[m_pointer] = TokenStart();
-        } else {
-            AppendPointerToken(m_pointer, top.key);
-        }
+        if (InArray()) AppendNumber(m_pointer, m_levels.back().index);
+        else AppendPointerToken(m_pointer, m_name);
         return m_pointer;
+    }
+
+    // Notes where an element of an array begins, when places are noted (members are noted
+    // at their names).
+    void NotePlace() {
+        if (m_notePlaces && InArray()) m_offsets[NextPointer()] = TokenStart();
     }
 
     static void AppendNumber(std::string& text, std::size_t number) {
@@ -202,77 +241,83 @@ private:
         text.append(first, digits + sizeof digits);
     }
 
-    json* Put(json&& value) {
+    // A node for the next value, named by the member being read in an object.
+    std::size_t Put(JsonTree::Kind kind) {
         if (m_levels.empty()) {
-            m_root = std::move(value);
-            return &m_root;
+            m_tree.Clear();
+            return m_tree.Add(JsonTree::npos, kind, std::string_view());
         }
         Level& top = m_levels.back();
-        if (top.container->is_array()) {
-            top.container->push_back(std::move(value));
-            return &top.container->back();
-        }
-        // key() refused a name given twice, so this always inserts.
-        auto placed = top.container->get_ref<json::object_t&>().emplace(std::move(top.key), std::move(value));
-        return &placed.first->second;
+        if (!InArray()) return m_tree.Add(top.node, kind, m_name);
+        ++top.index;
+        return m_tree.Add(top.node, kind, std::string_view());
     }
 
     // An element of the array whose elements are read one by one: handed over, then let go.
-    void Complete(const std::string& pointer, json& value) const {
-        if (!m_readElement || m_levels.empty()) return;
+    void Complete(std::size_t node) {
+        if (!m_readElement || m_levels.empty() || m_levels.back().node == JsonTree::npos || !InArray()) return;
         const Level& parent = m_levels.back();
-        if (!parent.container || !parent.container->is_array() || parent.pointer != m_elementsOf) return;
-        m_readElement(pointer, value);
-        value = json();
+        if (parent.pathEnd != m_elementsOf.size() || m_path.compare(0, parent.pathEnd, m_elementsOf) != 0) return;
+        m_pointer.assign(m_elementsOf);
+        m_pointer += '/';
+        AppendNumber(m_pointer, parent.index - 1);
+        m_readElement(m_pointer, m_tree.At(node));
+        m_tree.DropLastChild(parent.node);
     }
 
-    bool Picked(const std::string& pointer) const {
-        return m_pick && !m_levels.empty() && m_pick(pointer, static_cast<int>(m_levels.size()));
+    // Whether the member about to be read is kept as text.
+    bool Picked() const {
+        return m_pick && !m_levels.empty() && !InArray() &&
+               m_pick(m_path, m_name, static_cast<int>(m_levels.size()));
     }
 
-    bool Scalar(json&& value, bool number) {
+    template <class Set>
+    bool Scalar(JsonTree::Kind kind, bool number, Set set) {
         if (InsideText()) return true;
-        const std::string& pointer = NextPointer();
-        if (Picked(pointer)) {
+        NotePlace();
+        if (Picked()) {
             std::size_t start = TokenStart();
-            m_texts[pointer] = m_text.substr(start, ValueEnd(start, number) - start);
-            Put(json());
+            m_texts[NextPointer()] = m_text.substr(start, ValueEnd(start, number) - start);
+            Put(JsonTree::Kind::null);
         } else {
-            Complete(pointer, *Put(std::move(value)));
+            const std::size_t node = Put(kind);
+            set(node);
+            Complete(node);
         }
         return true;
     }
 
-    bool Open(json&& container) {
+    bool Open(JsonTree::Kind kind) {
         // Deeper documents would strain the recursive copy and write of the library.
         if (m_levels.size() >= static_cast<std::size_t>(PositionedJson::maxDepth))
             return Fail("nested more than " + std::to_string(PositionedJson::maxDepth) + " levels deep");
         if (InsideText()) {
-            m_levels.push_back(Level{nullptr, std::string(), std::string(), 0, {}, std::string::npos});
+            m_levels.push_back(Level{JsonTree::npos, m_path.size(), std::string::npos, 0, {}});
             return true;
         }
-        std::string pointer = NextPointer();
-        if (Picked(pointer)) {
-            Put(json());
-            m_levels.push_back(Level{nullptr, std::move(pointer), std::string(), 0, {}, TokenStart()});
-            return true;
-        }
-        json* placed = Put(std::move(container));
-        m_levels.push_back(Level{placed, std::move(pointer), std::string(), 0, {}, std::string::npos});
+        NotePlace();
+        const bool picked = Picked();
+        NextPointer();
+        const std::size_t node = Put(picked ? JsonTree::Kind::null : kind);
+        m_path.assign(m_pointer);
+        m_levels.push_back(Level{picked ? JsonTree::npos : node, m_path.size(),
+                                 picked ? TokenStart() : std::string::npos, 0, {}});
         return true;
     }
 
     bool Close() {
         Level top = std::move(m_levels.back());
         m_levels.pop_back();
+        // m_path is still the closed container's pointer.
         if (top.textStart != std::string::npos)
-            m_texts[top.pointer] = m_text.substr(top.textStart, m_consumed - top.textStart);
-        if (top.container) Complete(top.pointer, *top.container);
+            m_texts[m_path] = m_text.substr(top.textStart, m_consumed - top.textStart);
+        if (top.node != JsonTree::npos) Complete(top.node);
+        m_path.resize(m_levels.empty() ? 0 : m_levels.back().pathEnd);
         return true;
     }
 
     const std::string& m_text;
-    json& m_root;
+    JsonTree& m_tree;
     const PositionedJson::TextPicker& m_pick;
     const std::string& m_elementsOf;
     const PositionedJson::ElementReader& m_readElement;
@@ -281,7 +326,10 @@ private:
     std::map<std::string, std::string>& m_texts;
     const std::size_t& m_consumed;
     std::vector<Level> m_levels;
+    std::string m_path;     // the pointer of the innermost container
     std::string m_pointer;  // NextPointer's
+    std::string m_key;      // the member's name, when the parser's buffer holds it
+    std::string_view m_name;  // the member being read, in the text or in m_key
     std::size_t m_previousEnd = 0;
     std::string m_detail;
     std::size_t m_errorOffset = 0;
@@ -306,7 +354,7 @@ TextPosition PositionAt(const std::string& text, std::size_t offset) {
     return position;
 }
 
-void AppendPointerToken(std::string& pointer, const std::string& key) {
+void AppendPointerToken(std::string& pointer, std::string_view key) {
     std::size_t from = 0;
     for (std::size_t at = 0; at < key.size(); ++at) {
         if (key[at] != '~' && key[at] != '/') continue;
@@ -317,36 +365,36 @@ void AppendPointerToken(std::string& pointer, const std::string& key) {
     pointer.append(key, from, std::string::npos);
 }
 
-std::string PointerToken(const std::string& key) {
+std::string PointerToken(std::string_view key) {
     std::string token;
     AppendPointerToken(token, key);
     return token;
 }
 
 bool PositionedJson::Parse(const std::string& text, std::string& detail, std::size_t& errorOffset) {
-    m_root = json();
+    m_tree.Clear();
     m_offsets.clear();
     m_texts.clear();
     std::size_t consumed = 0;
     // Valid text, as a store nearly always is, is read quickly; what the quick reader
     // does not take is read again by the library, which takes it or says what is wrong.
     if (!m_notePlaces) {
-        Builder builder(text, m_root, m_pick, m_elementsOf, m_readElement, false, m_offsets, m_texts, consumed);
+        Builder builder(text, m_tree, m_pick, m_elementsOf, m_readElement, false, m_offsets, m_texts, consumed);
         ValidJsonReader<Builder> reader(text, consumed, builder);
         if (reader.Read()) return true;
-        m_root = json();
+        m_tree.Clear();
         m_texts.clear();
         if (m_restart) m_restart();
         consumed = 0;
     }
-    Builder builder(text, m_root, m_pick, m_elementsOf, m_readElement, m_notePlaces, m_offsets, m_texts, consumed);
+    Builder builder(text, m_tree, m_pick, m_elementsOf, m_readElement, m_notePlaces, m_offsets, m_texts, consumed);
     const char* begin = text.data();
     TrackingIterator first(begin, begin, &consumed);
     TrackingIterator last(begin + text.size(), begin, &consumed);
     if (json::sax_parse(first, last, &builder)) return true;
     detail = builder.Detail().empty() ? std::string("not valid JSON") : builder.Detail();
     errorOffset = builder.ErrorOffset();
-    m_root = json();
+    m_tree.Clear();
     m_offsets.clear();
     m_texts.clear();
     return false;

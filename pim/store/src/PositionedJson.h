@@ -3,12 +3,13 @@
 // reported with its line and column.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "JsonTree.h"
 
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pim {
 namespace detail {
@@ -22,21 +23,22 @@ struct TextPosition {
 TextPosition PositionAt(const std::string& text, std::size_t offset);
 
 // Escapes one reference token of a JSON pointer ("~" and "/").
-std::string PointerToken(const std::string& key);
-void AppendPointerToken(std::string& pointer, const std::string& key);
+std::string PointerToken(std::string_view key);
+void AppendPointerToken(std::string& pointer, std::string_view key);
 
 class PositionedJson {
 public:
-    // Picks, by JSON pointer and depth (1 for the members of the outermost value), the
-    // values to keep as text: the document holds null in their place, and TakeText gives
-    // their text. What lies inside them is checked as strictly as the rest, but not built.
-    using TextPicker = std::function<bool(const std::string& pointer, int depth)>;
+    // Picks members of objects to keep as text, by the JSON pointer of their object, their
+    // name and their depth (1 for the members of the outermost value): the document holds
+    // null in their place, and TakeText gives their text. What lies inside them is checked
+    // as strictly as the rest, but not built.
+    using TextPicker = std::function<bool(std::string_view object, std::string_view name, int depth)>;
     void KeepAsText(TextPicker pick) { m_pick = std::move(pick); }
 
     // Hands each element of the array at this JSON pointer to read as soon as it is
-    // complete, and keeps only null in its place: a long list never stands in memory as a
-    // whole document.
-    using ElementReader = std::function<void(const std::string& pointer, const nlohmann::json& element)>;
+    // complete, and then lets it go: a long list never stands in memory as a whole
+    // document, and each element is built in the memory of the one before.
+    using ElementReader = std::function<void(const std::string& pointer, JsonTree::Value element)>;
     void ReadElementsOf(std::string arrayPointer, ElementReader read) {
         m_elementsOf = std::move(arrayPointer);
         m_readElement = std::move(read);
@@ -55,7 +57,8 @@ public:
     // On failure detail says why and errorOffset is where.
     bool Parse(const std::string& text, std::string& detail, std::size_t& errorOffset);
 
-    nlohmann::json& Root() { return m_root; }
+    // The document, without the elements handed to the element reader.
+    JsonTree::Value Root() const { return m_tree.Root(); }
 
     // Where the member or element at this JSON pointer begins: the opening quote of a
     // member's name, the first character of an array element. 0 when unknown.
@@ -69,7 +72,7 @@ public:
     static const int maxDepth = 64;
 
 private:
-    nlohmann::json m_root;
+    JsonTree m_tree;
     TextPicker m_pick;
     std::string m_elementsOf;
     ElementReader m_readElement;

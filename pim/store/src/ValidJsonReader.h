@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace pim {
 namespace detail {
@@ -86,7 +87,7 @@ private:
     bool Key() {
         SkipSpace();
         if (m_at == m_end || *m_at != '"') return false;
-        std::string name;
+        std::string_view name;
         if (!String(name)) return false;
         Report();
         if (!m_sax.key(name)) return false;
@@ -100,7 +101,7 @@ private:
     bool Scalar() {
         const char c = *m_at;
         if (c == '"') {
-            std::string value;
+            std::string_view value;
             if (!String(value)) return false;
             Report();
             return m_sax.string(value);
@@ -225,10 +226,35 @@ private:
         return m_at != first;
     }
 
-    // From the opening quote to the closing one, unescaped into value: UTF-8 as RFC 3629
-    // has it, no control characters, escapes as JSON has them (surrogates in pairs).
-    bool String(std::string& value) {
+    // From the opening quote to the closing one, unescaped: UTF-8 as RFC 3629 has it, no
+    // control characters, escapes as JSON has them (surrogates in pairs). text is a view
+    // of the source when the string has no escape, else of m_string, until the next string.
+    bool String(std::string_view& text) {
         ++m_at;
+        const char* first = m_at;
+        // Most strings have no escape: checked where they stand, not copied.
+        while (m_at != m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                text = std::string_view(first, static_cast<std::size_t>(m_at - first));
+                ++m_at;
+                return true;
+            }
+            if (c == '\\' || c < 0x20) break;
+            if (c >= 0x80) {
+                if (!Utf8Sequence()) return false;
+            } else {
+                ++m_at;
+            }
+        }
+        m_string.assign(first, m_at);
+        if (!Unescaped(m_string)) return false;
+        text = m_string;
+        return true;
+    }
+
+    // The rest of a string with escapes, from the first, appended to value.
+    bool Unescaped(std::string& value) {
         for (;;) {
             const char* run = m_at;
             while (m_at != m_end) {
@@ -344,6 +370,7 @@ private:
     const char* m_end;
     std::size_t& m_consumed;
     Sax& m_sax;
+    std::string m_string;  // the text or name being read, in memory that each one reuses
 };
 
 }  // namespace detail

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace win32 {
 
 // What cannot be converted (a lone surrogate, a broken sequence) becomes U+FFFD.
 std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
+std::wstring FromUtf8(std::string_view text);
 
 }  // namespace win32

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pim {
@@ -185,7 +186,7 @@ std::wstring DefaultStorePath();
 // exactly these forms, real calendar days, years 0100 to 9999. Formatting always gives
 // the seconds, rounded to the nearest second, and "" for a DATE outside those years.
 bool ParseDateText(const std::wstring& text, DATE& value);
-bool ParseDateText(const std::string& utf8, DATE& value);
+bool ParseDateText(std::string_view utf8, DATE& value);
 std::wstring FormatDateText(DATE value);
 
 // Time spans on DATEs. Before 1899-12-30 a DATE's day counts back while its time of day
