@@ -60,7 +60,6 @@ public:
     // The wait cursor; requests nest, and the last EndWaitCursor restores the arrow.
     void BeginWaitCursor();
     void EndWaitCursor();
-    int GetWaitCursorCount() const { return m_nWaitCursorCount; }
 
     LPCWSTR m_pszAppName;
     HINSTANCE m_hInstance;
