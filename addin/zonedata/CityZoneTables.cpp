@@ -123,6 +123,19 @@ CCity::~CCity() {}
 CZone::CZone() : m_nKey(0), m_pOffset(NULL) {}
 CZone::~CZone() { delete m_pOffset; }
 
+UINT HashSizeFor(INT_PTR nEntries, UINT nMinimum) {
+    // Beyond this the bucket array alone would not fit in memory; no file comes near.
+    const UINT kLargest = 0x0FFFFFFF;
+    UINT n = nEntries > static_cast<INT_PTR>(kLargest) ? kLargest : static_cast<UINT>(nEntries > 0 ? nEntries : 0);
+    if (n < nMinimum) n = nMinimum;
+    if (n < 2) return 2;
+    for (;; n++) {
+        bool bPrime = n % 2 != 0 || n == 2;
+        for (UINT d = 3; bPrime && d <= n / d; d += 2) bPrime = n % d != 0;
+        if (bPrime) return n;
+    }
+}
+
 // key,name,country[,...],zone key -- the name may be quoted to hold commas; a line of
 // three fields has no country.
 DataLineResult ParseCityLine(const CString& strLine, CCity& city) {

@@ -81,6 +81,11 @@ class CZoneMap : public COwningMap<CZone> {};
 const UINT CITY_TABLE_BUCKETS = 523;
 const UINT ZONE_TABLE_BUCKETS = 109;
 
+// A bucket count for a table that is to hold about nEntries records: the smallest prime
+// that is at least nEntries and at least nMinimum, so that chains stay about one record
+// long however long the file.
+UINT HashSizeFor(INT_PTR nEntries, UINT nMinimum);
+
 // The remembered city key keeps 16 bits: a city key must fit them.
 const int LAST_CITY_KEY = 65535;
 // What one load writes to the log at most about its bad lines, before their count.

@@ -146,11 +146,6 @@ struct CPlex {
     void FreeDataChain();
 };
 
-// A bucket count for a map that is to hold about nEntries entries: the smallest prime
-// that is at least nEntries and at least nMinimum, so that chains stay about one entry
-// long however large the map grows.
-UINT HashSizeFor(INT_PTR nEntries, UINT nMinimum);
-
 template <class ARG_KEY>
 inline UINT HashKey(ARG_KEY key) {
     return static_cast<UINT>(static_cast<DWORD_PTR>(key));
@@ -350,9 +345,6 @@ public:
     BOOL IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 
     HANDLE m_hFile;
-
-    // Handles opened and not yet closed by any CFile of this module.
-    static LONG GetOpenCount();
 
 private:
     CFile(const CFile&);

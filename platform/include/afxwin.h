@@ -60,7 +60,6 @@ public:
     // The wait cursor; requests nest, and the last EndWaitCursor restores the arrow.
     void BeginWaitCursor();
     void EndWaitCursor();
-    int GetWaitCursorCount() const { return m_nWaitCursorCount; }
 
     LPCWSTR m_pszAppName;
     HINSTANCE m_hInstance;
@@ -156,6 +155,10 @@ public:
 class CWnd;
 class CDataExchange;
 
+namespace AfxMsgThunk {
+template <auto pfn> BOOL CtlColor(CWnd* pTarget, UINT nMessage, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+}
+
 // Calls the handler; returns FALSE when the message should get default handling.
 typedef BOOL (*AFX_PMSGTHUNK)(CWnd* pTarget, UINT nMessage, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
@@ -214,7 +217,6 @@ public:
     // itself detached or destroyed. Null when there is no such child.
     CWnd* GetDlgItem(int nID) const;
     void GetDlgItem(int nID, HWND* phWnd) const { *phWnd = ::GetDlgItem(m_hWnd, nID); }
-    CWnd* FromChildHandle(HWND hWndChild) const;
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
@@ -286,7 +288,11 @@ protected:
 
 private:
     const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
+    // GetDlgItem's wrapper for a child given by its handle, as OnCtlColor is given it.
+    CWnd* FromChildHandle(HWND hWndChild) const;
     void DeleteTempChildren();
+    template <auto pfn>
+    friend BOOL AfxMsgThunk::CtlColor(CWnd* pTarget, UINT nMessage, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
     mutable std::vector<CWnd*> m_tempChildren;
 };

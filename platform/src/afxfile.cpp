@@ -1,12 +1,6 @@
 // CFile: a Win32 file handle.
 #include <afx.h>
 
-namespace {
-volatile LONG g_nOpenFiles = 0;
-}
-
-LONG CFile::GetOpenCount() { return g_nOpenFiles; }
-
 BOOL CFile::Open(LPCWSTR pszFileName, UINT nOpenFlags) {
     Close();
     DWORD access = GENERIC_READ;
@@ -28,7 +22,6 @@ BOOL CFile::Open(LPCWSTR pszFileName, UINT nOpenFlags) {
     HANDLE h = ::CreateFileW(pszFileName, access, share, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return FALSE;
     m_hFile = h;
-    InterlockedIncrement(&g_nOpenFiles);
     return TRUE;
 }
 
@@ -63,6 +56,5 @@ void CFile::Close() {
     if (m_hFile != INVALID_HANDLE_VALUE) {
         ::CloseHandle(m_hFile);
         m_hFile = INVALID_HANDLE_VALUE;
-        InterlockedDecrement(&g_nOpenFiles);
     }
 }

@@ -46,3 +46,10 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
     EXPECT_EQ(written, bytes.size()) << win32::ToUtf8(path);
 }
+
+bool NoHandleOpenOn(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    ::CloseHandle(h);
+    return true;
+}

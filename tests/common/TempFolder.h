@@ -22,5 +22,8 @@ public:
 std::string ReadFileBytes(const std::wstring& path);
 // Writes the file anew with exactly these bytes; fails the test when it cannot.
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// True when no handle holds the file open, in this process or another (it opens without
+// sharing), or it is not there.
+bool NoHandleOpenOn(const std::wstring& path);
 
 using win32::RemoveTree;

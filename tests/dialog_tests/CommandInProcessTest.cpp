@@ -9,6 +9,7 @@
 #include "DialogHarness.h"
 #include "GdiObjects.h"
 #include "SteeredClock.h"
+#include "WaitCursor.h"
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 
@@ -98,7 +99,7 @@ TEST_F(CommandInProcess, AStepThatThrowsEndsTheCommandCleanly) {
     EXPECT_EQ(h.poom.CountOf("Logoff"), 1);
     EXPECT_EQ(FakePoom::LiveObjects(), 0);
     EXPECT_EQ(LiveGdiObjects(), 0);
-    EXPECT_EQ(AfxGetApp()->GetWaitCursorCount(), 0);
+    EXPECT_FALSE(WaitCursorShows());
 }
 
 }  // namespace

@@ -25,28 +25,27 @@ void WriteAll(const std::wstring& path, const std::string& text) {
 
 }  // namespace
 
-TEST(CFile, OpenCountFollowsEveryHandle) {
+TEST(CFile, EveryHandleOpenedIsClosed) {
     TempFolder dir;
-    std::wstring path = dir.File(L"count.txt");
-    WriteAll(path, "abc");
-    LONG nBase = CFile::GetOpenCount();
+    std::wstring first = dir.Write(L"first.txt", "abc");
+    std::wstring second = dir.Write(L"second.txt", "def");
     {
         CFile a, b, missing;
-        EXPECT_TRUE(a.Open(path.c_str(), CFile::modeRead));
-        EXPECT_EQ(nBase + 1, CFile::GetOpenCount());
-        EXPECT_TRUE(b.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
-        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
+        EXPECT_TRUE(a.Open(first.c_str(), CFile::modeRead));
+        EXPECT_FALSE(NoHandleOpenOn(first));
+        EXPECT_TRUE(b.Open(first.c_str(), CFile::modeRead | CFile::shareDenyNone));
         EXPECT_FALSE(missing.Open(dir.File(L"absent.txt").c_str(), CFile::modeRead));
         EXPECT_FALSE(missing.IsOpen());
-        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
-        // Opening again closes the first handle.
-        EXPECT_TRUE(a.Open(path.c_str(), CFile::modeRead));
-        EXPECT_EQ(nBase + 2, CFile::GetOpenCount());
         b.Close();
         b.Close();
-        EXPECT_EQ(nBase + 1, CFile::GetOpenCount());
+        EXPECT_FALSE(b.IsOpen());
+        EXPECT_FALSE(NoHandleOpenOn(first));  // a's handle
+        // Opening again closes the handle held before.
+        EXPECT_TRUE(a.Open(second.c_str(), CFile::modeRead));
+        EXPECT_TRUE(NoHandleOpenOn(first));
+        EXPECT_FALSE(NoHandleOpenOn(second));
     }
-    EXPECT_EQ(nBase, CFile::GetOpenCount());
+    EXPECT_TRUE(NoHandleOpenOn(second));
 }
 
 TEST(CFile, OpenModes) {

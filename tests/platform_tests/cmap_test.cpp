@@ -45,16 +45,6 @@ TEST(CMap, InitHashTableAllocatesTheBucketsAtOnce) {
     EXPECT_EQ(1, nAfterFirst - nAfterInit);  // the first block of entries only
 }
 
-TEST(CMap, HashSizeForIsAPrimeAtLeastTheEntriesAndTheMinimum) {
-    struct Case {
-        INT_PTR nEntries;
-        UINT nMinimum;
-        UINT nSize;
-    } const cases[] = {{0, 523, 523}, {533, 523, 541}, {523, 109, 523}, {65536, 523, 65537},
-                       {200000, 523, 200003}, {-4, 109, 109}, {0, 0, 2}, {1, 1, 2}};
-    for (const Case& c : cases) EXPECT_EQ(c.nSize, HashSizeFor(c.nEntries, c.nMinimum)) << c.nEntries;
-}
-
 TEST(CMap, EntriesComeInBlocks) {
     struct Case {
         int nBlockSize;

@@ -2,6 +2,8 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include "WaitCursor.h"
+
 namespace {
 
 AFX_MODULE_STATE g_stateA = {NULL, NULL, NULL, L"A"};
@@ -63,32 +65,40 @@ TEST(ModuleState, NestedScopesAnswerWithTheirOwnState) {
     EXPECT_EQ(AfxGetStaticModuleState(), AfxGetModuleState());
 }
 
+// The last request's end puts back the cursor that the first found.
 TEST(CWinApp, WaitCursorRequestsNest) {
     CWinApp* pApp = AfxGetApp();
     ASSERT_NE(nullptr, pApp);
+    HCURSOR hArrow = ::LoadCursorW(NULL, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    ::SetCursor(hArrow);
+    ASSERT_FALSE(WaitCursorShows());
     pApp->BeginWaitCursor();
+    EXPECT_TRUE(WaitCursorShows());
     pApp->BeginWaitCursor();
-    EXPECT_EQ(2, pApp->GetWaitCursorCount());
     pApp->EndWaitCursor();
-    EXPECT_EQ(1, pApp->GetWaitCursorCount());
+    EXPECT_TRUE(WaitCursorShows());
     pApp->EndWaitCursor();
-    pApp->EndWaitCursor();  // one too many is ignored
-    EXPECT_EQ(0, pApp->GetWaitCursorCount());
+    EXPECT_EQ(hArrow, ::GetCursor());
+    // One end too many is ignored: the next request starts again from none.
+    pApp->EndWaitCursor();
+    pApp->BeginWaitCursor();
+    EXPECT_TRUE(WaitCursorShows());
+    pApp->EndWaitCursor();
+    EXPECT_EQ(hArrow, ::GetCursor());
 }
 
 TEST(CWaitCursor, HoldsTheCursorForItsScopeOnEveryWayOut) {
-    CWinApp* pApp = AfxGetApp();
-    ASSERT_NE(nullptr, pApp);
+    HCURSOR hArrow = ::LoadCursorW(NULL, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    ::SetCursor(hArrow);
     {
         CWaitCursor outer;
-        EXPECT_EQ(1, pApp->GetWaitCursorCount());
+        EXPECT_TRUE(WaitCursorShows());
         try {
             CWaitCursor inner;
-            EXPECT_EQ(2, pApp->GetWaitCursorCount());
             throw 1;
         } catch (int) {
         }
-        EXPECT_EQ(1, pApp->GetWaitCursorCount());
+        EXPECT_TRUE(WaitCursorShows());
     }
-    EXPECT_EQ(0, pApp->GetWaitCursorCount());
+    EXPECT_EQ(hArrow, ::GetCursor());
 }

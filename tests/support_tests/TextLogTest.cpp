@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AddinCopy.h"
+#include "TempFolder.h"
 #include "support/TextLog.h"
 
 namespace {
@@ -38,7 +39,7 @@ protected:
         g_bFirstLogWrite = TRUE;
     }
     void TearDown() override {
-        EXPECT_EQ(CFile::GetOpenCount(), 0);
+        EXPECT_TRUE(NoHandleOpenOn(LogPath()));
         ::DeleteFileW(LogPath().c_str());
     }
 };

@@ -7,6 +7,7 @@
 
 #include "AddinCopy.h"
 #include "TempFolder.h"
+#include "WaitCursor.h"
 #include "zonedata/CityZoneTables.h"
 #include "support/TextLog.h"
 
@@ -42,12 +43,10 @@ protected:
         ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, NULL);
         ::CloseHandle(h);
     }
-    // True when no handle to the file is left open.
+    // True when the file is there and no handle to it is left open.
     bool Closed(const wchar_t* name) {
-        HANDLE h = ::CreateFileW((m_folder + L"\\" + name).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        ::CloseHandle(h);
-        return true;
+        std::wstring path = m_folder + L"\\" + name;
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && NoHandleOpenOn(path);
     }
     // The records made since SetUp and not freed are these, by their count and bytes.
     ::testing::AssertionResult Holds(INT_PTR nCities, INT_PTR nZones, INT_PTR nOffsets) {
@@ -195,7 +194,17 @@ TEST(ZoneLine, ZeroAndMissingOffsetsDiffer) {
 }
 
 // ---------------------------------------------------------------------------
-// Ownership.
+// Ownership and size.
+
+TEST(HashSizeFor, IsAPrimeAtLeastTheEntriesAndTheMinimum) {
+    struct Case {
+        INT_PTR nEntries;
+        UINT nMinimum;
+        UINT nSize;
+    } const cases[] = {{0, 523, 523}, {533, 523, 541}, {523, 109, 523}, {65536, 523, 65537},
+                       {200000, 523, 200003}, {-4, 109, 109}, {0, 0, 2}, {1, 1, 2}};
+    for (const Case& c : cases) EXPECT_EQ(c.nSize, HashSizeFor(c.nEntries, c.nMinimum)) << c.nEntries;
+}
 
 TEST_F(DataFolderTest, TablesFreeWhatTheyHold) {
     {
@@ -460,9 +469,9 @@ TEST_F(DataFolderTest, WaitCursorIsTakenOffOnEveryReturn) {
     pApp->BeginWaitCursor();
     EXPECT_EQ(LoadCityList(cities), 0);
     EXPECT_EQ(LoadZoneList(zones), 1);
-    EXPECT_EQ(pApp->GetWaitCursorCount(), 1);
+    EXPECT_TRUE(WaitCursorShows());
     pApp->EndWaitCursor();
-    EXPECT_EQ(pApp->GetWaitCursorCount(), 0);
+    EXPECT_FALSE(WaitCursorShows());
 }
 
 TEST_F(DataFolderTest, RandomLinesNeverStopALoadNorLeakARecord) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AddinCopy.h"
+#include "TempFolder.h"
 #include "support/TextLog.h"
 #include "zonedata/UtcOffset.h"
 
@@ -193,6 +194,7 @@ TEST(UtcOffset, RandomTextsGiveWellFormedValues) {
     }
     after.Checkpoint();
     EXPECT_FALSE(difference.Difference(before, after));
-    EXPECT_EQ(CFile::GetOpenCount(), 0);
+    EXPECT_TRUE(LogExists());
+    EXPECT_TRUE(NoHandleOpenOn(LogPath()));
     ::DeleteFileW(LogPath().c_str());
 }
