@@ -10,7 +10,18 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIX_TEST_BUILD:?}
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix-test}
 work=$(mktemp -d)
-trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+# The small disk is unmounted once nothing uses it any more: a Wine process of the last
+# command there may take a moment to end.
+unmount_disk() {
+    mountpoint -q "$work/disk" 2>/dev/null || return 0
+    local tries
+    for ((tries = 0; tries < 50; tries++)); do
+        umount "$work/disk" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    umount -l "$work/disk"
+}
+trap 'unmount_disk; rm -rf "$work"' EXIT
 failed=0
 
 # expect STATUS STDERR-PART -- COMMAND...: the exit status and a part of standard error.
@@ -84,22 +95,29 @@ for ((tries = 0; tries < 600; tries++)); do
     sleep 0.1
 done
 server_name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-server=""
-for dir in /proc/[0-9]*; do
-    [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$work/own-server/"*/"$server_name" ]] && server=${dir#/proc/}
-done
-if [ -z "$server" ]; then
+# Every process working in the server's folder: the server, and any second one that was
+# started beside it and waits for its lock.
+own_servers() {
+    local dir
+    for dir in /proc/[0-9]*; do
+        [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$work/own-server/"*/"$server_name" ]] && echo "${dir#/proc/}"
+    done
+}
+servers=$(own_servers)
+if [ -z "$servers" ]; then
     echo "FAILED: the run's own wineserver was not found: $(cat "$work/run.out" "$work/run.err")" >&2
     failed=1
     kill "$run_pid" 2>/dev/null
 else
-    kill -KILL "$server"
+    # shellcheck disable=SC2086
+    kill -KILL $servers
     for ((tries = 0; tries < 200; tries++)); do
         kill -0 "$run_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$run_pid" 2>/dev/null; then
-        echo "FAILED: the run still waits 20 s after its wineserver was killed" >&2
+        echo "FAILED: the run still waits 20 s after its wineserver was killed" \
+            "(killed: $(echo $servers); working in its folder now: $(echo $(own_servers)))" >&2
         failed=1
         kill "$run_pid" 2>/dev/null
     fi
@@ -137,6 +155,6 @@ if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
         env TARVIX_BUILD="$build" TMPDIR="$disk" "$root/scripts/pimhost" --store "$work/elsewhere.json" add \
         --subject Lost --start "2024-03-05 09:00"
     [ ! -e "$work/elsewhere.json" ] || { echo "FAILED: a change was made with a full TMPDIR" >&2; failed=1; }
-    umount "$disk"
+    unmount_disk
 fi
 exit $failed
