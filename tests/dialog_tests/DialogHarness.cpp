@@ -18,7 +18,11 @@ DialogHarness::DialogHarness() : m_folder(L"tarvix-dialog") {
     ClearSettings();
 }
 
-DialogHarness::~DialogHarness() { g_strDataDirectory.Empty(); }
+// Nothing remembered is left for the tests of other executables that share the registry.
+DialogHarness::~DialogHarness() {
+    ClearSettings();
+    g_strDataDirectory.Empty();
+}
 
 void DialogHarness::WriteCities(const std::string& bytes) { m_folder.Write(L"citylist.txt", bytes); }
 void DialogHarness::WriteZones(const std::string& bytes) { m_folder.Write(L"timezones.txt", bytes); }

@@ -126,10 +126,12 @@ std::string Shifted(const std::string& dateText, int minutes);
 // Nothing of the add-in's own settings is stored.
 json NothingStored();
 
-// Every case starts with nothing remembered.
+// Every case starts with nothing remembered, and leaves nothing remembered for the tests
+// of other executables that share the prefix's registry.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ClearSettings(); }
+    void TearDown() override { ClearSettings(); }
 };
 
 // The cases that need the device in Central Europe, +01:00 (TZ=Europe/Berlin).
