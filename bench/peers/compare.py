@@ -304,6 +304,20 @@ def ical(args):
     python_peer = os.path.join(HERE, "icalendar_peer.py")
     if not python:
         print("| import, export | - | - | Python icalendar (not installed: python3-icalendar) | - | - | - |")
+    # What an import of one event takes: a Wine program's own memory, beside which the
+    # peaks are told.
+    empty_ics = os.path.join(args.work, "events-empty.ics")
+    with open(empty_ics, "w", newline="") as f:
+        f.write(MEMORY_HEAD + MEMORY_EVENT + "END:VCALENDAR\r\n")
+    empty_store = os.path.join(args.work, "imported-empty.json")
+
+    def no_store():
+        if os.path.exists(empty_store):
+            os.remove(empty_store)
+
+    _, empty_mb = median_run([WINE, host, "--store", wine_path(empty_store), "import", wine_path(empty_ics)], 5,
+                             no_store)
+    row("import peak memory, an empty calendar (the fixed cost)", "1 event", empty_mb, "-", 0, unit="MB")
     for count in (1000, 10000, 100000):
         ics = os.path.join(args.work, f"events-{count}.ics")
         make_ics(ics, count)
@@ -344,6 +358,10 @@ def ical(args):
         export_mb = os.path.getsize(exported) / 1e6
         row("import peak memory", size, ours_mb, "the file's size", file_mb, 10.0, unit="MB")
         row("export peak memory", size, exp_mb, "the written file's size", export_mb, 10.0, unit="MB")
+        row("import peak memory above the empty import's", size, ours_mb - empty_mb, "the file's size", file_mb, 10.0,
+            unit="MB")
+        row("export peak memory above the empty import's", size, exp_mb - empty_mb, "the written file's size",
+            export_mb, 10.0, unit="MB")
     reimport_exceptions(args, host)
 
 
@@ -381,6 +399,32 @@ def calendars_ics(count):
                    f"BEGIN:VEVENT\r\nUID:joined-{i}@bench.tarvix\r\nDTSTAMP:20240101T120000Z\r\n"
                    f"DTSTART:2024{i % 12 + 1:02d}{i % 28 + 1:02d}T100000Z\r\nDURATION:PT1H\r\n"
                    f"SUMMARY:Joined {i}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n" for i in range(count))
+
+
+MEMORY_HEAD = "BEGIN:VCALENDAR\r\nPRODID:-//Tarvix//Benchmark//EN\r\nVERSION:2.0\r\n"
+MEMORY_EVENT = "BEGIN:VEVENT\r\nUID:one@bench.tarvix\r\nDTSTART:20240101T100000Z\r\nSUMMARY:One\r\nEND:VEVENT\r\n"
+MEMORY_SHAPE_BYTES = 40 * 1000 * 1000
+
+
+def repeated(head, unit, tail, size):
+    return head + unit * max(1, (size - len(head) - len(tail)) // len(unit)) + tail
+
+
+# Files of 40 MB of tiny lines, each where a reader may hold them: in one event, in the
+# calendar's header, broken (no content lines) in one event; and the smallest events.
+MEMORY_SHAPES = [
+    ("tiny lines in one event", lambda size: repeated(
+        MEMORY_HEAD + "BEGIN:VEVENT\r\nUID:e@bench.tarvix\r\nDTSTART:20240101T100000Z\r\n", "X-A:1\r\n",
+        "END:VEVENT\r\nEND:VCALENDAR\r\n", size)),
+    ("tiny lines in the calendar", lambda size: repeated(MEMORY_HEAD, "X-A:1\r\n",
+                                                         MEMORY_EVENT + "END:VCALENDAR\r\n", size)),
+    ("broken lines in one event", lambda size: repeated(
+        MEMORY_HEAD + "BEGIN:VEVENT\r\nUID:e@bench.tarvix\r\nDTSTART:20240101T100000Z\r\n", "X\r\n",
+        "END:VEVENT\r\nEND:VCALENDAR\r\n", size)),
+    # Half the size: their store, ten times the file, would pass the store's limit.
+    ("the smallest events", lambda size: repeated(MEMORY_HEAD, "BEGIN:VEVENT\r\nDTSTART:20240101\r\nEND:VEVENT\r\n",
+                                                  "END:VCALENDAR\r\n", size // 2)),
+]
 
 
 def shapes(args):
@@ -425,6 +469,21 @@ def shapes(args):
     growth("import, that many VCALENDARs of one event in one file", "calendars", 16000, 64000, imports[16000],
            imports[64000])
     growth("export, that many imported VCALENDARs", "calendars", 16000, 64000, exports[16000], exports[64000])
+
+    # Peak memory of the shapes of file that took the most for their size, above what an
+    # empty import takes (the fixed cost of a Wine program), against the file.
+    empty = write("memory-empty.ics", MEMORY_HEAD + MEMORY_EVENT + "END:VCALENDAR\r\n")
+    empty_store = os.path.join(work, "memory-empty.json")
+    _, empty_mb = import_ms(empty, empty_store)
+    row("import peak memory, an empty calendar (the fixed cost)", "1 event", empty_mb, "-", 0, unit="MB")
+    for name, make in MEMORY_SHAPES:
+        ics = write("memory-shape.ics", make(MEMORY_SHAPE_BYTES))
+        file_mb = os.path.getsize(ics) / 1e6
+        _, peak_mb = import_ms(ics, os.path.join(work, "memory-shape.json"))
+        row(f"import peak memory above the empty import's, {name}", f"{file_mb:.0f} MB", peak_mb - empty_mb,
+            "the file's size", file_mb, 10.0, unit="MB")
+        os.remove(ics)
+    os.remove(os.path.join(work, "memory-shape.json"))
 
 
 def main():

@@ -299,25 +299,11 @@ size_t UnreadableLines(const Component& component, std::vector<Error>& lines) {
     return more;
 }
 
-namespace {
-
-// Whether a line as written may be a BEGIN or an END: only those need their parts.
-bool MayBeginOrEnd(const std::string& text) {
-    for (const char* name : {"BEGIN", "END"}) {
-        size_t i = 0;
-        while (name[i] && i < text.size() && UpperAscii(text[i]) == name[i]) ++i;
-        if (!name[i] && i < text.size() && (text[i] == ':' || text[i] == ';')) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool AreBalancedLines(const std::vector<std::string>& lines, bool wholeComponent) {
     std::vector<std::string> open;
     ContentLine line;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!MayBeginOrEnd(lines[i])) {
+        if (!IsNamedOneOf(lines[i], {"BEGIN", "END"})) {  // only those need their parts
             if (!IsContentLine(lines[i])) return false;
             if (wholeComponent && open.empty()) return false;
             continue;

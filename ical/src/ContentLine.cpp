@@ -109,6 +109,15 @@ bool ContainsNoCase(const std::string& text, const char* upperPart) {
     return false;
 }
 
+bool IsNamedOneOf(const std::string& text, std::initializer_list<const char*> upperNames) {
+    for (const char* name : upperNames) {
+        size_t i = 0;
+        while (name[i] && i < text.size() && UpperAscii(text[i]) == name[i]) ++i;
+        if (!name[i] && i < text.size() && (text[i] == ':' || text[i] == ';')) return true;
+    }
+    return false;
+}
+
 bool IsValidLineText(const std::string& text) {
     Error ignored;
     return CheckLineText({text, 0, std::string()}, ignored);

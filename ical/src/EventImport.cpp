@@ -830,23 +830,9 @@ bool EventRevision::Supersedes(const EventRevision& other) const {
     return lastModified > other.lastModified;
 }
 
-namespace {
-
-// Whether a line as written has one of these names: most lines of an event say nothing of
-// its revision and need not be parsed for it.
-bool NamedOneOf(const std::string& text, std::initializer_list<const char*> upperNames) {
-    for (const char* name : upperNames) {
-        size_t i = 0;
-        while (name[i] && i < text.size() && UpperAscii(text[i]) == name[i]) ++i;
-        if (!name[i] && i < text.size() && (text[i] == ':' || text[i] == ';')) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
+// Most lines of an event say nothing of its revision and need not be parsed for it.
 bool IsRevisionLine(const std::string& text) {
-    return NamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"});
+    return IsNamedOneOf(text, {"BEGIN", "END", "UID", "RECURRENCE-ID", "SEQUENCE", "LAST-MODIFIED"});
 }
 
 EventRevision ReadRevision(const std::vector<std::string>& eventLines) {

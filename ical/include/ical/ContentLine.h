@@ -2,6 +2,7 @@
 // ones, each split into its name, parameters and value, and folded again for writing.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ private:
 
 // The same, false at the first line with a problem.
 bool UnfoldLines(const std::string& text, std::vector<RawLine>& lines, Error& error);
+
+// Whether a line as written has one of these names (upper case), without parsing it.
+bool IsNamedOneOf(const std::string& text, std::initializer_list<const char*> upperNames);
 
 // True for text that can stand as one logical line: UTF-8 without control characters
 // other than tab.
