@@ -129,7 +129,7 @@ def startup(args):
     once = median_of(read_once, 5)
     run_large, _ = median_run([WINE, host, "--store", wine_path(large), "run", "--script", wine_path(script), "1"], 5)
     row("run, script: press Cancel (process start to end)", "100,000 appointments", run_large,
-        "Python json.load of the store, once", once)
+        "Python json.load of the store, once", once, 2.0)
 
 
 def wrapped_commands(args, store):

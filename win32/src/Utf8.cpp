@@ -16,6 +16,10 @@ std::string ToUtf8(const std::wstring& text) {
 
 std::wstring FromUtf8(std::string_view text) {
     if (text.empty()) return std::wstring();
+    // ASCII, as most texts are, widens byte for byte, without two calls of the system.
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::wstring(text.begin(), text.end());
     int size = static_cast<int>(text.size());
     int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, NULL, 0);
     if (length <= 0) return std::wstring();

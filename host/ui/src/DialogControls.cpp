@@ -58,15 +58,23 @@ DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer) {
     HWND list = CityList(dialog);
     int count = RowCount(list);
     for (int row = 0; row < count; ++row) {
+        // The city, the key and the selection in one message: each costs, and a list has
+        // hundreds of rows.
         DialogRow r;
-        r.city = RowText(list, row, 0);
-        r.country = RowText(list, row, 1);
+        WCHAR city[512] = L"";
         LVITEMW item = {};
-        item.mask = LVIF_PARAM;
+        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
         item.iItem = row;
-        if (::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) r.key = item.lParam;
+        item.pszText = city;
+        item.cchTextMax = 512;
+        item.stateMask = LVIS_SELECTED;
+        if (::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+            r.city = item.pszText != NULL ? item.pszText : L"";
+            r.key = item.lParam;
+        }
+        r.country = RowText(list, row, 1);
         state.rows.push_back(r);
-        if (::SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) state.selected.push_back(row);
+        if (item.state & LVIS_SELECTED) state.selected.push_back(row);
     }
     state.zone = win32::WindowText(::GetDlgItem(dialog, IDC_ZONE_TEXT));
     state.dstSource = IsChecked(dialog, IDC_DST_SOURCE);

@@ -52,7 +52,8 @@ public:
     public:
         Value() = default;
         explicit operator bool() const { return m_tree != nullptr; }
-        Kind kind() const { return Node().kind; }
+        // None is of no kind: a member looked up that is not there is no text, no number.
+        Kind kind() const { return m_tree ? Node().kind : Kind::null; }
         bool IsObject() const { return kind() == Kind::object; }
         bool IsArray() const { return kind() == Kind::array; }
         bool IsText() const { return kind() == Kind::text; }

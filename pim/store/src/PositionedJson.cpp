@@ -211,7 +211,7 @@ private:
     }
 
     bool InsideText() const { return !m_levels.empty() && m_levels.back().node == JsonTree::npos; }
-    bool InArray() const { return !m_levels.empty() && m_tree.At(m_levels.back().node).IsArray(); }
+    bool InArray() const { return !m_levels.empty() && !InsideText() && m_tree.At(m_levels.back().node).IsArray(); }
 
     // Where the next value goes: its JSON pointer, built in one buffer that every value
     // reuses, so that it takes no memory of its own; only for what needs it (a container,
