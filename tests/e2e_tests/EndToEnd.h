@@ -126,10 +126,11 @@ std::string Shifted(const std::string& dateText, int minutes);
 // Nothing of the add-in's own settings is stored.
 json NothingStored();
 
-// Every case starts with nothing remembered.
+// Every case starts with nothing remembered, and leaves nothing for the tests after it.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ClearSettings(); }
+    void TearDown() override { ClearSettings(); }
 };
 
 // The cases that need the device in Central Europe, +01:00 (TZ=Europe/Berlin).
