@@ -1,6 +1,7 @@
-// The core of the class library: the root class, the wide string, the integer-keyed
-// hash map, the file object and the clock. Each method is a thin layer over Win32 or
-// the C runtime, with the semantics the library documents.
+// The core of the class library: the root class and the checkpoints of its objects on
+// the heap, the wide string, the integer-keyed hash map, the file object and the clock.
+// Each method is a thin layer over Win32 or the C runtime, with the semantics the
+// library documents.
 #pragma once
 
 #include <windows.h>

@@ -126,8 +126,7 @@ std::string Shifted(const std::string& dateText, int minutes);
 // Nothing of the add-in's own settings is stored.
 json NothingStored();
 
-// Every case starts with nothing remembered, and leaves nothing remembered for the tests
-// of other executables that share the prefix's registry.
+// Every case starts with nothing remembered, and leaves nothing for the tests after it.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ClearSettings(); }
