@@ -385,7 +385,12 @@ public:
         m_result.added.push_back(oid);
         m_touched.insert(oid);
         const size_t position = m_store.Items().size() - 1;
-        if (!duplicate) Index(position, keys);
+        if (!duplicate) {
+            Index(position, keys);
+            // Before the file's own: an occurrence the store has kept stays unless the
+            // file's copy of it is newer, as for any event.
+            if (!event.isOccurrence && !revision.uid.empty()) JoinSeries(position, revision.uid);
+        }
         for (Event& exception : exceptions) {
             if (duplicate) m_store.Items()[position].exceptions.push_back(ToException(std::move(exception)));
             else PutExceptionOf(position, exception);
@@ -480,6 +485,40 @@ private:
         Touched(stored.oid);
     }
 
+    // Occurrences of the UID that came in before their series, each an appointment of its
+    // own, become exceptions of the series at position; they are removed by RemoveJoined.
+    void JoinSeries(size_t position, const std::string& uid) {
+        auto alone = m_alone.lower_bound(Identity(uid, std::string()));
+        while (alone != m_alone.end() && alone->first.first == uid) {
+            const pim::Appointment& occurrence = m_store.Items()[alone->second];
+            Event event = ToEvent(occurrence);
+            event.exceptions.clear();
+            m_joined.push_back(occurrence.oid);
+            PutException(position, std::move(event), KeysOf(occurrence.extra));
+            alone = m_alone.erase(alone);
+        }
+    }
+
+public:
+    // Takes the occurrences that joined their series out of the store; none of them is
+    // listed as added or updated, and positions are not used after this.
+    void RemoveJoined() {
+        if (m_joined.empty()) return;
+        for (LONG oid : m_joined) {
+            m_store.Remove(oid);
+            m_result.joined.push_back(oid);
+        }
+        std::unordered_set<LONG> joined(m_joined.begin(), m_joined.end());
+        auto listed = [&](std::vector<LONG>& oids) {
+            oids.erase(std::remove_if(oids.begin(), oids.end(), [&](LONG oid) { return joined.count(oid) != 0; }),
+                       oids.end());
+        };
+        listed(m_result.added);
+        listed(m_result.updated);
+        m_joined.clear();
+    }
+
+private:
     // The file's copy replaces what the appointment modelled; its identifier, its
     // exceptions and its other members stay.
     void Update(pim::Appointment& stored, Event event) {
@@ -506,6 +545,7 @@ private:
     std::map<Identity, size_t> m_alone;                 // occurrences stored without their series
     std::unordered_map<size_t, SeriesExceptions> m_exceptions;  // of the series asked for so far
     std::unordered_set<LONG> m_touched;                          // added or updated
+    std::vector<LONG> m_joined;  // occurrences stored alone that joined their series
 };
 
 // Calendars that no appointment names any more are dropped. Those that the appointments
@@ -703,6 +743,7 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 if (!merger.Put(event, duplicate, error)) return false;
                 if (result.added.size() > added) namedByAdded.insert(key);
             }
+            merger.RemoveJoined();
             DropUnusedCalendars(current, result.added, std::move(namedByAdded), table);
             std::string kept = CalendarsText(table);
             // Left as the file has it when nothing changed, byte for byte.

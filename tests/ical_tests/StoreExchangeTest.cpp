@@ -672,6 +672,55 @@ TEST_F(StoreExchange, ANewerSeriesComesWithItsOwnExceptions) {
     EXPECT_EQ(L"On 20, newer", store.Items()[0].exceptions[0].subject);
 }
 
+// An override that came in before its series, from a file of its own, joins the series
+// when a later file brings it: one appointment, the occurrence once, the newer copy of it.
+TEST_F(StoreExchange, AnOverrideImportedBeforeItsSeriesJoinsItLater) {
+    const std::string byZone = "RECURRENCE-ID;TZID=Europe/Berlin:20240513T090000";
+    const struct {
+        const char* what;
+        std::string alone;   // the override the store has on its own
+        std::string series;  // the later file: the series, maybe with that override
+        const wchar_t* kept;
+    } cases[] = {
+        {"the series alone", BerlinOverride(byZone, "", "Moved"), BerlinSeries(), L"Moved"},
+        {"in UTC, joining by its instant", BerlinOverride("RECURRENCE-ID:20240513T070000Z", "", "Moved"),
+         BerlinSeries(), L"Moved"},
+        {"with the same copy of it", BerlinOverride(byZone, "", "Moved"),
+         BerlinSeries() + BerlinOverride(byZone, "", "Moved, as the series has it"), L"Moved"},
+        {"with a newer copy of it", BerlinOverride(byZone, "", "Moved"),
+         BerlinSeries() + BerlinOverride(byZone, "SEQUENCE:1\r\n", "Moved again"), L"Moved again"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_store = Path(L"store" + std::to_wstring(++number) + L".json");
+        ASSERT_EQ("1\n", Import(m_folder.Write(L"alone.ics", OneCalendar("", c.alone))));
+        ical::CalendarFile read;
+        ical::FileError error;
+        ASSERT_TRUE(ical::ReadCalendarFile(m_folder.Write(L"series.ics", OneCalendar("", c.series)),
+                                           ical::ImportOptions(), read, error));
+        pim::AppointmentStore store(m_store);
+        ical::StoreImport imported;
+        pim::StoreError storeError;
+        ASSERT_TRUE(ical::AddToStore(store, read, false, imported, storeError));
+        EXPECT_EQ(std::vector<LONG>{2}, imported.added);
+        EXPECT_TRUE(imported.updated.empty());
+        EXPECT_EQ(std::vector<LONG>{1}, imported.joined);
+
+        store = LoadStore();
+        ASSERT_EQ(1u, store.Items().size());
+        const pim::Appointment& series = store.Items()[0];
+        EXPECT_EQ(2, series.oid);
+        EXPECT_EQ(L"Weekly", series.subject);
+        ASSERT_EQ(1u, series.exceptions.size());
+        EXPECT_EQ(c.kept, series.exceptions[0].subject);
+        // Either file again changes nothing.
+        EXPECT_EQ("", Import(Path(L"alone.ics")));
+        EXPECT_EQ("", Import(Path(L"series.ics")));
+        EXPECT_EQ(1u, LoadStore().Items().size());
+    }
+}
+
 // A corrected series goes out as its newer version and comes into a store that holds the
 // copy from before the correction: the series and each occurrence once, at the corrected
 // times.

@@ -146,6 +146,13 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         summary += ": " + std::to_string(imported.added.size()) + " added, " + std::to_string(imported.updated.size()) +
                    " updated, " + std::to_string(imported.unchanged) + " already in the store";
     }
+    if (!imported.joined.empty()) {
+        std::string oids;
+        for (LONG oid : imported.joined) oids += (oids.empty() ? "" : ", ") + std::to_string(oid);
+        const bool one = imported.joined.size() == 1;
+        summary += "; " + Plural(imported.joined.size(), "occurrence", "occurrences") + " imported earlier joined " +
+                   (one ? "its series, no longer appointment " : "their series, no longer appointments ") + oids;
+    }
     err << "pimhost: " + name + ": " + summary + leftOut + "\n";
     return kExitOk;
 }

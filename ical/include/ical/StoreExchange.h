@@ -45,12 +45,14 @@ struct StoreImport {
     std::vector<LONG> added;    // new appointments
     std::vector<LONG> updated;  // appointments that took a newer copy (or a new exception)
     size_t unchanged = 0;       // events the store already had in this or a newer version
+    std::vector<LONG> joined;   // occurrences kept alone that joined their series, now gone
 };
 
 // Puts the file's events into the store in one locked change. An event the store has
 // (same UID and RECURRENCE-ID) is updated when the file's copy is newer (a higher
 // SEQUENCE, or a later LAST-MODIFIED) and left as it is otherwise, so that importing a
-// file again adds nothing; an occurrence joins its series when the store has it. With
+// file again adds nothing; an occurrence joins its series when the store has it, and
+// the occurrences the store kept alone join a series that comes after them. With
 // duplicate every event is added anew. Nothing changes when the store cannot take it all.
 // The file's events and calendars are moved into the store: file keeps its notes only.
 bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate, StoreImport& result,
