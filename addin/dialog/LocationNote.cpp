@@ -78,6 +78,7 @@ CLocationNote ReadLocationNote(const CString& strLocation) {
             CString strZoneText;
             if (ReadNoteTime(strTime, nHour, nMinute) && ReadZoneAt(strLocation, e, strZoneText, nRemark)) {
                 note.m_strBase = strLocation.Left(a);
+                note.m_strCity = strLocation.Mid(nCity, nSeparator - nCity);
                 note.m_strTime = strTime;
                 note.m_strZoneText = strZoneText;
                 note.m_strRemark = strLocation.Mid(nRemark);

@@ -8,6 +8,7 @@
 
 struct CLocationNote {
     CString m_strBase;      // the user's own text: everything before the note
+    CString m_strCity;      // the city the note names
     CString m_strTime;      // the time as first typed in, on the noted city's clock (H:MM)
     CString m_strZoneText;  // what stands between the note's parentheses
     CString m_strRemark;    // the user's text after the note's closing parenthesis

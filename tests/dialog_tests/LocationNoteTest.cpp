@@ -115,6 +115,7 @@ TEST(LocationNote, WhatIsWrittenReadsBack) {
                 CString written = BuildLocation(base, city, L"9:05", 110, remark);
                 CLocationNote note = ReadLocationNote(written);
                 EXPECT_STREQ(note.m_strBase, base) << city;
+                EXPECT_STREQ(note.m_strCity, city) << city;
                 EXPECT_STREQ(note.m_strTime, L"9:05") << city;
                 EXPECT_EQ(note.GetZoneKey(), 110) << city;
                 EXPECT_STREQ(note.m_strRemark, remark) << city;

@@ -213,6 +213,8 @@ struct ToldCase {
     const char* target;  // the state's dstTargetReason, null for none
     const char* source;  // its dstSourceReason
     const char* rule;    // what the before/after line adds, null for nothing
+    const char* first = nullptr;     // the city of a correction made before, if any
+    const char* location = "Office";  // as typed in, a note included
 };
 
 class AutoDstTold : public CentralEurope, public ::testing::WithParamInterface<ToldCase> {};
@@ -223,7 +225,11 @@ TEST_P(AutoDstTold, StateAndChangeLineSayWhy) {
     Calendar calendar(kAutoDstCities, kAutoDstZones);
     NewAppointment added;
     added.start = c.typed;
+    added.location = c.location;
     LONG oid = calendar.Add(added);
+    if (c.first != nullptr) {
+        ASSERT_EQ(calendar.Run("select " + std::string(c.first) + "\npress OK\n", {oid}).status, 0);
+    }
     RunResult run = calendar.Run("select " + std::string(c.city) + "\n" + c.script + "press OK\n", {oid});
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<json> states = run.Of("state");
@@ -262,7 +268,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "device, summer time on 2027-07-14", "AutoDST: Tokyo standard time, device summer time on 2027-07-14"},
         // The user turned the target's box off: that box is the user's, the source's still AutoDST's.
         ToldCase{"New York", "2027-07-14 09:05", "check \"DST Target\" off\n", nullptr,
-                 "device, summer time on 2027-07-14", nullptr}),
+                 "device, summer time on 2027-07-14", nullptr},
+        // Second corrections start again from the noted time on the noted city's clock. After
+        // New York in January the start holds no daylight hour: the reasons of a first one.
+        ToldCase{"Tokyo", "2027-01-13 09:05", "", "Tokyo, standard time on 2027-01-13",
+                 "device, standard time on 2027-01-13",
+                 "AutoDST: Tokyo standard time, device standard time on 2027-01-13", "New York"},
+        // After Lima in July the start holds the device's summer hour (16:05): 9:05 in Tokyo
+        // is 02:05 in Berlin's summer time, which the start has already.
+        ToldCase{"Tokyo", "2027-07-14 09:05", "", "Tokyo, standard time on 2027-07-14",
+                 "device, summer time on 2027-07-14, taking back the hour of the correction to Lima",
+                 "AutoDST: Tokyo standard time, device summer time on 2027-07-14, taking back the hour of the "
+                 "correction to Lima",
+                 "Lima"},
+        // After Sydney in January the start is an hour early (23:05 on the 12th, Sydney's
+        // summer hour): 9:05 in Tokyo is 01:05 in Berlin's winter.
+        ToldCase{"Tokyo", "2027-01-13 09:05", "", "Tokyo, standard time on 2027-01-13",
+                 "device, standard time on 2027-01-13, taking back the hour of the correction to Sydney",
+                 "AutoDST: Tokyo standard time, device standard time on 2027-01-13, taking back the hour of the "
+                 "correction to Sydney",
+                 "Sydney"},
+        // Across the device's switch: 20:00 in Lima on 27 March is 03:00 on the 28th in
+        // Berlin's summer time; 20:00 in Tokyo on the 27th is 12:00 in its winter, so the
+        // target's box takes the summer hour back.
+        ToldCase{"Tokyo", "2027-03-27 20:00", "",
+                 "Tokyo, standard time on 2027-03-27, taking back the hour of the correction to Lima",
+                 "device, standard time on 2027-03-27",
+                 "AutoDST: Tokyo standard time, device standard time on 2027-03-27, taking back the hour of the "
+                 "correction to Lima",
+                 "Lima"},
+        // A start retyped since the note (not where it put 9:05 Lima time): the noted city's
+        // clock at the noted time is the source.
+        ToldCase{"Tokyo", "2027-07-14 12:00", "", "Tokyo, standard time on 2027-07-14",
+                 "Lima, standard time on 2027-07-14", "AutoDST: Tokyo standard time, Lima standard time on 2027-07-14",
+                 nullptr, "Office-->Lima - 9:05 (45)"}),
     [](const ::testing::TestParamInfo<ToldCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(AutoDstBerlin, TheConsoleViewSaysWhy) {

@@ -1,11 +1,12 @@
-// Why AutoDST set the dialog's boxes, worked out by the add-in's own rules from the same
+// Why AutoDST set the dialog's boxes, worked out by the add-in's own choice from the same
 // data: the selected city's zone (citylist.txt and timezones.txt beside the add-in, the
-// platform's zone records), the device's zone and the appointment's start. A box gets a
-// reason only when it stands as AutoDST sets it for a first correction.
+// platform's zone records), the device's zone, the appointment's start and the note of an
+// earlier correction. A box gets a reason only while it stands as AutoDST set it.
 #pragma once
 
 #include "host/ui/DialogControls.h"
 #include "pim/store/AppointmentStore.h"
+#include "zonedata/UtcOffset.h"
 
 #include <map>
 #include <string>
@@ -17,12 +18,12 @@ public:
     DstReasons Explain(const DialogState& state) const override;
 
 private:
-    // Whether AutoDST decides the boxes by the start as it stands: it is on, and the
-    // appointment is timed and carries no note of an earlier correction.
+    // Whether AutoDST decides the boxes: it is on, and the appointment is timed.
     bool m_explains = false;
     DATE m_start = 0;
-    std::map<LPARAM, int> m_zoneOfCity;     // city key to zone key
-    std::map<int, int> m_standardMinutes;   // zone key to its standard offset east of UTC
+    std::wstring m_location;
+    std::map<LPARAM, int> m_zoneOfCity;      // city key to zone key
+    std::map<int, CUtcOffset> m_offsets;     // zone key to its standard offset, when defined
 };
 
 // The rule that moved the start, as the before/after line adds it: " (AutoDST: …)"; empty
