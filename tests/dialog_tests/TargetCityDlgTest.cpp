@@ -9,6 +9,7 @@
 #include "AddinCopy.h"
 #include "DialogHarness.h"
 #include "GdiObjects.h"
+#include "ImportPatch.h"
 #include "SteeredClock.h"
 #include "WaitCursor.h"
 #include "entry/PimSession.h"
@@ -662,6 +663,33 @@ TEST_F(DialogTest, TheNextRunRestoresTheLastChoice) {
     EXPECT_EQ(h.zoneTextAtShow, L"Tokyo time");
     EXPECT_TRUE(source);
     EXPECT_FALSE(target);
+}
+
+namespace {
+
+// The values the settings store writes, in order, each whole: one call each.
+std::vector<std::wstring> g_writtenValues;
+ImportPatch* g_pSetValuePatch = nullptr;
+
+LONG WINAPI RecordingRegSetValueExW(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pbData,
+                                    DWORD cbData) {
+    g_writtenValues.push_back(pszName != NULL ? pszName : L"");
+    typedef LONG(WINAPI * SetValue)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+    return reinterpret_cast<SetValue>(g_pSetValuePatch->Original())(hKey, pszName, dwReserved, dwType, pbData, cbData);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, OkStoresTheCityThenTheSourceBoxThenTheTargetBox) {
+    // A program ended between two writes leaves the choices made before it, each whole.
+    ImportPatch patch(::GetModuleHandleW(NULL), "advapi32.dll", "RegSetValueExW",
+                      reinterpret_cast<void*>(&RecordingRegSetValueExW));
+    ASSERT_NE(patch.Original(), nullptr) << "the test does not import RegSetValueExW";
+    g_pSetValuePatch = &patch;
+    g_writtenValues.clear();
+    MoveTo(L"Tokyo", true, false);
+    g_pSetValuePatch = nullptr;
+    EXPECT_EQ(g_writtenValues, (std::vector<std::wstring>{L"SelCityInd", L"DSTsrc", L"DSTdest"}));
 }
 
 // Failures that leave the dialog open with nothing moved or stored.

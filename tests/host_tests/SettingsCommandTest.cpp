@@ -1,12 +1,16 @@
 // settings: the add-in's remembered choices in the prefix's registry, told in words as the
 // add-in reads them, and changed from the command line.
 #include "HostHarness.h"
+#include "ImportPatch.h"
 
 #include "win32/TimeZones.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -225,6 +229,123 @@ TEST_F(SettingsCommand, RefusesWhatIsNeitherOnNorOff) {
         EXPECT_EQ(result.status, 2) << c.reason;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_FALSE(KeyExists(kTarvixKey));
+    }
+}
+
+namespace {
+
+// Every registry write and deletion the host makes, in order ("set AutoDST", "delete
+// DSTsrc"); a deletion after the first failDeletesAfter ones is refused, as if the
+// command had been ended there.
+std::vector<std::string> g_registryChanges;
+int g_failDeletesAfter = -1;
+ImportPatch* g_setValue = nullptr;
+ImportPatch* g_deleteValue = nullptr;
+
+std::string Narrow(LPCWSTR text) { return text ? std::string(text, text + lstrlenW(text)) : std::string(); }
+
+LONG WINAPI RecordSetValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+    g_registryChanges.push_back("set " + Narrow(name));
+    typedef LONG(WINAPI * SetValue)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+    return reinterpret_cast<SetValue>(g_setValue->Original())(key, name, reserved, type, data, size);
+}
+
+LONG WINAPI RecordDeleteValue(HKEY key, LPCWSTR name) {
+    if (g_failDeletesAfter == 0) return ERROR_ACCESS_DENIED;
+    if (g_failDeletesAfter > 0) --g_failDeletesAfter;
+    g_registryChanges.push_back("delete " + Narrow(name));
+    typedef LONG(WINAPI * DeleteValue)(HKEY, LPCWSTR);
+    return reinterpret_cast<DeleteValue>(g_deleteValue->Original())(key, name);
+}
+
+// Records the host's registry changes while it lives.
+class RegistryRecorder {
+public:
+    explicit RegistryRecorder(int failDeletesAfter = -1)
+        : m_set(::GetModuleHandleW(NULL), "advapi32.dll", "RegSetValueExW", reinterpret_cast<void*>(&RecordSetValue)),
+          m_delete(::GetModuleHandleW(NULL), "advapi32.dll", "RegDeleteValueW",
+                   reinterpret_cast<void*>(&RecordDeleteValue)) {
+        EXPECT_NE(m_set.Original(), nullptr);
+        EXPECT_NE(m_delete.Original(), nullptr);
+        g_setValue = &m_set;
+        g_deleteValue = &m_delete;
+        g_registryChanges.clear();
+        g_failDeletesAfter = failDeletesAfter;
+    }
+    ~RegistryRecorder() { g_failDeletesAfter = -1; }
+
+private:
+    ImportPatch m_set, m_delete;
+};
+
+// The key's permissions as a security descriptor's text: "D:(A;;KR;;;WD)" lets everyone read.
+void SetKeyPermissions(const wchar_t* path, const wchar_t* sddl) {
+    HKEY key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, NULL, 0, READ_CONTROL | WRITE_DAC, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, NULL));
+    EXPECT_EQ(::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    ::LocalFree(descriptor);
+    ::RegCloseKey(key);
+}
+
+}  // namespace
+
+TEST_F(SettingsCommand, ResetStoresAutoDstFirstThenForgetsTheChoicesOneByOne) {
+    Store(L"SelCityInd", 45);
+    Store(L"DSTsrc", 1);
+    Store(L"DSTdest", 1);
+    {
+        RegistryRecorder recorder;
+        ASSERT_EQ(Settings({L"--reset"}).status, 0);
+    }
+    ASSERT_GE(g_registryChanges.size(), 4u);
+    EXPECT_EQ(g_registryChanges[0], "set AutoDST");
+    std::vector<std::string> deleted(g_registryChanges.begin() + 1, g_registryChanges.end());
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<std::string>{"delete DSTdest", "delete DSTsrc", "delete SelCityInd"}));
+
+    // Ended after the first deletion: AutoDST is on, each choice left is whole.
+    ASSERT_EQ(Settings({L"--auto-dst", L"off"}).status, 0);
+    Store(L"SelCityInd", 45);
+    Store(L"DSTsrc", 1);
+    Store(L"DSTdest", 1);
+    {
+        RegistryRecorder recorder(1);
+        EXPECT_EQ(Settings({L"--reset"}).status, 1);
+    }
+    EXPECT_EQ(Dword(kTarvixKey, L"AutoDST"), 1);
+    HostResult shown = Settings({});
+    EXPECT_NE(shown.out.find("  AutoDST     AutoDST     on\n"), std::string::npos) << shown.out;
+    int whole = 0;
+    for (const char* line : {"SelCityInd  Washington, D.C., USA (key 45)\n", "DSTsrc      on\n", "DSTdest     on\n"})
+        whole += shown.out.find(line) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(whole, 2) << shown.out;
+}
+
+TEST_F(SettingsCommand, ARefusedChangeSaysWhyAndTellsWhatWasChangedBefore) {
+    const struct {
+        const wchar_t* lockedKey;
+        std::vector<std::wstring> options;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {kTarvixKey, {L"--auto-dst", L"off"}, "",
+         "pimhost settings: cannot store AutoDST in the registry: Access denied (the permissions of "
+         "HKLM\\SOFTWARE\\Korvane\\Tarvix do not let this user change it)\n"},
+        {kClockKey, {L"--auto-dst", L"off", L"--home-dst", L"on"}, u8"AutoDST: off (not stored) \u2192 off\n",
+         "pimhost settings: cannot store HomeDST in the registry: Access denied (the permissions of "
+         "HKLM\\SOFTWARE\\Microsoft\\Clock do not let this user change it)\n"},
+    };
+    for (const auto& c : cases) {
+        SetKeyPermissions(c.lockedKey, L"D:(A;;KR;;;WD)");
+        HostResult refused = Settings(c.options);
+        SetKeyPermissions(c.lockedKey, L"D:(A;;KA;;;WD)");
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_EQ(refused.out, c.out);
+        EXPECT_NE(refused.err.find(c.err), std::string::npos) << refused.err;
+        Forget();
     }
 }
 

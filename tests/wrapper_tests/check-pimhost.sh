@@ -133,6 +133,87 @@ done
 grep -qF "pimhost: the host did not finish: the prefix's wineserver ended during the command" "$work/run.err" ||
     { echo "FAILED: no message for the killed wineserver: $(cat "$work/run.err")" >&2; failed=1; }
 
+# settings: once the command says done, the prefix's files hold the change, so that a
+# wineserver killed a second later loses nothing: with the server ending after the
+# command, and with another program keeping it (Wine writes its registry every 30 s
+# then). In a prefix of its own, whose servers alone are killed: the test prefix's
+# registry files, its drive C: shared.
+own_prefix=$work/settings-prefix
+own_tmp=$work/settings-tmp
+mkdir -p "$own_prefix" "$own_tmp"
+cp "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg "$WINEPREFIX"/userdef.reg "$WINEPREFIX"/.update-timestamp \
+    "$WINEPREFIX"/.tarvix-* "$own_prefix"/ 2>/dev/null
+ln -s "$WINEPREFIX/drive_c" "$own_prefix/drive_c"
+cp -a "$WINEPREFIX/dosdevices" "$own_prefix/"
+own_server_name=$(printf 'server-%x-%x' "$(stat -c %d "$own_prefix")" "$(stat -c %i "$own_prefix")")
+# The prefix's server of that TMPDIR, or nothing.
+own_server() {
+    local dir
+    for dir in /proc/[0-9]*; do
+        [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$own_tmp/"*/"$own_server_name" ]] && echo "${dir#/proc/}"
+    done
+}
+# Every process of that TMPDIR, the server first.
+end_own_processes() {
+    local server dir
+    for server in $(own_server); do kill -KILL "$server" 2>/dev/null; done
+    for dir in /proc/[0-9]*; do
+        tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$own_tmp" && kill -KILL "${dir#/proc/}" 2>/dev/null
+    done
+    sleep 0.5
+}
+# Whether a host of that TMPDIR runs.
+own_host_running() {
+    local dir
+    for dir in /proc/[0-9]*; do
+        tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$own_tmp" &&
+            grep -qa pimhost.exe 2>/dev/null "$dir/cmdline" && return 0
+    done
+    return 1
+}
+own_pimhost() { env TARVIX_BUILD="$build" TMPDIR="$own_tmp" WINEPREFIX="$own_prefix" "$root/scripts/pimhost" "$@"; }
+for round in "none on" "ping off"; do
+    read -r holder value <<<"$round"
+    {
+        if [ "$holder" = ping ]; then
+            (env TMPDIR="$own_tmp" WINEPREFIX="$own_prefix" WINEDEBUG=-all wine ping -n 120 127.0.0.1 >/dev/null 2>&1 &)
+            for ((tries = 0; tries < 100; tries++)); do [ -n "$(own_server)" ] && break; sleep 0.1; done
+        fi
+        begun=$SECONDS
+        expect 0 "" -- own_pimhost settings --auto-dst "$value"
+        took=$((SECONDS - begun))
+        sleep 1
+        end_own_processes
+        own_pimhost settings >"$work/settings.out" 2>&1
+        grep -q "^  AutoDST     AutoDST     $value\$" "$work/settings.out" || {
+            echo "FAILED: AutoDST $value, with $holder holding the server, was lost when the wineserver was killed" \
+                "$took s after the command began: $(cat "$work/settings.out")" >&2
+            failed=1
+        }
+        end_own_processes
+    }
+done
+
+# A wineserver killed after the host made the change but before Wine wrote it: the change
+# is lost, and the command says so instead of done.
+(env TMPDIR="$own_tmp" WINEPREFIX="$own_prefix" WINEDEBUG=-all wine ping -n 120 127.0.0.1 >/dev/null 2>&1 &)
+for ((tries = 0; tries < 100; tries++)); do [ -n "$(own_server)" ] && break; sleep 0.1; done
+own_pimhost settings --auto-dst on >"$work/lost.out" 2>"$work/lost.err" </dev/null &
+lost_pid=$!
+# Once the host has told the change and ended, well before Wine's next write (30 s).
+for ((tries = 0; tries < 300; tries++)); do
+    grep -q "AutoDST: off" "$work/lost.out" && ! own_host_running && break
+    sleep 0.1
+done
+for server in $(own_server); do kill -KILL "$server"; done
+wait "$lost_pid"
+lost_status=$?
+[ "$lost_status" -eq 1 ] && grep -qF "the change is lost; run the command again" "$work/lost.err" || {
+    echo "FAILED: a change lost with its wineserver exited $lost_status: $(cat "$work/lost.out" "$work/lost.err")" >&2
+    failed=1
+}
+end_own_processes
+
 # export onto a full disk names the cause, leaves the old file and no temporary. Only
 # where a small file system can be mounted (as root, outside most containers).
 disk="$work/disk"

@@ -6,6 +6,8 @@
 #include "win32/RegistryKey.h"
 #include "win32/Utf8.h"
 
+#include <vector>
+
 namespace {
 
 // Where a device lists the programs its setup installed.
@@ -30,12 +32,38 @@ LONG StoreRegistryNumber(const wchar_t* key, const wchar_t* name, DWORD value) {
     return status;
 }
 
-LONG ForgetRegistryKey(const wchar_t* key) {
-    LONG status = ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
-    if (status == ERROR_SUCCESS) status = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+LONG ForgetRegistryValuesBut(const wchar_t* key, const wchar_t* kept) {
+    win32::RegistryKey opened;
+    LONG status = opened.Open(HKEY_LOCAL_MACHINE, key, KEY_ALL_ACCESS);
     if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-    if (status == ERROR_SUCCESS) status = ::RegFlushKey(HKEY_LOCAL_MACHINE);
-    return status;
+    if (status != ERROR_SUCCESS) return status;
+    // The names first: deleting while enumerating would skip some.
+    std::vector<std::wstring> subkeys, values;
+    std::vector<wchar_t> name(16384);  // the longest name the registry allows, and its terminator
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        status = ::RegEnumKeyExW(opened.Get(), index, name.data(), &length, NULL, NULL, NULL, NULL);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS) return status;
+        subkeys.emplace_back(name.data(), length);
+    }
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        status = ::RegEnumValueW(opened.Get(), index, name.data(), &length, NULL, NULL, NULL, NULL);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS) return status;
+        if (::lstrcmpiW(name.data(), kept) != 0) values.emplace_back(name.data(), length);
+    }
+    for (const std::wstring& subkey : subkeys) {
+        status = ::RegDeleteTreeW(opened.Get(), subkey.c_str());
+        if (status == ERROR_SUCCESS) status = ::RegDeleteKeyW(opened.Get(), subkey.c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+    }
+    for (const std::wstring& value : values) {
+        status = ::RegDeleteValueW(opened.Get(), value.c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+    }
+    return ::RegFlushKey(opened.Get());
 }
 
 LONG StoreFreshInstallSettings() {

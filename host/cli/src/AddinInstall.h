@@ -12,9 +12,10 @@
 
 // Sets a REG_DWORD under HKEY_LOCAL_MACHINE\key (created when missing) and flushes it.
 LONG StoreRegistryNumber(const wchar_t* key, const wchar_t* name, DWORD value);
-// Deletes HKEY_LOCAL_MACHINE\key with everything below it and flushes; a missing key is
-// no failure.
-LONG ForgetRegistryKey(const wchar_t* key);
+// Deletes every value of HKEY_LOCAL_MACHINE\key but the one named kept, and every key
+// below it, and flushes; a missing key is no failure. Values go one by one, so that a
+// program ended on the way leaves each remaining value whole.
+LONG ForgetRegistryValuesBut(const wchar_t* key, const wchar_t* kept);
 
 // What a fresh install stores: AutoDST on, unless some AutoDST is stored already.
 LONG StoreFreshInstallSettings();

@@ -125,31 +125,43 @@ int RunSettingsCommand(HostContext& context, const ParsedArgs& args) {
         WriteSettings(context.out, before);
         return kExitOk;
     }
-    auto failed = [&](const std::string& what, LONG status) {
+    // Each change made, as the next dialog will take it; true when there was one.
+    auto tellChanges = [&]() {
+        std::vector<Setting> after = ReadSettings(cityList);
+        bool any = false;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (before[i].words == after[i].words) continue;
+            context.out << win32::ToUtf8(before[i].name) << ": " << before[i].words << kArrow << after[i].words << "\n";
+            any = true;
+        }
+        return any;
+    };
+    // The changes made before the refused one stand and are told; key is where the
+    // registry refused it, named when it refused this user.
+    auto failed = [&](const std::string& what, LONG status, const wchar_t* key) {
+        tellChanges();
         context.err << "pimhost settings: cannot " << what << " in the registry: "
-                    << win32::ToUtf8(win32::SystemMessage(static_cast<DWORD>(status))) << "\n";
+                    << win32::ToUtf8(win32::SystemMessage(static_cast<DWORD>(status)));
+        if (status == ERROR_ACCESS_DENIED)
+            context.err << " (the permissions of HKLM\\" << win32::ToUtf8(key) << " do not let this user change it)";
+        context.err << "\n";
         return kExitFailed;
     };
-    // Each change is flushed before the next and before the command says it is done.
+    // Each change is flushed before the next and before the command says it is done, in an
+    // order in which a command ended between two of them leaves settings the add-in reads
+    // as the user chose: AutoDST as the command ends with it (a fresh install's on, after a
+    // reset), then the remembered choices forgotten one by one.
     LONG status = ERROR_SUCCESS;
-    if (reset && (status = ForgetRegistryKey(TARVIX_SETTINGS_KEY)) != ERROR_SUCCESS)
-        return failed("remove HKLM\\" + win32::ToUtf8(TARVIX_SETTINGS_KEY), status);
-    // Forgotten, the settings are as a fresh install leaves them.
-    if (reset && !autoDst && (status = StoreFreshInstallSettings()) != ERROR_SUCCESS)
-        return failed("store AutoDST", status);
-    if (autoDst && (status = StoreRegistryNumber(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, autoValue)) != ERROR_SUCCESS)
-        return failed("store AutoDST", status);
+    if ((autoDst || reset) &&
+        (status = StoreRegistryNumber(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE, autoDst ? autoValue : 1)) != ERROR_SUCCESS)
+        return failed("store AutoDST", status, TARVIX_SETTINGS_KEY);
+    if (reset && (status = ForgetRegistryValuesBut(TARVIX_SETTINGS_KEY, AUTO_DST_VALUE)) != ERROR_SUCCESS)
+        return failed("forget the remembered choices under HKLM\\" + win32::ToUtf8(TARVIX_SETTINGS_KEY), status,
+                      TARVIX_SETTINGS_KEY);
     if (homeDst && (status = StoreRegistryNumber(CLOCK_SETTINGS_KEY, HOME_DST_VALUE, homeValue)) != ERROR_SUCCESS)
-        return failed("store HomeDST", status);
+        return failed("store HomeDST", status, CLOCK_SETTINGS_KEY);
 
-    std::vector<Setting> after = ReadSettings(cityList);
-    bool any = false;
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (before[i].words == after[i].words) continue;
-        context.out << win32::ToUtf8(before[i].name) << ": " << before[i].words << kArrow << after[i].words << "\n";
-        any = true;
-    }
-    if (!any) context.out << "Settings: nothing changed\n";
+    if (!tellChanges()) context.out << "Settings: nothing changed\n";
     if (reset) context.out << "Settings: as a fresh install has them" << (autoDst ? ", but for AutoDST" : "") << "\n";
     return kExitOk;
 }
