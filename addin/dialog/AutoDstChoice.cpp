@@ -34,7 +34,7 @@ BOOL ChooseDstBoxes(const CDstMove& move, CZoneRulesReader& zones, CDstChoice& r
     BOOL bNotedSource = FALSE, bPlaced = FALSE;
     DATE dtTyped = move.m_dtStart;
     int nEarlierHours = 0;
-    if (move.m_nNotedKey != 0) {
+    if (move.m_bNoted) {
         bPlaced = FindWhereTheNotePutTheStart(move.m_dtStart, move.m_pNote->m_strTime, move.m_noted.GetTotalMinutes(),
                                               nDeviceMinutes, dtTyped, nEarlierHours);
         bNotedSource = bPlaced || !(move.m_noted == move.m_target);

@@ -22,8 +22,9 @@ struct CDstMove {
     const CLocationNote* m_pNote;
     int m_nTargetKey;           // the selected city's zone
     CUtcOffset m_target;        // its standard offset
-    int m_nNotedKey;            // the zone of the note, 0 when it names none
-    CUtcOffset m_noted;         // its standard offset, when it names one
+    BOOL m_bNoted;              // the note of an earlier correction names a zone of the table
+    int m_nNotedKey;            // that zone
+    CUtcOffset m_noted;         // its standard offset
 };
 
 // The boxes, and the clocks they were read from.

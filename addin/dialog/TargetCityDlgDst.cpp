@@ -39,6 +39,7 @@ void CTargetCityDlg::SetDstBoxesFromRules(const CCity& city) {
     move.m_pNote = &note;
     move.m_nTargetKey = city.m_nZoneKey;
     move.m_target = *pTargetZone->m_pOffset;
+    move.m_bNoted = pNotedZone != NULL;
     move.m_nNotedKey = pNotedZone != NULL ? pNotedZone->m_nKey : 0;
     if (pNotedZone != NULL) move.m_noted = *pNotedZone->m_pOffset;
 

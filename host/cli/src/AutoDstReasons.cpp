@@ -63,11 +63,13 @@ DstReasons AutoDstReasons::Explain(const DialogState& state) const {
     move.m_pNote = &note;
     move.m_nTargetKey = city->second;
     move.m_target = target->second;
+    move.m_bNoted = FALSE;
     move.m_nNotedKey = 0;
     if (note.HasZoneKey()) {
         // A noted zone the table lacks makes OK refuse the move; AutoDST sets nothing.
         auto noted = m_offsets.find(note.GetZoneKey());
         if (noted == m_offsets.end()) return DstReasons();
+        move.m_bNoted = TRUE;
         move.m_nNotedKey = noted->first;
         move.m_noted = noted->second;
     }
