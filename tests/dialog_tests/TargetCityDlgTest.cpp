@@ -15,6 +15,7 @@
 #include "entry/PimSession.h"
 #include "support/Settings.h"
 #include "resources/resource.h"
+#include "win32/Window.h"
 
 namespace {
 
@@ -175,15 +176,6 @@ TEST_F(DialogTest, RowsAreSortedByNameWithTheirOwnCountries) {
     });
 }
 
-std::wstring ListText(HWND hList, int nRow, int nColumn) {
-    WCHAR text[256] = L"";
-    LVITEMW item = {};
-    item.iSubItem = nColumn;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    ::SendMessageW(hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
-    return text;
-}
 
 // The rows a list sorted by its own style gives the cities of the table, inserted one by
 // one in the table's order.
@@ -216,8 +208,8 @@ std::vector<DialogRow> RowsOfASortedListFilledRowByRow(const CCityMap& cities) {
     std::vector<DialogRow> rows;
     for (int n = 0; n < nRow; n++) {
         DialogRow row;
-        row.city = ListText(hList, n, 0);
-        row.country = ListText(hList, n, 1);
+        row.city = win32::ListViewText(hList, n, 0);
+        row.country = win32::ListViewText(hList, n, 1);
         LVITEMW item = {};
         item.mask = LVIF_PARAM;
         item.iItem = n;

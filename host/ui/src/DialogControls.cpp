@@ -11,15 +11,6 @@ namespace {
 
 HWND CityList(HWND dialog) { return ::GetDlgItem(dialog, IDC_CITY_LIST); }
 
-std::wstring RowText(HWND list, int row, int column) {
-    WCHAR buffer[512] = L"";
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = 512;
-    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
 
 int RowCount(HWND list) { return list ? static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0; }
 
@@ -72,7 +63,7 @@ DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer) {
             r.city = item.pszText != NULL ? item.pszText : L"";
             r.key = item.lParam;
         }
-        r.country = RowText(list, row, 1);
+        r.country = win32::ListViewText(list, row, 1);
         state.rows.push_back(r);
         if (item.state & LVIS_SELECTED) state.selected.push_back(row);
     }
@@ -117,7 +108,7 @@ int FindRow(HWND dialog, const std::wstring& city) {
     HWND list = CityList(dialog);
     int count = RowCount(list);
     for (int row = 0; row < count; ++row)
-        if (RowText(list, row, 0) == city) return row;
+        if (win32::ListViewText(list, row, 0) == city) return row;
     return -1;
 }
 

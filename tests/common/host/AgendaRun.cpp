@@ -126,15 +126,7 @@ std::vector<std::vector<std::string>> AgendaView::Rows() const {
     int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
         std::vector<std::string> cells;
-        for (int column = 0; column < 5; ++column) {
-            WCHAR text[512] = L"";
-            LVITEMW item = {};
-            item.iSubItem = column;
-            item.pszText = text;
-            item.cchTextMax = 512;
-            ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-            cells.push_back(win32::ToUtf8(text));
-        }
+        for (int column = 0; column < 5; ++column) cells.push_back(win32::ToUtf8(win32::ListViewText(list, row, column)));
         rows.push_back(cells);
     }
     return rows;
