@@ -95,14 +95,22 @@ for ((tries = 0; tries < 600; tries++)); do
     sleep 0.1
 done
 server_name=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-# Every process working in the server's folder: the server, and any second one that was
-# started beside it and waits for its lock.
-own_servers() {
+# servers_in TMPDIR SERVER_NAME: every process working in that server folder of the
+# TMPDIR: its server, and any second one that was started beside it and waits for its lock.
+servers_in() {
     local dir
     for dir in /proc/[0-9]*; do
-        [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$work/own-server/"*/"$server_name" ]] && echo "${dir#/proc/}"
+        [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$1/"*/"$2" ]] && echo "${dir#/proc/}"
     done
 }
+# processes_of TMPDIR: every process started with that TMPDIR.
+processes_of() {
+    local dir
+    for dir in /proc/[0-9]*; do
+        tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$1" && echo "${dir#/proc/}"
+    done
+}
+own_servers() { servers_in "$work/own-server" "$server_name"; }
 servers=$(own_servers)
 if [ -z "$servers" ]; then
     echo "FAILED: the run's own wineserver was not found: $(cat "$work/run.out" "$work/run.err")" >&2
@@ -126,9 +134,7 @@ wait "$run_pid"
 run_status=$?
 exec 3>&-
 # The services the killed server had started are left without it: this test's own, ended.
-for dir in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$work/own-server" && kill -KILL "${dir#/proc/}" 2>/dev/null
-done
+for pid in $(processes_of "$work/own-server"); do kill -KILL "$pid" 2>/dev/null; done
 [ "$run_status" -ne 0 ] || { echo "FAILED: the run whose wineserver was killed exited 0" >&2; failed=1; }
 grep -qF "pimhost: the host did not finish: the prefix's wineserver ended during the command" "$work/run.err" ||
     { echo "FAILED: no message for the killed wineserver: $(cat "$work/run.err")" >&2; failed=1; }
@@ -147,27 +153,18 @@ ln -s "$WINEPREFIX/drive_c" "$own_prefix/drive_c"
 cp -a "$WINEPREFIX/dosdevices" "$own_prefix/"
 own_server_name=$(printf 'server-%x-%x' "$(stat -c %d "$own_prefix")" "$(stat -c %i "$own_prefix")")
 # The prefix's server of that TMPDIR, or nothing.
-own_server() {
-    local dir
-    for dir in /proc/[0-9]*; do
-        [[ "$(readlink "$dir/cwd" 2>/dev/null)" == "$own_tmp/"*/"$own_server_name" ]] && echo "${dir#/proc/}"
-    done
-}
+own_server() { servers_in "$own_tmp" "$own_server_name"; }
 # Every process of that TMPDIR, the server first.
 end_own_processes() {
-    local server dir
-    for server in $(own_server); do kill -KILL "$server" 2>/dev/null; done
-    for dir in /proc/[0-9]*; do
-        tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$own_tmp" && kill -KILL "${dir#/proc/}" 2>/dev/null
-    done
+    local pid
+    for pid in $(own_server) $(processes_of "$own_tmp"); do kill -KILL "$pid" 2>/dev/null; done
     sleep 0.5
 }
 # Whether a host of that TMPDIR runs.
 own_host_running() {
-    local dir
-    for dir in /proc/[0-9]*; do
-        tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qx "TMPDIR=$own_tmp" &&
-            grep -qa pimhost.exe 2>/dev/null "$dir/cmdline" && return 0
+    local pid
+    for pid in $(processes_of "$own_tmp"); do
+        grep -qa pimhost.exe 2>/dev/null "/proc/$pid/cmdline" && return 0
     done
     return 1
 }
