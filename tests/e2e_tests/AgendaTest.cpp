@@ -66,5 +66,35 @@ TEST_F(AgendaWindowRun, TheStatusBarNamesTheRuleAutoDstUsed) {
                       "(AutoDST: Tokyo standard time, device standard time on 2027-01-05)");
 }
 
+// The add-in stays loaded from the first Tools > Tarvix to the window's end: every load of
+// it takes a TLS slot that its unload never gives back, and a few hundred corrections
+// would use them all.
+TEST_F(AgendaWindowRun, EveryCorrectionOfOneWindowCallsTheSameLoadOfTheAddin) {
+    Calendar calendar;
+    calendar.Add(NewAppointment());
+    std::wstring script = calendar.Write(L"agenda.txt", "press Cancel\npress Cancel\npress Cancel\n");
+    std::vector<DWORD> freeSlots;
+    std::vector<HMODULE> loaded;
+    HostResult run = RunAgenda(
+        {L"--store", calendar.Store(), L"agenda", L"--addin", calendar.AddinPath(), L"--script", script},
+        [&](AgendaView& view) {
+            view.Select({"Call"});
+            for (int i = 0; i < 3; ++i) {
+                view.RunAddin();
+                DWORD slot = ::TlsAlloc();
+                freeSlots.push_back(slot);
+                ::TlsFree(slot);
+                loaded.push_back(::GetModuleHandleW(calendar.AddinPath().c_str()));
+            }
+        });
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(freeSlots.size(), 3u);
+    EXPECT_NE(freeSlots[0], TLS_OUT_OF_INDEXES);
+    EXPECT_EQ(freeSlots, std::vector<DWORD>(3, freeSlots[0]));
+    EXPECT_NE(loaded[0], static_cast<HMODULE>(NULL));
+    EXPECT_EQ(loaded, std::vector<HMODULE>(3, loaded[0]));
+    EXPECT_EQ(::GetModuleHandleW(calendar.AddinPath().c_str()), static_cast<HMODULE>(NULL));
+}
+
 }  // namespace
 }  // namespace e2e

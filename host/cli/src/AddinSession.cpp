@@ -1,7 +1,5 @@
 #include "AddinSession.h"
 
-#include "win32/Module.h"
-#include "win32/Utf8.h"
 
 #include <pimstore.h>
 
@@ -44,17 +42,8 @@ void AddinSession::Serve(const pim::AppointmentStore& store) {
 
 bool AddinSession::Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids,
                         std::string& why) {
-    win32::Library addin(addinPath);
-    if (!addin.Loaded()) {
-        why = "cannot load the add-in " + win32::ToUtf8(addinPath) + " (error " + std::to_string(addin.LoadError()) +
-              ")";
-        return false;
-    }
-    auto command = addin.Find<PFN_CePimCommand>("CePimCommand");
-    if (command == nullptr) {
-        why = "the add-in " + win32::ToUtf8(addinPath) + " has no export CePimCommand";
-        return false;
-    }
+    PFN_CePimCommand command = m_addin.Command(addinPath, why);
+    if (command == nullptr) return false;
     std::vector<HANDLE> items;
     for (DWORD oid : oids) items.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(oid)));
     command(calendar, kAppointmentItemKind, static_cast<UINT>(items.size()), items.empty() ? NULL : items.data(), NULL);

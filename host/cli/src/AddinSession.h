@@ -5,6 +5,8 @@
 
 #include "PimStandin.h"
 
+#include "host/cli/AddinModule.h"
+
 #include "pim/store/AppointmentStore.h"
 #include "win32/ComScope.h"
 
@@ -37,8 +39,9 @@ public:
     bool SetFault(const std::wstring& operation, HRESULT status);
     void Serve(const pim::AppointmentStore& store);
 
-    // Loads the add-in and calls its CePimCommand with the Calendar window and the
-    // appointments; false with why when it could not be called.
+    // Calls the add-in's CePimCommand with the Calendar window and the appointments, as
+    // Pocket Outlook does: loaded at the first call and kept for the next ones on the same
+    // path; false with why when it could not be called.
     bool Call(const std::wstring& addinPath, HWND calendar, const std::vector<DWORD>& oids, std::string& why);
     // Why the object model last failed by itself (a store it could not read or save), or empty.
     std::wstring LastErrorText() const { return m_standin.LastErrorText(); }
@@ -50,6 +53,9 @@ private:
     std::unique_ptr<win32::ComScope> m_com;
     std::unique_ptr<ClassObjectRegistration> m_registration;
     bool m_registered = false;
+    // Freed before the class object, COM and the stand-in go, as the device unloads an
+    // add-in before the object model.
+    AddinModule m_addin;
 };
 
 // The selected appointments as the store has them, each once, in the order given.
