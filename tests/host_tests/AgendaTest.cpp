@@ -67,6 +67,12 @@ AgendaAnswer Box(int button, bool thenCancel = false) {
     return answer;
 }
 
+AgendaAnswer Cancel() {
+    AgendaAnswer answer;
+    answer.kind = AgendaAnswer::kCancel;
+    return answer;
+}
+
 AgendaAnswer Day(const std::wstring& day) {
     AgendaAnswer answer;
     answer.kind = AgendaAnswer::kDay;
@@ -129,6 +135,11 @@ TEST(Agenda, MenuCommandsAndKeysChangeTheStoreAsTheCommandsDo) {
          },
          {}, {kCall, kReview, {"Other", "2027-01-08 08:00", "2027-01-08 09:00", "", nullptr}},
          {"Call", "Review", "Other"}, {"Call"}, "", ""},
+        {"File > Import shows the file dialog; cancelled, nothing is read", {"Call"},
+         [](AgendaView& v, const std::wstring&) { v.Command(kAgendaImport); }, {Cancel()}, {kCall, kReview},
+         {"Call", "Review"}, {"Call"}, "", ""},
+        {"File > Export shows it too", {"Review"}, [](AgendaView& v, const std::wstring&) { v.Command(kAgendaExport); },
+         {Cancel()}, {kCall, kReview}, {"Call", "Review"}, {"Review"}, "", ""},
         {"Ctrl+G goes to the first appointment of that day or after", {"Call"},
          [](AgendaView& v, const std::wstring&) { v.Key('G', true); }, {Day(L"2027-01-06")}, {kCall, kReview},
          {"Call", "Review"}, {"Review"}, "", ""},

@@ -2,6 +2,7 @@
 
 #include "host/ui/AgendaDialogs.h"
 #include "win32/Guard.h"
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <commctrl.h>
@@ -65,8 +66,13 @@ std::string Counted(size_t count) {
     return std::to_string(count) + (count == 1 ? " appointment" : " appointments");
 }
 
-// A file to open or to save as, from the common dialog; empty when cancelled.
+// A file to open or to save as, from the common dialog; empty when cancelled. comdlg32 is
+// loaded only here: imported, it would bring shell32 and winspool to every command's start.
 std::wstring AskFile(HWND owner, bool save) {
+    typedef BOOL(WINAPI * AskFunction)(LPOPENFILENAMEW);
+    win32::Library dialogs(L"comdlg32.dll");
+    auto ask = dialogs.Find<AskFunction>(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+    if (ask == nullptr) return std::wstring();
     std::wstring path(MAX_PATH * 4, L'\0');
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
@@ -76,8 +82,7 @@ std::wstring AskFile(HWND owner, bool save) {
     dialog.nMaxFile = static_cast<DWORD>(path.size());
     dialog.lpstrDefExt = L"ics";
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    BOOL chosen = save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
-    if (!chosen) return std::wstring();
+    if (!ask(&dialog)) return std::wstring();
     path.resize(wcslen(path.c_str()));
     return path;
 }
