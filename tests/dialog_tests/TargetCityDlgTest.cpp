@@ -297,6 +297,28 @@ TEST_F(DialogTest, RestoredRowIsFocusedAndScrolledIntoView) {
     });
 }
 
+TEST_F(DialogTest, TheHostsReadingOfTheSelectedRowsAloneFindsTheSameChoice) {
+    std::string cities = "10,Zurich,Switzerland,110\n";
+    for (int i = 0; i < 40; i++) cities += std::to_string(100 + i) + ",City " + std::to_string(100 + i) + ",Land,110\n";
+    h.WriteCities(cities);
+    h.Run([&](HWND hDlg) {
+        DialogState all = ReadDialogState(hDlg);
+        DialogState chosen = ReadDialogState(hDlg, nullptr, RowsRead::kSelected);
+        ASSERT_NE(chosen.SelectedRow(), nullptr);
+        EXPECT_EQ(chosen.selected, all.selected);
+        EXPECT_EQ(chosen.SelectedRow()->city, L"Zurich");
+        EXPECT_EQ(chosen.SelectedRow()->country, L"Switzerland");
+        EXPECT_EQ(chosen.SelectedRow()->key, 10);
+        EXPECT_EQ(chosen.rows.size(), all.rows.size());
+        EXPECT_EQ(chosen.zone, all.zone);
+        EXPECT_EQ(chosen.dstSource, all.dstSource);
+        EXPECT_EQ(chosen.dstTarget, all.dstTarget);
+        // Nothing selected: nothing read.
+        SelectRow(hDlg, -1);
+        EXPECT_TRUE(ReadDialogState(hDlg, nullptr, RowsRead::kSelected).selected.empty());
+    });
+}
+
 TEST_F(DialogTest, MissingDataFileEndsTheDialogBeforeItShows) {
     for (bool citiesMissing : {true, false}) {
         h.WriteCities(kCities);

@@ -44,28 +44,46 @@ const DialogRow* DialogState::SelectedRow() const {
     return &rows[selected.front()];
 }
 
-DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer) {
+namespace {
+
+DialogRow ReadRow(HWND list, int row, bool& selected) {
+    // The city, the key and the selection in one message: each costs.
+    DialogRow r;
+    WCHAR city[512] = L"";
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    item.iItem = row;
+    item.pszText = city;
+    item.cchTextMax = 512;
+    item.stateMask = LVIS_SELECTED;
+    if (::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+        r.city = item.pszText != NULL ? item.pszText : L"";
+        r.key = item.lParam;
+    }
+    r.country = win32::ListViewText(list, row, 1);
+    selected = (item.state & LVIS_SELECTED) != 0;
+    return r;
+}
+
+}  // namespace
+
+DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer, RowsRead read) {
     DialogState state;
     HWND list = CityList(dialog);
     int count = RowCount(list);
-    for (int row = 0; row < count; ++row) {
-        // The city, the key and the selection in one message: each costs, and a list has
-        // hundreds of rows.
-        DialogRow r;
-        WCHAR city[512] = L"";
-        LVITEMW item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
-        item.iItem = row;
-        item.pszText = city;
-        item.cchTextMax = 512;
-        item.stateMask = LVIS_SELECTED;
-        if (::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
-            r.city = item.pszText != NULL ? item.pszText : L"";
-            r.key = item.lParam;
+    bool selected = false;
+    if (read == RowsRead::kAll) {
+        for (int row = 0; row < count; ++row) {
+            state.rows.push_back(ReadRow(list, row, selected));
+            if (selected) state.selected.push_back(row);
         }
-        r.country = win32::ListViewText(list, row, 1);
-        state.rows.push_back(r);
-        if (item.state & LVIS_SELECTED) state.selected.push_back(row);
+    } else {
+        state.rows.resize(count);
+        for (int row = -1; (row = static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0 &&
+                           row < count;) {
+            state.rows[row] = ReadRow(list, row, selected);
+            state.selected.push_back(row);
+        }
     }
     state.zone = win32::WindowText(::GetDlgItem(dialog, IDC_ZONE_TEXT));
     state.dstSource = IsChecked(dialog, IDC_DST_SOURCE);

@@ -146,7 +146,8 @@ void UiDriver::DialogShown(HWND hwnd) {
     // The turn comes before the queue's paints: paint it now, as the loop would next.
     ::UpdateWindow(hwnd);
     m_shownDialogs.insert(hwnd);
-    bool written = win32::Guarded("the dialog's transcript", [&] {
+    // Without a transcript nobody reads the rows here.
+    bool written = m_transcript == nullptr || win32::Guarded("the dialog's transcript", [&] {
         nlohmann::ordered_json event;
         event["event"] = "dialog-shown";
         AddDialogState(event, ReadDialogState(hwnd, m_explainer), true);
@@ -204,7 +205,9 @@ void UiDriver::Destroying(HWND hwnd) {
     if (m_shownDialogs.erase(hwnd)) {
         // The boxes as OK read them: the controls are still there while the dialog goes.
         win32::Guarded("the dialog's boxes", [&] {
-            m_closedDstRule = m_explainer != nullptr ? ReadDialogState(hwnd, m_explainer).dstReasons.rule : std::string();
+            m_closedDstRule = m_explainer != nullptr
+                                  ? ReadDialogState(hwnd, m_explainer, RowsRead::kSelected).dstReasons.rule
+                                  : std::string();
         });
         nlohmann::ordered_json event;
         event["event"] = "dialog-closed";
@@ -214,10 +217,11 @@ void UiDriver::Destroying(HWND hwnd) {
 }
 
 void UiDriver::WriteState(HWND dialog, const std::string& action) {
+    if (m_transcript == nullptr) return;
     nlohmann::ordered_json event;
     event["event"] = "state";
     event["action"] = action;
-    AddDialogState(event, ReadDialogState(dialog, m_explainer), false);
+    AddDialogState(event, ReadDialogState(dialog, m_explainer, RowsRead::kSelected), false);
     event["sip"] = SipStateName();
     event["focus"] = ::GetDlgCtrlID(::GetFocus());
     WriteEvent(event);

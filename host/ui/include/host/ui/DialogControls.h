@@ -48,8 +48,12 @@ public:
     virtual DstReasons Explain(const DialogState& state) const = 0;
 };
 
+// Which rows a reading of the dialog fills: all, or only the selected ones (the others
+// stay empty in their places), which is all that a state event and OK need: each row read
+// costs two messages, and a list has hundreds.
+enum class RowsRead { kAll, kSelected };
 // The dialog's controls; with an explainer, the boxes' reasons too.
-DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer = nullptr);
+DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer = nullptr, RowsRead read = RowsRead::kAll);
 // A box and its reason, for a person: "DST Target: on (New York, summer time on 2027-07-14)";
 // empty when the box has no reason.
 std::string DstBoxLine(const char* box, bool on, const std::string& reason);
