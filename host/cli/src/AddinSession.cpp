@@ -1,5 +1,6 @@
 #include "AddinSession.h"
 
+#include "host/ui/CommonControls.h"
 
 #include <pimstore.h>
 
@@ -26,8 +27,7 @@ bool AddinSession::Start(const std::wstring& storePath, std::string& why) {
     m_registered = SUCCEEDED(m_standin.RegisterServer());
     m_com = std::make_unique<win32::ComScope>();
     m_registration = std::make_unique<ClassObjectRegistration>(m_standin);
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    InitCommonControlClasses(ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "host/ui/AgendaWindow.h"
 
 #include "host/ui/AgendaDialogs.h"
+#include "host/ui/CommonControls.h"
 #include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Utf8.h"
@@ -98,8 +99,7 @@ AgendaWindow::AgendaWindow(AgendaActions& actions) : m_actions(actions) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
     ::RegisterClassW(&windowClass);  // fails harmlessly when an earlier agenda registered it
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    InitCommonControlClasses(ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES);
     HMENU menu = BuildMenu(m_actions.AddinName());
     m_hwnd = ::CreateWindowExW(0, kClassName, L"Calendar", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                CW_USEDEFAULT, 720, 440, NULL, menu, instance, this);
