@@ -2,6 +2,7 @@
 #include "StoreMembers.h"
 
 #include "pim/store/AppointmentStore.h"
+#include "win32/File.h"
 #include "win32/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,37 @@ TEST(StoreConcurrency, ALockWhoseHolderWasKilledIsFreeAtOnce) {
     pim::StoreError error;
     EXPECT_TRUE(store.Update([](pim::AppointmentStore& s) { return s.Add(pim::Appointment()) != 0; }, error))
         << win32::ToUtf8(error.message);
+}
+
+// A program that has the lock file open when its holder lets go (as one of another Wine
+// server waiting for it has) finds the name no longer naming that file: else it could take
+// the lock of a file on its way out while the next holder takes the new one. And the next
+// change does not wait for that program to close it.
+TEST(StoreConcurrency, TheLockFileIsOutOfTheWayOnceItsHolderLetsGo) {
+    TempFolder folder;
+    const std::wstring path = folder.File(L"calendar.json");
+    const std::wstring lockPath = path + L".lock";
+    win32::FileHandle waiting(INVALID_HANDLE_VALUE);
+    pim::AppointmentStore store(path);
+    pim::StoreError error;
+    ASSERT_TRUE(store.Update(
+        [&](pim::AppointmentStore& current) {
+            waiting.Reset(CreateFileW(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+            return current.Add(pim::Appointment()) != 0;
+        },
+        error))
+        << win32::ToUtf8(error.message);
+    ASSERT_TRUE(waiting.Valid());
+
+    win32::FileIdentity named;
+    EXPECT_TRUE(win32::ReadFileIdentity(lockPath, named));
+    EXPECT_FALSE(named.exists);
+    store.SetLockTimeout(2000);
+    EXPECT_TRUE(store.Update([](pim::AppointmentStore& current) { return current.Add(pim::Appointment()) != 0; }, error))
+        << win32::ToUtf8(error.message);
+    waiting.Close();
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"calendar.json"});
 }
 
 }  // namespace

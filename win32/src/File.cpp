@@ -44,10 +44,6 @@ std::wstring RandomDigits() {
     return text;
 }
 
-std::wstring TemporaryPathFor(const std::wstring& path) {
-    return path + kTemporaryMark + RandomDigits() + kTemporaryEnd;
-}
-
 bool IsTemporaryNameOf(const std::wstring& fileName, const std::wstring& name) {
     const std::wstring mark = name + kTemporaryMark;
     const std::wstring end = kTemporaryEnd;
@@ -84,6 +80,10 @@ std::wstring ReasonFor(DWORD error, const wchar_t* step) {
 }
 
 }  // namespace
+
+std::wstring TemporaryPathFor(const std::wstring& path) {
+    return path + kTemporaryMark + RandomDigits() + kTemporaryEnd;
+}
 
 bool FileHandle::Close() {
     if (!Valid()) return true;

@@ -892,8 +892,10 @@ bool AppointmentStore::Update(const std::function<bool(AppointmentStore&)>& chan
         }
         return false;
     }
-    // Nobody else writes the store now: what a writer left behind when it was killed goes.
+    // Nobody else writes the store now: what a writer or a holder of the lock left behind
+    // when it was killed goes.
     win32::RemoveLeftoverTemporaries(m_path);
+    win32::RemoveLeftoverTemporaries(lockPath);
     if (!Load(error)) return false;
     // On any failure this object goes back to what the file holds.
     std::vector<Appointment> items = m_items;

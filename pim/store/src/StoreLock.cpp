@@ -58,9 +58,14 @@ bool IsTheFileOf(HANDLE file, const std::wstring& path) {
 
 StoreLock::~StoreLock() {
     if (m_file.Valid()) {
-        // Tidy up while still holding it; the file goes when the last handle of it closes,
-        // and a program that waited on it finds it is no longer the lock file.
-        DeleteFileW(m_path.c_str());
+        // Tidy up while still holding it. Moved out of the way first: a deleted file keeps
+        // its name until the last handle of it closes, and a Wine server lets go of the
+        // lock before it removes the name, so a program of another server that had the
+        // file open could take the lock of a file that still seemed to be the lock file,
+        // beside the next holder's new one. A name is moved at once. The file goes when
+        // its last handle closes; what a holder killed here left is cleared by the next.
+        const std::wstring retired = win32::TemporaryPathFor(m_path);
+        DeleteFileW(MoveFileExW(m_path.c_str(), retired.c_str(), 0) ? retired.c_str() : m_path.c_str());
         m_file.Close();
     }
     if (m_hasTurn) ReleaseMutex(m_turn);

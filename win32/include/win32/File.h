@@ -117,6 +117,10 @@ private:
     FileHandle m_file{INVALID_HANDLE_VALUE};
 };
 
+// A new name beside path, of the kind RemoveLeftoverTemporaries clears: for a file about
+// to be written, or one moved out of path's way.
+std::wstring TemporaryPathFor(const std::wstring& path);
+
 // Deletes the temporaries that writers of this file (or of its final target) left when
 // they were killed: those whose lock no one holds, whichever Wine server their writer ran
 // on. A live writer's temporary is skipped. Files of other names, however alike, are left
