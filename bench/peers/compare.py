@@ -40,6 +40,14 @@ def repeats_for(size):
     return 3 if size >= 100000 else 5 if size >= 10000 else 9
 
 
+def set_up(command):
+    """Runs a step that prepares what is measured: its output stays out of the table, and a
+    failure ends the benchmark with what the step said."""
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.exit(f"benchmark set-up failed: {' '.join(command)}: {done.stderr.decode(errors='replace')[-500:]}")
+
+
 def timed(command, cwd=None, env=None, piped=False):
     """Wall-clock ms and peak resident MB of one run of the command: its output goes to
     files, or with `piped` through pipes read to their end, as a caller capturing it does."""
@@ -109,8 +117,7 @@ def startup(args):
         os.remove(store)
     with open(script, "w") as f:
         f.write("press Cancel\n")
-    subprocess.run([WINE, host, "--store", wine_path(store), "add", "--subject", "Call", "--start",
-                    "2027-01-05 09:05"], check=True, stdout=subprocess.DEVNULL)
+    set_up([WINE, host, "--store", wine_path(store), "add", "--subject", "Call", "--start", "2027-01-05 09:05"])
     bare, run = median_pair([WINE, os.path.join(args.bin, "bench_bare.exe")],
                             [WINE, host, "--store", wine_path(store), "run", "--script", wine_path(script), "1"], 15)
     row("run, script: press Cancel (process start to end)", "533 cities", run,
@@ -274,8 +281,7 @@ def reimport_exceptions(args, host):
 
         def imported_once():
             fresh()
-            subprocess.run([WINE, host, "--store", wine_path(stored), "import", wine_path(first)], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            set_up([WINE, host, "--store", wine_path(stored), "import", wine_path(first)])
 
         base_ms, _ = median_run([WINE, host, "--store", wine_path(stored), "import", wine_path(first)], 3, fresh)
         again_ms, _ = median_run([WINE, host, "--store", wine_path(stored), "import", wine_path(newer)], 3,
@@ -333,8 +339,7 @@ def ical(args):
         ours_ms, ours_mb = median_run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)],
                                       repeats, fresh)
         fresh()
-        subprocess.run([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)], check=True,
-                       stdout=subprocess.DEVNULL)
+        set_up([WINE, host, "--store", wine_path(imported), "import", wine_path(ics)])
         exported = os.path.join(args.work, f"exported-{count}.ics")
         exp_ms, exp_mb = median_run([WINE, host, "--store", wine_path(imported), "export", wine_path(exported)],
                                     repeats)
@@ -463,8 +468,7 @@ def shapes(args):
         ics = write(f"calendars-{count}.ics", calendars_ics(count))
         store = os.path.join(work, f"calendars-{count}.json")
         imports[count], _ = import_ms(ics, store)
-        subprocess.run([WINE, host, "--store", wine_path(store), "import", wine_path(ics)], check=True,
-                       stdout=subprocess.DEVNULL)
+        set_up([WINE, host, "--store", wine_path(store), "import", wine_path(ics)])
         exports[count], _ = export_ms(store, os.path.join(work, f"calendars-{count}-out.ics"))
     growth("import, that many VCALENDARs of one event in one file", "calendars", 16000, 64000, imports[16000],
            imports[64000])
