@@ -74,9 +74,11 @@ public:
     int LinesBefore() const { return m_physical; }
 
 private:
-    size_t PieceEnd(size_t pos) const;
+    // The end of the physical line at pos; plain turns false at a byte that is neither
+    // printable ASCII nor tab.
+    size_t PieceEnd(size_t pos, bool& plain) const;
     size_t AfterBreak(size_t lineEnd) const;
-    void AppendContinuations(RawLine& raw);
+    void AppendContinuations(RawLine& raw, bool& plain);
 
     const std::string& m_text;
     size_t m_pos;
