@@ -212,11 +212,13 @@ SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
     return keys;
 }
 
-// The keys of an event's source: as import read them from its lines, or from the source.
-SourceKeys KeysOf(const Event& event) {
+// The keys of an event's source: as import read them from its lines (taken over: the
+// event goes into the store without them), or from the source.
+SourceKeys TakeKeys(Event& event) {
     if (!event.revisionKnown) return ReadSourceKeys(event.source);
     SourceKeys keys;
-    keys.revision = event.revision;
+    keys.revision = std::move(event.revision);
+    event.revisionKnown = false;
     keys.calendar = event.calendar;
     keys.haveRecurrenceId = event.isOccurrence;
     keys.recurrenceId = event.recurrenceId;
@@ -343,16 +345,26 @@ private:
 // thousands of occurrences take time in proportion to their number.
 class Merger {
 public:
-    Merger(pim::AppointmentStore& store, const CalendarTable& calendars, StoreImport& result)
+    // coming: how many events the file brings, for the indexes' room.
+    Merger(pim::AppointmentStore& store, const CalendarTable& calendars, StoreImport& result, size_t coming)
         : m_store(store), m_result(result), m_identity(calendars) {
+        m_series.reserve(store.Items().size() + coming);
+        m_touched.reserve(coming);
         for (size_t i = 0; i < store.Items().size(); ++i) Index(i);
     }
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        const SourceKeys keys = KeysOf(event);
+        const SourceKeys keys = TakeKeys(event);
         const EventRevision& revision = keys.revision;
-        if (!duplicate && !revision.uid.empty()) {
+        // Where a series new to the index goes in it: its UID is looked up once.
+        size_t* seriesSlot = nullptr;
+        if (!duplicate && !revision.uid.empty() && !event.isOccurrence && revision.recurrenceId.empty()) {
+            const auto series = m_series.try_emplace(revision.uid, kNoPosition);
+            if (series.second) seriesSlot = &series.first->second;
+            else return PutSeries(series.first->second, event, revision);
+        }
+        if (!duplicate && !revision.uid.empty() && !seriesSlot) {
             if (event.isOccurrence) {
                 if (const size_t* series = Found(m_series, revision.uid)) {
                     PutException(*series, std::move(event), keys);
@@ -364,21 +376,13 @@ public:
                     return true;
                 }
             } else if (const size_t* stored = Found(m_series, revision.uid)) {
-                std::vector<Event> exceptions = std::move(event.exceptions);
-                if (!PutNewer(*stored, std::move(event), revision)) {
-                    for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
-                    return true;
-                }
-                // A newer copy of a series comes with its exceptions as the file has them.
-                m_store.Items()[*stored].exceptions.clear();
-                m_exceptions.erase(*stored);
-                for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
-                return true;
+                return PutSeries(*stored, event, revision);
             }
         }
         std::vector<Event> exceptions = std::move(event.exceptions);
         const LONG oid = m_store.Add(ToAppointment(std::move(event)));
         if (oid == 0) {
+            if (seriesSlot) m_series.erase(revision.uid);
             error.message = L"the store has no identifiers left";
             return false;
         }
@@ -386,7 +390,8 @@ public:
         m_touched.insert(oid);
         const size_t position = m_store.Items().size() - 1;
         if (!duplicate) {
-            Index(position, keys);
+            if (seriesSlot) *seriesSlot = position;
+            else Index(position, keys);
             // Before the file's own: an occurrence the store has kept stays unless the
             // file's copy of it is newer, as for any event.
             if (!event.isOccurrence && !revision.uid.empty()) JoinSeries(position, revision.uid);
@@ -400,6 +405,21 @@ public:
 
 private:
     using Identity = std::pair<std::string, std::string>;  // UID, occurrence
+    static const size_t kNoPosition = static_cast<size_t>(-1);
+
+    // The file's copy of a series the store has at stored. Always true.
+    bool PutSeries(size_t stored, Event& event, const EventRevision& revision) {
+        std::vector<Event> exceptions = std::move(event.exceptions);
+        if (!PutNewer(stored, std::move(event), revision)) {
+            for (Event& exception : exceptions) PutExceptionOf(stored, exception);
+            return true;
+        }
+        // A newer copy of a series comes with its exceptions as the file has them.
+        m_store.Items()[stored].exceptions.clear();
+        m_exceptions.erase(stored);
+        for (Event& exception : exceptions) PutExceptionOf(stored, exception);
+        return true;
+    }
 
     // The occurrences of one series that the store has, by their identity.
     struct SeriesExceptions {
@@ -462,7 +482,7 @@ private:
 
     // Takes the occurrence (it is moved into the store).
     void PutExceptionOf(size_t position, Event& occurrence) {
-        const SourceKeys keys = KeysOf(occurrence);
+        const SourceKeys keys = TakeKeys(occurrence);
         PutException(position, std::move(occurrence), keys);
     }
 
@@ -731,7 +751,7 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 keys[calendar.first] = key;
             }
             current.Items().reserve(current.Items().size() + file.events.size());
-            Merger merger(current, table, result);
+            Merger merger(current, table, result, file.events.size());
             std::set<std::string> namedByAdded;
             // Each event is let go once it is in the store: the file's events and the
             // store's appointments are not held side by side.
