@@ -471,7 +471,9 @@ void AttachOccurrences(Events& events) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (!events[i].isOccurrence && !events[i].uid.empty()) seriesOf.emplace(events[i].uid, i);
     }
-    std::vector<bool> attached(events.size(), false);
+    // Each occurrence's series, found once; each series' exceptions get room for all of theirs.
+    const size_t kNone = events.size();
+    std::vector<size_t> seriesOfEvent(events.size(), kNone);
     bool orphans = false;
     for (size_t i = 0; i < events.size(); ++i) {
         if (!events[i].isOccurrence) continue;
@@ -480,7 +482,19 @@ void AttachOccurrences(Events& events) {
             orphans = true;
             continue;
         }
-        events[series->second].exceptions.push_back(std::move(events[i]));
+        seriesOfEvent[i] = series->second;
+    }
+    std::vector<size_t> coming(events.size(), 0);
+    for (size_t series : seriesOfEvent) {
+        if (series != kNone) ++coming[series];
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (coming[i] > 0) events[i].exceptions.reserve(events[i].exceptions.size() + coming[i]);
+    }
+    std::vector<bool> attached(events.size(), false);
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (seriesOfEvent[i] == kNone) continue;
+        events[seriesOfEvent[i]].exceptions.push_back(std::move(events[i]));
         attached[i] = true;
     }
     size_t kept = 0;

@@ -113,12 +113,15 @@ struct SourceKeys {
     DATE recurrenceId = 0;  // device-local
 };
 
+// What of a source's keys is read: its calendar; and which event it is (its revision);
+// and for an occurrence also the RECURRENCE-ID it was imported with.
+enum class KeysWanted { calendar, revision, all };
+
 // Reads the keys from a source's text without making it a value, and only as far as they
 // go: the store reads them of every event it holds and of every event it takes in.
 class SourceKeysReader : public json::json_sax_t {
 public:
-    // withRevision: false when only the calendar is wanted.
-    SourceKeysReader(SourceKeys& keys, bool withRevision) : m_keys(keys), m_withRevision(withRevision) {}
+    SourceKeysReader(SourceKeys& keys, KeysWanted wanted) : m_keys(keys), m_wanted(wanted) {}
 
     bool null() override { return Scalar(); }
     bool boolean(bool) override { return Scalar(); }
@@ -191,12 +194,13 @@ private:
             m_importedRead = true;
         }
         m_inLines = m_inImported = false;
-        if (!m_withRevision) return !m_calendarRead;
+        if (m_wanted == KeysWanted::calendar) return !m_calendarRead;
+        if (m_wanted == KeysWanted::revision) return !(m_calendarRead && m_linesRead);
         return !(m_calendarRead && m_linesRead && (m_importedRead || m_keys.revision.recurrenceId.empty()));
     }
 
     SourceKeys& m_keys;
-    bool m_withRevision;
+    KeysWanted m_wanted;
     int m_depth = 0;
     std::string m_member;  // the source's member being read
     std::string m_inner;   // the member of "imported" being read
@@ -205,9 +209,9 @@ private:
     std::vector<std::string> m_lines;
 };
 
-SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
+SourceKeys ReadSourceKeys(const std::string& text, KeysWanted wanted) {
     SourceKeys keys;
-    SourceKeysReader reader(keys, withRevision);
+    SourceKeysReader reader(keys, wanted);
     json::sax_parse(text, &reader);
     return keys;
 }
@@ -215,7 +219,7 @@ SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
 // The keys of an event's source: as import read them from its lines (taken over: the
 // event goes into the store without them), or from the source.
 SourceKeys TakeKeys(Event& event) {
-    if (!event.revisionKnown) return ReadSourceKeys(event.source);
+    if (!event.revisionKnown) return ReadSourceKeys(event.source, KeysWanted::all);
     SourceKeys keys;
     keys.revision = std::move(event.revision);
     event.revisionKnown = false;
@@ -225,9 +229,10 @@ SourceKeys TakeKeys(Event& event) {
     return keys;
 }
 
-SourceKeys KeysOf(const pim::UnmodelledMembers& extra, bool withRevision = true) {
+// The keys of a stored event's source; its calendar and revision unless asked for less.
+SourceKeys KeysOf(const pim::UnmodelledMembers& extra, KeysWanted wanted = KeysWanted::revision) {
     const std::string* text = extra.Text(kSourceMember);
-    return ReadSourceKeys(text ? *text : std::string(), withRevision);
+    return ReadSourceKeys(text ? *text : std::string(), wanted);
 }
 
 // The source of an event read from a file names the calendar the event names: only a key
@@ -396,6 +401,7 @@ public:
             // file's copy of it is newer, as for any event.
             if (!event.isOccurrence && !revision.uid.empty()) JoinSeries(position, revision.uid);
         }
+        m_store.Items()[position].exceptions.reserve(m_store.Items()[position].exceptions.size() + exceptions.size());
         for (Event& exception : exceptions) {
             if (duplicate) m_store.Items()[position].exceptions.push_back(ToException(std::move(exception)));
             else PutExceptionOf(position, exception);
@@ -421,10 +427,15 @@ private:
         return true;
     }
 
-    // The occurrences of one series that the store has, by their identity.
+    // The occurrences of one series that the store has, by their identity: where each is
+    // among the series' exceptions, and its revision (its source read once).
+    struct StoredException {
+        size_t index;
+        EventRevision revision;
+    };
     struct SeriesExceptions {
         Zone zone;  // of the series' times
-        std::unordered_map<std::string, size_t> byOccurrence;
+        std::unordered_map<std::string, StoredException> byOccurrence;
     };
 
     template <class Map, class Key>
@@ -459,11 +470,13 @@ private:
         SeriesExceptions& series = m_exceptions[position];
         const pim::Appointment& stored = m_store.Items()[position];
         const std::string source = SourceTextOf(stored.extra);
-        series.zone = m_identity.SeriesZone(source, ReadSourceKeys(source, false).calendar);
+        series.zone = m_identity.SeriesZone(source, ReadSourceKeys(source, KeysWanted::calendar).calendar);
+        series.byOccurrence.reserve(stored.exceptions.size());
         for (size_t i = 0; i < stored.exceptions.size(); ++i) {
             const pim::AppointmentException& exception = stored.exceptions[i];
-            series.byOccurrence.emplace(
-                OccurrenceOf(series, KeysOf(exception.extra), exception.originalStart, stored.allDay), i);
+            SourceKeys keys = KeysOf(exception.extra);
+            std::string identity = OccurrenceOf(series, keys, exception.originalStart, stored.allDay);
+            series.byOccurrence.emplace(std::move(identity), StoredException{i, std::move(keys.revision)});
         }
         return series;
     }
@@ -490,17 +503,19 @@ private:
         SeriesExceptions& series = ExceptionsOf(position);
         pim::Appointment& stored = m_store.Items()[position];
         const std::string identity = OccurrenceOf(series, keys, occurrence.recurrenceId, stored.allDay);
-        if (const size_t* index = Found(series.byOccurrence, identity)) {
-            pim::AppointmentException& exception = stored.exceptions[*index];
-            if (keys.revision.Supersedes(KeysOf(exception.extra).revision)) {
-                exception = ToException(std::move(occurrence));
+        const auto found = series.byOccurrence.find(identity);
+        if (found != series.byOccurrence.end()) {
+            StoredException& known = found->second;
+            if (keys.revision.Supersedes(known.revision)) {
+                stored.exceptions[known.index] = ToException(std::move(occurrence));
+                known.revision = keys.revision;
                 Touched(stored.oid);
             } else {
                 ++m_result.unchanged;
             }
             return;
         }
-        series.byOccurrence.emplace(identity, stored.exceptions.size());
+        series.byOccurrence.emplace(identity, StoredException{stored.exceptions.size(), keys.revision});
         stored.exceptions.push_back(ToException(std::move(occurrence)));
         Touched(stored.oid);
     }
@@ -574,7 +589,7 @@ void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<L
                          std::set<std::string> named, CalendarTable& table) {
     const std::unordered_set<LONG> known(added.begin(), added.end());
     for (const pim::Appointment& appointment : store.Items()) {
-        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra, false).calendar);
+        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra, KeysWanted::calendar).calendar);
     }
     CalendarTable used;
     for (auto& calendar : table) {
@@ -631,6 +646,7 @@ pim::Appointment ToAppointment(Event event) {
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
+    appointment.exceptions.reserve(event.exceptions.size());
     for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
     KeepSource(appointment.extra, std::move(event.source));
     return appointment;
@@ -660,7 +676,8 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     event.source = SourceTextOf(appointment.extra);
     // Only an occurrence names a RECURRENCE-ID: the others need not have their lines read.
-    const SourceKeys keys = ReadSourceKeys(event.source, ContainsNoCase(event.source, "RECURRENCE-ID"));
+    const SourceKeys keys = ReadSourceKeys(
+        event.source, ContainsNoCase(event.source, "RECURRENCE-ID") ? KeysWanted::all : KeysWanted::calendar);
     event.calendar = keys.calendar;
     // An occurrence whose series the store does not have keeps the one it stands for.
     event.isOccurrence = !keys.revision.recurrenceId.empty();
