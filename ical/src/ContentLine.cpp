@@ -127,8 +127,6 @@ bool IsValidLineText(const std::string& text) {
     return CheckLineText({text, 0, std::string()}, ignored);
 }
 
-bool ContentLine::Is(const char* upperName) const { return EqualsNoCase(name, upperName); }
-
 const Parameter* ContentLine::Param(const char* upperName) const {
     for (const Parameter& p : params) {
         if (EqualsNoCase(p.name, upperName)) return &p;

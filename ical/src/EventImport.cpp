@@ -257,7 +257,12 @@ private:
             return;
         }
         m_have[kind] = true;
-        m_lines[kind] = line;
+        // Its parts, without its text: the event's lines keep that.
+        ContentLine& kept = m_lines[kind];
+        kept.line = line.line;
+        kept.name = line.name;
+        kept.params = line.params;
+        kept.value = line.value;
     }
 
     static const size_t kKeptRoom = 64 * 1024;

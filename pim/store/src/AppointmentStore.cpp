@@ -411,6 +411,7 @@ public:
         m_compact = compact;
         m_written = 0;
         m_tooLarge = false;
+        m_heads.clear();
         m_text.clear();
         m_text.reserve(kPartBytes + kPartBytes / 4);
         Layout("{\n");
@@ -496,19 +497,19 @@ private:
         if (m_tooLarge) return;
         const size_t before = m_text.size();
         m_text += '"';
-        // Most texts are ASCII: they need no conversion, and go in by runs between escapes.
-        const bool ascii = std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return c < 0x80; });
-        if (ascii) {
-            size_t run = 0;
-            for (size_t i = 0; i < wide.size(); ++i) {
-                const wchar_t c = wide[i];
-                if (c >= 0x20 && c != L'"' && c != L'\\') continue;
-                AppendWideRun(wide, run, i);
-                AppendEscape(static_cast<unsigned char>(c));
-                run = i + 1;
+        // Most texts are ASCII without an escape: they go in as they are, in one pass.
+        m_text.resize(before + 1 + wide.size());
+        char* out = &m_text[before + 1];
+        bool plain = true;
+        for (wchar_t c : wide) {
+            if (c < 0x20 || c >= 0x7F || c == L'"' || c == L'\\') {
+                plain = false;
+                break;
             }
-            AppendWideRun(wide, run, wide.size());
-        } else {
+            *out++ = static_cast<char>(c);
+        }
+        if (!plain) {
+            m_text.resize(before + 1);
             const std::string text = win32::ToUtf8(wide);  // always UTF-8
             size_t run = 0;
             for (size_t i = 0; i < text.size(); ++i) {
@@ -526,12 +527,6 @@ private:
             m_text.resize(before);
             m_tooLarge = true;
         }
-    }
-    // ASCII characters from..to of wide, as they are.
-    void AppendWideRun(const std::wstring& wide, size_t from, size_t to) {
-        const size_t at = m_text.size();
-        m_text.resize(at + (to - from));
-        for (size_t i = from; i < to; ++i) m_text[at + (i - from)] = static_cast<char>(wide[i]);
     }
     // A character that JSON escapes: a quote, a backslash or a control character.
     void AppendEscape(unsigned char c) {
@@ -556,15 +551,28 @@ private:
         return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
     }
 
-    void Member(int level, const std::string& name, const std::string& value, bool last) {
-        BeginMember(level, name);
-        Append(value);
+    // The store's own members: names of plain letters, given as literals.
+    void Member(int level, const char* name, std::string_view value, bool last) {
+        Append(Head(level, name));
+        Append(value.data(), value.size());
         EndMember(last);
     }
     void StringMember(int level, const char* name, const std::wstring& value, bool last) {
-        BeginMember(level, name);
+        Append(Head(level, name));
         AppendString(value);
         EndMember(last);
+    }
+    // What comes before the value of one of the store's own members, made once a writer:
+    // a store writes a dozen of them for each appointment.
+    const std::string& Head(int level, const char* name) {
+        for (const MemberHead& head : m_heads)
+            if (head.name == name && head.level == level) return head.text;
+        std::string text(m_compact ? 0 : static_cast<size_t>(2 * level), ' ');
+        text += '"';
+        text += name;
+        text += m_compact ? "\":" : "\": ";
+        m_heads.push_back({name, level, std::move(text)});
+        return m_heads.back().text;
     }
     void BeginMember(int level, const std::string& name) {
         AppendSpaces(2 * level);
@@ -609,7 +617,7 @@ private:
         Member(level, "recurring", appointment.recurring ? "true" : "false", false);
         StringMember(level, "patternStart", patternStart, false);
         if (!appointment.exceptions.empty()) {
-            BeginMember(level, "exceptions");
+            Append(Head(level, "exceptions"));
             Layout("[\n");
             for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
                 AppendSpaces(2 * (level + 1));
@@ -693,7 +701,14 @@ private:
         return Fits();
     }
 
+    struct MemberHead {
+        const char* name;
+        int level;
+        std::string text;
+    };
+
     static const size_t kPartBytes = 1 << 20;
+    std::vector<MemberHead> m_heads;  // of the layout of this Write
     win32::AtomicFileWriter* m_file = nullptr;
     std::string m_text;     // not yet written
     size_t m_written = 0;   // bytes in the file
