@@ -9,8 +9,8 @@ const size_t kMaxNesting = 16;
 const char kNotICalendar[] = "not an iCalendar file: it does not start with BEGIN:VCALENDAR";
 
 std::string ComponentName(const ContentLine& line) {
-    std::string name;
-    for (char c : line.value) name += UpperAscii(c);
+    std::string name = line.value;
+    for (char& c : name) c = UpperAscii(c);
     return name;
 }
 
@@ -45,7 +45,7 @@ public:
             return;
         }
         const bool begins = line.Is("BEGIN");
-        if (m_open.empty() && begins && !ComponentName(line).empty() && !EqualsNoCase(line.value, "VCALENDAR")) {
+        if (m_open.empty() && begins && !line.value.empty() && !EqualsNoCase(line.value, "VCALENDAR")) {
             BeginImplicitCalendar(i, line, at);
         } else if (m_open.empty() && !(begins && EqualsNoCase(line.value, "VCALENDAR"))) {
             m_reader.Problem({line.line, "line after the end of the calendar: " + line.name});
@@ -215,7 +215,7 @@ bool ReadLinesInto(const std::string& text, StructureReader& reader, Error& erro
                 error = {line.line, problem};
                 return false;
             }
-            if (!problem.empty() || !line.Is("BEGIN") || ComponentName(line).empty()) {
+            if (!problem.empty() || !line.Is("BEGIN") || line.value.empty()) {
                 error = {line.line, kNotICalendar};
                 return false;
             }

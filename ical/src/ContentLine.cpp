@@ -69,13 +69,17 @@ bool ParseParamValue(const std::string& text, size_t& pos, std::string* value) {
         pos = close + 1;
         return true;
     }
+    size_t run = pos;  // the start of what is taken as it stands
     while (pos < text.size() && text[pos] != ';' && text[pos] != ':' && text[pos] != ',') {
         if (text[pos] == '"') return false;
         // "\;" and "\,", which some programs write inside a value, are its text.
-        if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == ';' || text[pos + 1] == ',')) ++pos;
-        if (value) *value += text[pos];
+        if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == ';' || text[pos + 1] == ',')) {
+            if (value) value->append(text, run, pos - run);
+            run = ++pos;
+        }
         ++pos;
     }
+    if (value) value->append(text, run, pos - run);
     return true;
 }
 
@@ -123,8 +127,6 @@ bool IsValidLineText(const std::string& text) {
     return CheckLineText({text, 0, std::string()}, ignored);
 }
 
-bool ContentLine::Is(const char* upperName) const { return EqualsNoCase(name, upperName); }
-
 const Parameter* ContentLine::Param(const char* upperName) const {
     for (const Parameter& p : params) {
         if (EqualsNoCase(p.name, upperName)) return &p;
@@ -160,13 +162,15 @@ LineSplitter::LineSplitter(const std::string& text, size_t offset, int linesBefo
     if (offset == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = 3;
 }
 
-size_t LineSplitter::PieceEnd(size_t pos) const {
+size_t LineSplitter::PieceEnd(size_t pos, bool& plain) const {
     const char* begin = m_text.data() + pos;
     const char* end = m_text.data() + m_text.size();
     for (const char* c = begin; c != end; ++c) {
-        // Line breaks are below every printable character: one comparison passes most.
-        if (static_cast<unsigned char>(*c) > '\r') continue;
-        if (*c == '\r' || *c == '\n') return pos + static_cast<size_t>(c - begin);
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        // Printable ASCII, most of every calendar, passes with two comparisons.
+        if (byte >= 0x20 && byte < 0x7F) continue;
+        if (byte == '\r' || byte == '\n') return pos + static_cast<size_t>(c - begin);
+        if (byte != '\t') plain = false;  // checked as a whole once the line is complete
     }
     return m_text.size();
 }
@@ -181,7 +185,8 @@ bool LineSplitter::Next(RawLine& raw) {
     raw.problem.clear();
     // Empty lines are skipped; the first piece with text begins the logical line.
     while (m_pos < m_text.size()) {
-        const size_t lineEnd = PieceEnd(m_pos);
+        bool plain = true;
+        const size_t lineEnd = PieceEnd(m_pos, plain);
         const size_t begin = m_pos;
         ++m_physical;
         m_pos = AfterBreak(lineEnd);
@@ -191,8 +196,8 @@ bool LineSplitter::Next(RawLine& raw) {
         if (m_first && (raw.text[0] == ' ' || raw.text[0] == '\t'))
             raw.problem = "a continuation line with no line before it";
         m_first = false;
-        AppendContinuations(raw);
-        if (raw.problem.empty()) {
+        AppendContinuations(raw, plain);
+        if (raw.problem.empty() && !plain) {
             Error error;
             if (!CheckLineText(raw, error)) raw.problem = error.message;
         }
@@ -202,18 +207,17 @@ bool LineSplitter::Next(RawLine& raw) {
 }
 
 // The pieces after the line that start with a space or tab continue it; empty lines
-// between them are skipped.
-void LineSplitter::AppendContinuations(RawLine& raw) {
+// between them are skipped. Only a piece that continues the line is read to its end.
+void LineSplitter::AppendContinuations(RawLine& raw, bool& plain) {
     while (m_pos < m_text.size()) {
         size_t pos = m_pos;
         int physical = m_physical;
-        size_t lineEnd = PieceEnd(pos);
-        while (lineEnd == pos && pos < m_text.size()) {
+        while (pos < m_text.size() && (m_text[pos] == '\r' || m_text[pos] == '\n')) {
             ++physical;
-            pos = AfterBreak(lineEnd);
-            lineEnd = PieceEnd(pos);
+            pos = AfterBreak(pos);
         }
         if (pos >= m_text.size() || (m_text[pos] != ' ' && m_text[pos] != '\t')) return;
+        const size_t lineEnd = PieceEnd(pos, plain);
         raw.text.append(m_text, pos + 1, lineEnd - pos - 1);
         m_physical = physical + 1;
         m_pos = AfterBreak(lineEnd);
@@ -223,8 +227,8 @@ void LineSplitter::AppendContinuations(RawLine& raw) {
 namespace {
 
 // The parts of text into parsed; with parsed null, only whether it has them (error then
-// stays as it is).
-bool SplitContentLine(const std::string& text, int line, ContentLine* parsed, Error& error) {
+// stays as it is). count: the parameters of parsed that are the line's.
+bool SplitParts(const std::string& text, int line, ContentLine* parsed, Error& error, size_t& count) {
     size_t pos = 0;
     while (pos < text.size() && IsNameChar(text[pos])) ++pos;
     const size_t nameEnd = pos;
@@ -242,20 +246,31 @@ bool SplitContentLine(const std::string& text, int line, ContentLine* parsed, Er
         ++pos;
         const size_t nameStart = pos;
         while (pos < text.size() && IsNameChar(text[pos])) ++pos;
+        const size_t paramNameEnd = pos;
         const auto paramName = [&text, nameStart, pos] { return text.substr(nameStart, pos - nameStart); };
         if (pos == nameStart || pos >= text.size() || text[pos] != '=') {
             if (parsed) error = {line, "bad parameter in property " + name()};
             return false;
         }
-        Parameter param;
+        // The parameters of the line before keep their room for this one's.
+        Parameter* param = nullptr;
+        if (parsed) {
+            if (count == parsed->params.size()) parsed->params.emplace_back();
+            param = &parsed->params[count];
+        }
+        size_t values = 0;
         do {
             ++pos;
-            std::string value;
-            if (!ParseParamValue(text, pos, parsed ? &value : nullptr)) {
+            std::string* value = nullptr;
+            if (param) {
+                if (values == param->values.size()) param->values.emplace_back();
+                value = &param->values[values];
+            }
+            ++values;
+            if (!ParseParamValue(text, pos, value)) {
                 if (parsed) error = {line, "bad value of parameter " + paramName() + " in property " + name()};
                 return false;
             }
-            if (parsed) param.values.push_back(std::move(value));
         } while (pos < text.size() && text[pos] == ',');
         if (pos >= text.size()) {
             if (parsed) error = {line, "property " + name() + " without a colon"};
@@ -265,20 +280,28 @@ bool SplitContentLine(const std::string& text, int line, ContentLine* parsed, Er
             if (parsed) error = {line, "bad value of parameter " + paramName() + " in property " + name()};
             return false;
         }
-        if (!parsed) continue;
-        param.name = paramName();
-        param.text.assign(text, nameStart, pos - nameStart);
-        parsed->params.push_back(std::move(param));
+        if (!param) continue;
+        param->values.resize(values);
+        param->name.assign(text, nameStart, paramNameEnd - nameStart);
+        param->text.assign(text, nameStart, pos - nameStart);
+        ++count;
     }
     if (parsed) parsed->value.assign(text, pos + 1, std::string::npos);
     return true;
 }
 
-// Empties a line for the next without letting go of its room.
+bool SplitContentLine(const std::string& text, int line, ContentLine* parsed, Error& error) {
+    size_t count = 0;
+    const bool split = SplitParts(text, line, parsed, error, count);
+    if (parsed) parsed->params.resize(count);
+    return split;
+}
+
+// Empties a line for the next without letting go of its room (its parameters are
+// reused by the split).
 void Reset(ContentLine& parsed, int line) {
     parsed.line = line;
     parsed.name.clear();
-    parsed.params.clear();
     parsed.value.clear();
     parsed.unreadable = false;
 }

@@ -155,6 +155,27 @@ void NoteUnreadableLines(const Component& component, std::vector<std::string>& n
     if (more > 0) notes.push_back(MoreLinesNote(more, " in the " + component.name + " of line " + std::to_string(component.line)));
 }
 
+// One line of an event's as ReadRevision reads it; depth counts its alarms' BEGIN and END.
+void ReadRevisionLine(const ContentLine& line, int& depth, EventRevision& revision) {
+    if (line.Is("BEGIN")) ++depth;
+    else if (line.Is("END")) --depth;
+    if (depth != 0) return;  // the lines of its alarms
+    if (line.Is("UID")) {
+        revision.uid = UnescapeText(line.value);
+    } else if (line.Is("RECURRENCE-ID")) {
+        revision.recurrenceId = line.ParamValue("TZID") + ":" + line.value;
+    } else if (line.Is("SEQUENCE")) {
+        revision.sequence = std::atoll(line.value.c_str());
+    } else if (line.Is("LAST-MODIFIED")) {
+        DateTime time;
+        std::string whatWrong;
+        if (ParseDateTimeValue(line.value, time, whatWrong) && !time.isDate) {
+            time.utc = false;
+            revision.lastModified = FormatDateTimeValue(time);
+        }
+    }
+}
+
 enum class EventRead { event, fault, notAnEvent };
 
 // The properties of a VEVENT that import models, each at most once, and its lines as
@@ -170,7 +191,8 @@ public:
         m_recurring = false;
         m_error = Error();
         m_json.clear();
-        m_revisionLines.clear();
+        m_revision = EventRevision();
+        m_revisionDepth = 0;
         m_lastLine = 0;
         m_lastIndex = 0;
     }
@@ -182,8 +204,7 @@ public:
         m_lastIndex = index;
         if (!m_json.empty()) m_json += ',';
         AppendJsonString(m_json, line.text);
-        m_lastTellsRevision = IsRevisionLine(line.text);
-        if (m_lastTellsRevision) m_revisionLines.push_back(line.text);
+        ReadRevisionLine(line, m_revisionDepth, m_revision);
         if (depth == 2 && m_error.line == 0 && !line.Is("BEGIN") && !line.Is("END")) Classify(line);
     }
 
@@ -191,11 +212,10 @@ public:
     void End(size_t endIndex) {
         if (m_lastIndex != endIndex || m_json.empty()) return;
         m_json.resize(m_lastLine);
-        if (m_lastTellsRevision) m_revisionLines.pop_back();
     }
 
     // Which event the lines are and their version, as the source's lines tell it.
-    EventRevision Revision() const { return ReadRevision(m_revisionLines); }
+    EventRevision Revision() const { return m_revision; }
 
     // Lets the lines' text go when it took much memory (a large event's lines are in its
     // source by now); a small one keeps its room for the next event.
@@ -237,7 +257,12 @@ private:
             return;
         }
         m_have[kind] = true;
-        m_lines[kind] = line;
+        // Its parts, without its text: the event's lines keep that.
+        ContentLine& kept = m_lines[kind];
+        kept.line = line.line;
+        kept.name = line.name;
+        kept.params = line.params;
+        kept.value = line.value;
     }
 
     static const size_t kKeptRoom = 64 * 1024;
@@ -248,8 +273,10 @@ private:
     bool m_recurring = false;
     Error m_error;
     std::string m_json;
-    std::vector<std::string> m_revisionLines;  // those that may tell its revision
-    bool m_lastTellsRevision = false;          // the last line taken is one
+    // As ReadRevision reads it from the lines, read as they come. The END line that End
+    // takes back only closes the event; any other line taken back makes it a fault.
+    EventRevision m_revision;
+    int m_revisionDepth = 0;
     size_t m_lastLine = 0;   // where the last line taken begins in m_json
     size_t m_lastIndex = 0;  // and its index
 };
@@ -346,31 +373,38 @@ bool ReadEnd(const EventLines& lines, const TimeValue& start, EventContext& cont
 std::string SourceOf(const EventContext& context, const EventLines& lines, const Event& event,
                      const std::string& subject, const std::string& place, const TimeValue& start,
                      const EventEnd& end) {
-    // The members of "imported" in the order of a JSON object of the library.
-    const auto number = [](double value) { return json(value).dump(); };
-    std::string importedText = "{\"allDay\":";
-    importedText += event.allDay ? "true" : "false";
-    importedText += ",\"end\":" + number(event.end);
-    if (start.hasInstant && end.hasInstant) importedText += ",\"endInstant\":" + std::to_string(end.instant);
-    importedText += ",\"location\":";
-    AppendJsonString(importedText, place);
-    if (event.isOccurrence) importedText += ",\"recurrenceId\":" + number(event.recurrenceId);
-    importedText += ",\"recurring\":";
-    importedText += event.recurring ? "true" : "false";
-    importedText += ",\"start\":" + number(event.start);
-    if (start.hasInstant && end.hasInstant) importedText += ",\"startInstant\":" + std::to_string(start.instant);
-    importedText += ",\"subject\":";
-    AppendJsonString(importedText, subject);
-    importedText += '}';
     std::string source;
-    source.reserve(lines.LinesJson().size() + importedText.size() + context.key.size() + 40);
+    source.reserve(lines.LinesJson().size() + subject.size() + place.size() + context.key.size() + 240);
     source += "{\"calendar\":";
     AppendJsonString(source, context.key);
     source += ",\"event\":[";
     source += lines.LinesJson();
-    source += "],\"imported\":";
-    source += importedText;
-    source += '}';
+    // The members of "imported" in the order of a JSON object of the library.
+    source += "],\"imported\":{\"allDay\":";
+    source += event.allDay ? "true" : "false";
+    source += ",\"end\":";
+    AppendJsonNumber(source, event.end);
+    if (start.hasInstant && end.hasInstant) {
+        source += ",\"endInstant\":";
+        AppendJsonNumber(source, end.instant);
+    }
+    source += ",\"location\":";
+    AppendJsonString(source, place);
+    if (event.isOccurrence) {
+        source += ",\"recurrenceId\":";
+        AppendJsonNumber(source, event.recurrenceId);
+    }
+    source += ",\"recurring\":";
+    source += event.recurring ? "true" : "false";
+    source += ",\"start\":";
+    AppendJsonNumber(source, event.start);
+    if (start.hasInstant && end.hasInstant) {
+        source += ",\"startInstant\":";
+        AppendJsonNumber(source, start.instant);
+    }
+    source += ",\"subject\":";
+    AppendJsonString(source, subject);
+    source += "}}";
     return source;
 }
 
@@ -437,11 +471,14 @@ EventRead ImportEvent(EventContext& context, const EventLines& lines, Event& eve
 // place: a large file's events are not moved into a second list.
 template <class Events>
 void AttachOccurrences(Events& events) {
+    if (std::none_of(events.begin(), events.end(), [](const Event& event) { return event.isOccurrence; })) return;
     std::unordered_map<std::string, size_t> seriesOf;
     for (size_t i = 0; i < events.size(); ++i) {
         if (!events[i].isOccurrence && !events[i].uid.empty()) seriesOf.emplace(events[i].uid, i);
     }
-    std::vector<bool> attached(events.size(), false);
+    // Each occurrence's series, found once; each series' exceptions get room for all of theirs.
+    const size_t kNone = events.size();
+    std::vector<size_t> seriesOfEvent(events.size(), kNone);
     bool orphans = false;
     for (size_t i = 0; i < events.size(); ++i) {
         if (!events[i].isOccurrence) continue;
@@ -450,7 +487,19 @@ void AttachOccurrences(Events& events) {
             orphans = true;
             continue;
         }
-        events[series->second].exceptions.push_back(std::move(events[i]));
+        seriesOfEvent[i] = series->second;
+    }
+    std::vector<size_t> coming(events.size(), 0);
+    for (size_t series : seriesOfEvent) {
+        if (series != kNone) ++coming[series];
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (coming[i] > 0) events[i].exceptions.reserve(events[i].exceptions.size() + coming[i]);
+    }
+    std::vector<bool> attached(events.size(), false);
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (seriesOfEvent[i] == kNone) continue;
+        events[seriesOfEvent[i]].exceptions.push_back(std::move(events[i]));
         attached[i] = true;
     }
     size_t kept = 0;
@@ -838,28 +887,11 @@ bool IsRevisionLine(const std::string& text) {
 EventRevision ReadRevision(const std::vector<std::string>& eventLines) {
     EventRevision revision;
     int depth = 0;
+    ContentLine line;
     for (const std::string& text : eventLines) {
         if (!IsRevisionLine(text)) continue;
-        ContentLine line;
         Error ignored;
-        if (!ParseContentLine({text, 0}, line, ignored)) continue;
-        if (line.Is("BEGIN")) ++depth;
-        else if (line.Is("END")) --depth;
-        if (depth != 0) continue;  // the lines of its alarms
-        if (line.Is("UID")) {
-            revision.uid = UnescapeText(line.value);
-        } else if (line.Is("RECURRENCE-ID")) {
-            revision.recurrenceId = line.ParamValue("TZID") + ":" + line.value;
-        } else if (line.Is("SEQUENCE")) {
-            revision.sequence = std::atoll(line.value.c_str());
-        } else if (line.Is("LAST-MODIFIED")) {
-            DateTime time;
-            std::string whatWrong;
-            if (ParseDateTimeValue(line.value, time, whatWrong) && !time.isDate) {
-                time.utc = false;
-                revision.lastModified = FormatDateTimeValue(time);
-            }
-        }
+        if (ParseContentLine(RawLine{text, 0}, line, ignored)) ReadRevisionLine(line, depth, revision);
     }
     return revision;
 }

@@ -113,12 +113,15 @@ struct SourceKeys {
     DATE recurrenceId = 0;  // device-local
 };
 
+// What of a source's keys is read: its calendar; and which event it is (its revision);
+// and for an occurrence also the RECURRENCE-ID it was imported with.
+enum class KeysWanted { calendar, revision, all };
+
 // Reads the keys from a source's text without making it a value, and only as far as they
 // go: the store reads them of every event it holds and of every event it takes in.
 class SourceKeysReader : public json::json_sax_t {
 public:
-    // withRevision: false when only the calendar is wanted.
-    SourceKeysReader(SourceKeys& keys, bool withRevision) : m_keys(keys), m_withRevision(withRevision) {}
+    SourceKeysReader(SourceKeys& keys, KeysWanted wanted) : m_keys(keys), m_wanted(wanted) {}
 
     bool null() override { return Scalar(); }
     bool boolean(bool) override { return Scalar(); }
@@ -191,12 +194,13 @@ private:
             m_importedRead = true;
         }
         m_inLines = m_inImported = false;
-        if (!m_withRevision) return !m_calendarRead;
+        if (m_wanted == KeysWanted::calendar) return !m_calendarRead;
+        if (m_wanted == KeysWanted::revision) return !(m_calendarRead && m_linesRead);
         return !(m_calendarRead && m_linesRead && (m_importedRead || m_keys.revision.recurrenceId.empty()));
     }
 
     SourceKeys& m_keys;
-    bool m_withRevision;
+    KeysWanted m_wanted;
     int m_depth = 0;
     std::string m_member;  // the source's member being read
     std::string m_inner;   // the member of "imported" being read
@@ -205,27 +209,30 @@ private:
     std::vector<std::string> m_lines;
 };
 
-SourceKeys ReadSourceKeys(const std::string& text, bool withRevision = true) {
+SourceKeys ReadSourceKeys(const std::string& text, KeysWanted wanted) {
     SourceKeys keys;
-    SourceKeysReader reader(keys, withRevision);
+    SourceKeysReader reader(keys, wanted);
     json::sax_parse(text, &reader);
     return keys;
 }
 
-// The keys of an event's source: as import read them from its lines, or from the source.
-SourceKeys KeysOf(const Event& event) {
-    if (!event.revisionKnown) return ReadSourceKeys(event.source);
+// The keys of an event's source: as import read them from its lines (taken over: the
+// event goes into the store without them), or from the source.
+SourceKeys TakeKeys(Event& event) {
+    if (!event.revisionKnown) return ReadSourceKeys(event.source, KeysWanted::all);
     SourceKeys keys;
-    keys.revision = event.revision;
+    keys.revision = std::move(event.revision);
+    event.revisionKnown = false;
     keys.calendar = event.calendar;
     keys.haveRecurrenceId = event.isOccurrence;
     keys.recurrenceId = event.recurrenceId;
     return keys;
 }
 
-SourceKeys KeysOf(const pim::UnmodelledMembers& extra, bool withRevision = true) {
+// The keys of a stored event's source; its calendar and revision unless asked for less.
+SourceKeys KeysOf(const pim::UnmodelledMembers& extra, KeysWanted wanted = KeysWanted::revision) {
     const std::string* text = extra.Text(kSourceMember);
-    return ReadSourceKeys(text ? *text : std::string(), withRevision);
+    return ReadSourceKeys(text ? *text : std::string(), wanted);
 }
 
 // The source of an event read from a file names the calendar the event names: only a key
@@ -343,16 +350,26 @@ private:
 // thousands of occurrences take time in proportion to their number.
 class Merger {
 public:
-    Merger(pim::AppointmentStore& store, const CalendarTable& calendars, StoreImport& result)
+    // coming: how many events the file brings, for the indexes' room.
+    Merger(pim::AppointmentStore& store, const CalendarTable& calendars, StoreImport& result, size_t coming)
         : m_store(store), m_result(result), m_identity(calendars) {
+        m_series.reserve(store.Items().size() + coming);
+        m_touched.reserve(coming);
         for (size_t i = 0; i < store.Items().size(); ++i) Index(i);
     }
 
     // Takes the event (it is moved into the store).
     bool Put(Event& event, bool duplicate, pim::StoreError& error) {
-        const SourceKeys keys = KeysOf(event);
+        const SourceKeys keys = TakeKeys(event);
         const EventRevision& revision = keys.revision;
-        if (!duplicate && !revision.uid.empty()) {
+        // Where a series new to the index goes in it: its UID is looked up once.
+        size_t* seriesSlot = nullptr;
+        if (!duplicate && !revision.uid.empty() && !event.isOccurrence && revision.recurrenceId.empty()) {
+            const auto series = m_series.try_emplace(revision.uid, kNoPosition);
+            if (series.second) seriesSlot = &series.first->second;
+            else return PutSeries(series.first->second, event, revision);
+        }
+        if (!duplicate && !revision.uid.empty() && !seriesSlot) {
             if (event.isOccurrence) {
                 if (const size_t* series = Found(m_series, revision.uid)) {
                     PutException(*series, std::move(event), keys);
@@ -364,21 +381,13 @@ public:
                     return true;
                 }
             } else if (const size_t* stored = Found(m_series, revision.uid)) {
-                std::vector<Event> exceptions = std::move(event.exceptions);
-                if (!PutNewer(*stored, std::move(event), revision)) {
-                    for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
-                    return true;
-                }
-                // A newer copy of a series comes with its exceptions as the file has them.
-                m_store.Items()[*stored].exceptions.clear();
-                m_exceptions.erase(*stored);
-                for (Event& exception : exceptions) PutExceptionOf(*stored, exception);
-                return true;
+                return PutSeries(*stored, event, revision);
             }
         }
         std::vector<Event> exceptions = std::move(event.exceptions);
         const LONG oid = m_store.Add(ToAppointment(std::move(event)));
         if (oid == 0) {
+            if (seriesSlot) m_series.erase(revision.uid);
             error.message = L"the store has no identifiers left";
             return false;
         }
@@ -386,11 +395,13 @@ public:
         m_touched.insert(oid);
         const size_t position = m_store.Items().size() - 1;
         if (!duplicate) {
-            Index(position, keys);
+            if (seriesSlot) *seriesSlot = position;
+            else Index(position, keys);
             // Before the file's own: an occurrence the store has kept stays unless the
             // file's copy of it is newer, as for any event.
             if (!event.isOccurrence && !revision.uid.empty()) JoinSeries(position, revision.uid);
         }
+        m_store.Items()[position].exceptions.reserve(m_store.Items()[position].exceptions.size() + exceptions.size());
         for (Event& exception : exceptions) {
             if (duplicate) m_store.Items()[position].exceptions.push_back(ToException(std::move(exception)));
             else PutExceptionOf(position, exception);
@@ -400,11 +411,31 @@ public:
 
 private:
     using Identity = std::pair<std::string, std::string>;  // UID, occurrence
+    static const size_t kNoPosition = static_cast<size_t>(-1);
 
-    // The occurrences of one series that the store has, by their identity.
+    // The file's copy of a series the store has at stored. Always true.
+    bool PutSeries(size_t stored, Event& event, const EventRevision& revision) {
+        std::vector<Event> exceptions = std::move(event.exceptions);
+        if (!PutNewer(stored, std::move(event), revision)) {
+            for (Event& exception : exceptions) PutExceptionOf(stored, exception);
+            return true;
+        }
+        // A newer copy of a series comes with its exceptions as the file has them.
+        m_store.Items()[stored].exceptions.clear();
+        m_exceptions.erase(stored);
+        for (Event& exception : exceptions) PutExceptionOf(stored, exception);
+        return true;
+    }
+
+    // The occurrences of one series that the store has, by their identity: where each is
+    // among the series' exceptions, and its revision (its source read once).
+    struct StoredException {
+        size_t index;
+        EventRevision revision;
+    };
     struct SeriesExceptions {
         Zone zone;  // of the series' times
-        std::unordered_map<std::string, size_t> byOccurrence;
+        std::unordered_map<std::string, StoredException> byOccurrence;
     };
 
     template <class Map, class Key>
@@ -439,11 +470,13 @@ private:
         SeriesExceptions& series = m_exceptions[position];
         const pim::Appointment& stored = m_store.Items()[position];
         const std::string source = SourceTextOf(stored.extra);
-        series.zone = m_identity.SeriesZone(source, ReadSourceKeys(source, false).calendar);
+        series.zone = m_identity.SeriesZone(source, ReadSourceKeys(source, KeysWanted::calendar).calendar);
+        series.byOccurrence.reserve(stored.exceptions.size());
         for (size_t i = 0; i < stored.exceptions.size(); ++i) {
             const pim::AppointmentException& exception = stored.exceptions[i];
-            series.byOccurrence.emplace(
-                OccurrenceOf(series, KeysOf(exception.extra), exception.originalStart, stored.allDay), i);
+            SourceKeys keys = KeysOf(exception.extra);
+            std::string identity = OccurrenceOf(series, keys, exception.originalStart, stored.allDay);
+            series.byOccurrence.emplace(std::move(identity), StoredException{i, std::move(keys.revision)});
         }
         return series;
     }
@@ -462,7 +495,7 @@ private:
 
     // Takes the occurrence (it is moved into the store).
     void PutExceptionOf(size_t position, Event& occurrence) {
-        const SourceKeys keys = KeysOf(occurrence);
+        const SourceKeys keys = TakeKeys(occurrence);
         PutException(position, std::move(occurrence), keys);
     }
 
@@ -470,17 +503,19 @@ private:
         SeriesExceptions& series = ExceptionsOf(position);
         pim::Appointment& stored = m_store.Items()[position];
         const std::string identity = OccurrenceOf(series, keys, occurrence.recurrenceId, stored.allDay);
-        if (const size_t* index = Found(series.byOccurrence, identity)) {
-            pim::AppointmentException& exception = stored.exceptions[*index];
-            if (keys.revision.Supersedes(KeysOf(exception.extra).revision)) {
-                exception = ToException(std::move(occurrence));
+        const auto found = series.byOccurrence.find(identity);
+        if (found != series.byOccurrence.end()) {
+            StoredException& known = found->second;
+            if (keys.revision.Supersedes(known.revision)) {
+                stored.exceptions[known.index] = ToException(std::move(occurrence));
+                known.revision = keys.revision;
                 Touched(stored.oid);
             } else {
                 ++m_result.unchanged;
             }
             return;
         }
-        series.byOccurrence.emplace(identity, stored.exceptions.size());
+        series.byOccurrence.emplace(identity, StoredException{stored.exceptions.size(), keys.revision});
         stored.exceptions.push_back(ToException(std::move(occurrence)));
         Touched(stored.oid);
     }
@@ -554,7 +589,7 @@ void DropUnusedCalendars(const pim::AppointmentStore& store, const std::vector<L
                          std::set<std::string> named, CalendarTable& table) {
     const std::unordered_set<LONG> known(added.begin(), added.end());
     for (const pim::Appointment& appointment : store.Items()) {
-        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra, false).calendar);
+        if (!known.count(appointment.oid)) named.insert(KeysOf(appointment.extra, KeysWanted::calendar).calendar);
     }
     CalendarTable used;
     for (auto& calendar : table) {
@@ -611,6 +646,7 @@ pim::Appointment ToAppointment(Event event) {
     appointment.allDay = event.allDay;
     appointment.recurring = event.recurring;
     appointment.patternStart = event.start;
+    appointment.exceptions.reserve(event.exceptions.size());
     for (Event& exception : event.exceptions) appointment.exceptions.push_back(ToException(std::move(exception)));
     KeepSource(appointment.extra, std::move(event.source));
     return appointment;
@@ -640,7 +676,8 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     event.source = SourceTextOf(appointment.extra);
     // Only an occurrence names a RECURRENCE-ID: the others need not have their lines read.
-    const SourceKeys keys = ReadSourceKeys(event.source, ContainsNoCase(event.source, "RECURRENCE-ID"));
+    const SourceKeys keys = ReadSourceKeys(
+        event.source, ContainsNoCase(event.source, "RECURRENCE-ID") ? KeysWanted::all : KeysWanted::calendar);
     event.calendar = keys.calendar;
     // An occurrence whose series the store does not have keeps the one it stands for.
     event.isOccurrence = !keys.revision.recurrenceId.empty();
@@ -731,7 +768,7 @@ bool AddToStore(pim::AppointmentStore& store, CalendarFile& file, bool duplicate
                 keys[calendar.first] = key;
             }
             current.Items().reserve(current.Items().size() + file.events.size());
-            Merger merger(current, table, result);
+            Merger merger(current, table, result, file.events.size());
             std::set<std::string> namedByAdded;
             // Each event is let go once it is in the store: the file's events and the
             // store's appointments are not held side by side.

@@ -86,6 +86,8 @@ TEST(IcalUnfold, AcceptsTheLineEndingsAndMarksOfRealFiles) {
         {"no final line break", "A:1\r\nB:2", {"A:1", "B:2"}, {1, 2}},
         {"blank lines skipped", "A:1\r\n\r\nB:2\r\n\r\n", {"A:1", "B:2"}, {1, 3}},
         {"fold keeps a split UTF-8 sequence whole", "S:\xC3\r\n \xBC\r\n", {"S:\xC3\xBC"}, {1}},
+        {"blank lines inside a fold", "A:1\r\n\r\n\n 2\r\nB:3\r\n", {"A:12", "B:3"}, {1, 5}},
+        {"a line of spaces and tabs continues", "A:1\r\n \t \r\nB:2", {"A:1\t ", "B:2"}, {1, 3}},
     };
     for (const Case& c : cases) {
         std::vector<RawLine> raws;
@@ -99,6 +101,30 @@ TEST(IcalUnfold, AcceptsTheLineEndingsAndMarksOfRealFiles) {
         }
         EXPECT_EQ(c.lines, lines) << c.what;
         EXPECT_EQ(c.physical, physical) << c.what;
+    }
+}
+
+TEST(IcalUnfold, TellsTheLinesThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> problems;  // of each logical line, in order
+    };
+    const Case cases[] = {
+        {"a fold before any line", " A:1\r\nB:2\r\n", {"a continuation line with no line before it", ""}},
+        {"a control character", "A:1\x01\r\nB:2\r\n", {"control character in the line", ""}},
+        {"delete is a control character", "A:\x7F\r\n", {"control character in the line"}},
+        {"bad UTF-8 in a fold only", "A:1\r\n \xFF\r\nB:\xC3\xBC\r\n", {"the text is not valid UTF-8", ""}},
+        {"the first fault of a folded line", "A:\xC3\x01\r\n \x02\r\n", {"the text is not valid UTF-8"}},
+        {"an overlong form", "A:\xC0\xAF\r\n", {"the text is not valid UTF-8"}},
+        {"tabs are text", "A:\t1\t\r\n", {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RawLine> raws;
+        SplitLines(c.text, raws);
+        std::vector<std::string> problems;
+        for (const RawLine& raw : raws) problems.push_back(raw.problem);
+        EXPECT_EQ(c.problems, problems) << c.what;
     }
 }
 
@@ -142,6 +168,20 @@ TEST(IcalContentLine, SplitsNameParametersAndValue) {
     ASSERT_TRUE(ParseContentLine({"description:a:b;c", 1}, line, error));
     EXPECT_TRUE(line.Is("DESCRIPTION"));
     EXPECT_EQ("a:b;c", line.value);
+
+    // One line object read again and again holds only the last line's parts.
+    ASSERT_TRUE(ParseContentLine({"X-A;P=1,2,3;Q=\"x\";R=a\\;b\\,c:v", 2}, line, error));
+    ASSERT_EQ(3u, line.params.size());
+    EXPECT_EQ((std::vector<std::string>{"a;b,c"}), line.params[2].values);
+    ASSERT_TRUE(ParseContentLine({"X-B;Q=9:w", 3}, line, error));
+    ASSERT_EQ(1u, line.params.size());
+    EXPECT_EQ("Q", line.params[0].name);
+    EXPECT_EQ((std::vector<std::string>{"9"}), line.params[0].values);
+    EXPECT_EQ("Q=9", line.params[0].text);
+    EXPECT_FALSE(ParseContentLine({"X-C;P=1;Q=\"open:v", 4}, line, error));
+    ASSERT_TRUE(ParseContentLine({"X-D:u", 5}, line, error));
+    EXPECT_TRUE(line.params.empty());
+    EXPECT_EQ("u", line.value);
 
     // Written back, parameters keep their own spelling; new ones are quoted when needed.
     std::vector<Parameter> params = line.params;

@@ -159,6 +159,36 @@ TEST_F(StoreTest, WritesTextThatPeopleCanRead) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+TEST_F(StoreTest, TextsAreWrittenAsTheJsonLibraryWritesThem) {
+    const std::wstring texts[] = {L"",
+                                  L"plain ASCII",
+                                  L"quote \" backslash \\ slash /",
+                                  std::wstring(L"controls \x01\b\f\n\r\t\x1F nul \0 end", 26),
+                                  L"Z\u00FCrich \u20AC \"quoted\"\r\n",
+                                  L"\U0001F600 and \x7F"};
+    pim::AppointmentStore store(path);
+    for (const std::wstring& text : texts) {
+        pim::Appointment appointment;
+        appointment.subject = text;
+        appointment.location = text + L"!";
+        appointment.start = appointment.end = appointment.patternStart = 45000.5;
+        store.Add(appointment);
+    }
+    ASSERT_TRUE(store.Save(error)) << Wide8(error.message);
+    const std::string file = ReadFileBytes(path);
+    for (const std::wstring& text : texts) {
+        EXPECT_NE(file.find("\"subject\": " + json(Wide8(text)).dump() + ",\n"), std::string::npos) << Wide8(text);
+        EXPECT_NE(file.find("\"location\": " + json(Wide8(text + L"!")).dump() + ",\n"), std::string::npos);
+    }
+    pim::AppointmentStore again(path);
+    ASSERT_TRUE(again.Load(error)) << Wide8(error.message);
+    ASSERT_EQ(std::size(texts), again.Items().size());
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(texts[i], again.Items()[i].subject);
+        EXPECT_EQ(texts[i] + L"!", again.Items()[i].location);
+    }
+}
+
 TEST_F(StoreTest, AMissingFileIsAnEmptyStoreAndTheFirstSaveMakesIt) {
     pim::AppointmentStore store(path);
     ASSERT_TRUE(store.Load(error));
@@ -451,6 +481,14 @@ TEST_F(StoreTest, RecordsThatWouldNotLoadAgainAreNotSaved) {
         // The reader takes 64 levels: the file, the list and the appointment are three.
         {"nested too deeply", [](pim::AppointmentStore& s) { SetMemberValue(s.Items()[0].extra, "deep", Nested(62)); },
          "the member \"deep\" of the appointment with oid 3 is nested too deeply"},
+        {"member of an exception not JSON",
+         [](pim::AppointmentStore& s) {
+             pim::AppointmentException exception;
+             exception.originalStart = exception.start = exception.end = s.Items()[0].start;
+             exception.extra.Set("note", "nope");
+             s.Items()[0].exceptions.push_back(exception);
+         },
+         "the member \"note\" of an exception of the appointment with oid 3 is not JSON in UTF-8"},
         {"nested too deeply at the top", [](pim::AppointmentStore& s) { SetMemberValue(s.Extra(), "deep", Nested(64)); },
          "the member \"deep\" of the store is nested too deeply"},
     };

@@ -82,7 +82,8 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         return kExitUsage;
     }
     const bool quiet = parsed.Has(L"--quiet");
-    ProgressLine progress(err, context.terminal.stderrIsTerminal && !quiet, "importing", "components");
+    const bool showsProgress = context.terminal.stderrIsTerminal && !quiet;
+    ProgressLine progress(err, showsProgress, "importing", "components");
     StreamFile input;
     if (fromInput) {
         // Not over what a person types.
@@ -102,7 +103,8 @@ int RunImportCommand(HostContext& context, const ParsedArgs& parsed) {
         }
         path = input.Path();
     }
-    options.progress = [&progress](size_t done, size_t total) { progress.Show(done, total); };
+    // Counting the components for the line reads the whole file once more: only for a line shown.
+    if (showsProgress) options.progress = [&progress](size_t done, size_t total) { progress.Show(done, total); };
     ical::CalendarFile file;
     ical::FileError fileError;
     const bool read = ical::ReadCalendarFile(path, options, file, fileError);

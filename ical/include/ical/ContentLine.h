@@ -20,22 +20,6 @@ struct Parameter {
     std::string text;                 // "name=value" as written; empty for a new one
 };
 
-// One logical line (after unfolding) split into its parts.
-struct ContentLine {
-    int line = 0;       // physical line it starts on
-    std::string text;   // the whole logical line as written
-    std::string name;   // as written; compare with Is()
-    std::vector<Parameter> params;
-    std::string value;  // as written, still escaped
-    bool unreadable = false;  // not a content line: only line and text are set
-
-    bool Is(const char* upperName) const;
-    // The first parameter of that name, or null.
-    const Parameter* Param(const char* upperName) const;
-    // Its first value, or empty.
-    std::string ParamValue(const char* upperName) const;
-};
-
 // Names and keywords are compared without case, in ASCII.
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline bool EqualsNoCase(const std::string& a, const char* b) {
@@ -45,6 +29,22 @@ inline bool EqualsNoCase(const std::string& a, const char* b) {
     }
     return i == a.size() && b[i] == '\0';
 }
+// One logical line (after unfolding) split into its parts.
+struct ContentLine {
+    int line = 0;       // physical line it starts on
+    std::string text;   // the whole logical line as written
+    std::string name;   // as written; compare with Is()
+    std::vector<Parameter> params;
+    std::string value;  // as written, still escaped
+    bool unreadable = false;  // not a content line: only line and text are set
+
+    bool Is(const char* upperName) const { return EqualsNoCase(name, upperName); }
+    // The first parameter of that name, or null.
+    const Parameter* Param(const char* upperName) const;
+    // Its first value, or empty.
+    std::string ParamValue(const char* upperName) const;
+};
+
 // Whether text holds upperPart (upper case), ignoring case.
 bool ContainsNoCase(const std::string& text, const char* upperPart);
 
@@ -74,9 +74,11 @@ public:
     int LinesBefore() const { return m_physical; }
 
 private:
-    size_t PieceEnd(size_t pos) const;
+    // The end of the physical line at pos; plain turns false at a byte that is neither
+    // printable ASCII nor tab.
+    size_t PieceEnd(size_t pos, bool& plain) const;
     size_t AfterBreak(size_t lineEnd) const;
-    void AppendContinuations(RawLine& raw);
+    void AppendContinuations(RawLine& raw, bool& plain);
 
     const std::string& m_text;
     size_t m_pos;

@@ -10,6 +10,10 @@ namespace ical {
 // The text (UTF-8) as a JSON string, as the JSON library writes it: quotes, backslashes
 // and control characters escaped, the rest as it is.
 void AppendJsonString(std::string& out, const std::string& text);
+// A number as the library writes it: the shortest text that reads back as the same
+// double (null for one that is not finite); a whole number as its digits.
+void AppendJsonNumber(std::string& out, double value);
+void AppendJsonNumber(std::string& out, long long value);
 // Texts as a JSON list of strings.
 void AppendJsonStrings(std::string& out, const std::vector<std::string>& texts);
 

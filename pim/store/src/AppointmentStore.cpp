@@ -383,6 +383,18 @@ int Depth(const json& value) {
     return deepest + 1;
 }
 
+// Whose members are written: named only when a fault is told.
+struct Owner {
+    enum Kind { store, appointment, exception } kind;
+    LONG oid;
+
+    std::wstring Text() const {
+        if (kind == store) return L"the store";
+        const std::wstring series = L"the appointment with oid " + std::to_wstring(oid);
+        return kind == exception ? L"an exception of " + series : series;
+    }
+};
+
 // Writes the file as the library's two-space indentation would, but with unmodelled
 // members that kept their value as the file had them. Refuses, as soon as it shows,
 // what would not load again.
@@ -399,13 +411,14 @@ public:
         m_compact = compact;
         m_written = 0;
         m_tooLarge = false;
+        m_heads.clear();
         m_text.clear();
         m_text.reserve(kPartBytes + kPartBytes / 4);
         Layout("{\n");
         Member(1, "format", json(kFormatName).dump(), false);
         Member(1, "version", std::to_string(kVersion), false);
         Member(1, "nextOid", std::to_string(nextOid), false);
-        if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, L"the store", false)) return false;
+        if (!Unmodelled(extra, kTopMembers, kTopMemberDepth, Owner{Owner::store, 0}, false)) return false;
         Layout("  \"appointments\": ");
         if (items.empty()) Layout("[]\n");
         for (size_t i = 0; i < items.size(); ++i) {
@@ -481,29 +494,32 @@ private:
     // A text as a JSON string, written as the library writes it (UTF-8 kept, the control
     // characters escaped), without building a value for it.
     void AppendString(const std::wstring& wide) {
-        const std::string text = win32::ToUtf8(wide);  // always UTF-8
-        static const char hex[] = "0123456789abcdef";
         if (m_tooLarge) return;
         const size_t before = m_text.size();
         m_text += '"';
-        for (unsigned char c : text) {
-            switch (c) {
-            case '"': m_text += "\\\""; break;
-            case '\\': m_text += "\\\\"; break;
-            case '\b': m_text += "\\b"; break;
-            case '\f': m_text += "\\f"; break;
-            case '\n': m_text += "\\n"; break;
-            case '\r': m_text += "\\r"; break;
-            case '\t': m_text += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    m_text += "\\u00";
-                    m_text += hex[c >> 4];
-                    m_text += hex[c & 0xF];
-                } else {
-                    m_text += static_cast<char>(c);
-                }
+        // Most texts are ASCII without an escape: they go in as they are, in one pass.
+        m_text.resize(before + 1 + wide.size());
+        char* out = &m_text[before + 1];
+        bool plain = true;
+        for (wchar_t c : wide) {
+            if (c < 0x20 || c >= 0x7F || c == L'"' || c == L'\\') {
+                plain = false;
+                break;
             }
+            *out++ = static_cast<char>(c);
+        }
+        if (!plain) {
+            m_text.resize(before + 1);
+            const std::string text = win32::ToUtf8(wide);  // always UTF-8
+            size_t run = 0;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (c >= 0x20 && c != '"' && c != '\\') continue;
+                m_text.append(text, run, i - run);
+                AppendEscape(c);
+                run = i + 1;
+            }
+            m_text.append(text, run, std::string::npos);
         }
         m_text += '"';
         // Written in place; the limit holds as for every other part.
@@ -512,21 +528,51 @@ private:
             m_tooLarge = true;
         }
     }
+    // A character that JSON escapes: a quote, a backslash or a control character.
+    void AppendEscape(unsigned char c) {
+        static const char hex[] = "0123456789abcdef";
+        switch (c) {
+        case '"': m_text += "\\\""; break;
+        case '\\': m_text += "\\\\"; break;
+        case '\b': m_text += "\\b"; break;
+        case '\f': m_text += "\\f"; break;
+        case '\n': m_text += "\\n"; break;
+        case '\r': m_text += "\\r"; break;
+        case '\t': m_text += "\\t"; break;
+        default:
+            m_text += "\\u00";
+            m_text += hex[c >> 4];
+            m_text += hex[c & 0xF];
+        }
+    }
 
     bool Fits() {
         if (!m_tooLarge) return true;
         return Fail(L"it would be larger than " + Megabytes(kLargestStoreBytes) + L", the most a store may hold");
     }
 
-    void Member(int level, const std::string& name, const std::string& value, bool last) {
-        BeginMember(level, name);
-        Append(value);
+    // The store's own members: names of plain letters, given as literals.
+    void Member(int level, const char* name, std::string_view value, bool last) {
+        Append(Head(level, name));
+        Append(value.data(), value.size());
         EndMember(last);
     }
     void StringMember(int level, const char* name, const std::wstring& value, bool last) {
-        BeginMember(level, name);
+        Append(Head(level, name));
         AppendString(value);
         EndMember(last);
+    }
+    // What comes before the value of one of the store's own members, made once a writer:
+    // a store writes a dozen of them for each appointment.
+    const std::string& Head(int level, const char* name) {
+        for (const MemberHead& head : m_heads)
+            if (head.name == name && head.level == level) return head.text;
+        std::string text(m_compact ? 0 : static_cast<size_t>(2 * level), ' ');
+        text += '"';
+        text += name;
+        text += m_compact ? "\":" : "\": ";
+        m_heads.push_back({name, level, std::move(text)});
+        return m_heads.back().text;
     }
     void BeginMember(int level, const std::string& name) {
         AppendSpaces(2 * level);
@@ -555,12 +601,12 @@ private:
     }
 
     bool WriteAppointment(const Appointment& appointment) {
-        std::wstring named = L"the appointment with oid " + std::to_wstring(appointment.oid);
+        const Owner named{Owner::appointment, appointment.oid};
         std::wstring start = FormatDateText(appointment.start);
         std::wstring end = FormatDateText(appointment.end);
         std::wstring patternStart = FormatDateText(appointment.patternStart);
         if (start.empty() || end.empty() || patternStart.empty())
-            return Fail(named + L" has a time outside the years 100 to 9999");
+            return Fail(named.Text() + L" has a time outside the years 100 to 9999");
         const int level = kAppointmentMemberDepth;
         Member(level, "oid", std::to_string(appointment.oid), false);
         StringMember(level, "subject", appointment.subject, false);
@@ -571,7 +617,7 @@ private:
         Member(level, "recurring", appointment.recurring ? "true" : "false", false);
         StringMember(level, "patternStart", patternStart, false);
         if (!appointment.exceptions.empty()) {
-            BeginMember(level, "exceptions");
+            Append(Head(level, "exceptions"));
             Layout("[\n");
             for (size_t i = 0; i < appointment.exceptions.size(); ++i) {
                 AppendSpaces(2 * (level + 1));
@@ -592,26 +638,31 @@ private:
         return Unmodelled(appointment.extra, kAppointmentMembers, level, named, true);
     }
 
-    bool WriteException(const AppointmentException& exception, const std::wstring& named) {
+    bool WriteException(const AppointmentException& exception, const Owner& series) {
+        const Owner named{Owner::exception, series.oid};
         std::wstring originalStart = FormatDateText(exception.originalStart);
         std::wstring start = FormatDateText(exception.start);
         std::wstring end = FormatDateText(exception.end);
         if (originalStart.empty() || start.empty() || end.empty())
-            return Fail(L"an exception of " + named + L" has a time outside the years 100 to 9999");
+            return Fail(named.Text() + L" has a time outside the years 100 to 9999");
         const int level = kExceptionMemberDepth;
         StringMember(level, "originalStart", originalStart, false);
         StringMember(level, "start", start, false);
         StringMember(level, "end", end, false);
         StringMember(level, "subject", exception.subject, false);
         StringMember(level, "location", exception.location, !HasUnmodelled(exception.extra, kExceptionMembers));
-        return Unmodelled(exception.extra, kExceptionMembers, level, L"an exception of " + named, true);
+        return Unmodelled(exception.extra, kExceptionMembers, level, named, true);
     }
 
     template <size_t N>
+    static size_t UnmodelledCount(const UnmodelledMembers& extra, const std::string_view (&modelled)[N]) {
+        size_t count = 0;
+        extra.ForEach([&](const std::string& name, const std::string&, bool) { count += !IsOneOf(name, modelled); });
+        return count;
+    }
+    template <size_t N>
     static bool HasUnmodelled(const UnmodelledMembers& extra, const std::string_view (&modelled)[N]) {
-        for (const std::string& name : extra.Names())
-            if (!IsOneOf(name, modelled)) return true;
-        return false;
+        return UnmodelledCount(extra, modelled) != 0;
     }
 
     // The unmodelled members: as the file had them, or as a program set them, written as
@@ -620,32 +671,44 @@ private:
     // appointments comes after them).
     template <size_t N>
     bool Unmodelled(const UnmodelledMembers& extra, const std::string_view (&modelled)[N], int depth,
-                    const std::wstring& named, bool closeObject) {
-        std::vector<std::string> names;
-        for (const std::string& name : extra.Names())
-            if (!IsOneOf(name, modelled)) names.push_back(name);
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string& text = *extra.Text(names[i]);
-            const std::wstring member = L"the member \"" + win32::FromUtf8(names[i]) + L"\" of " + named;
-            json value;
-            if (!extra.IsAsWritten(names[i])) {
-                value = json::parse(text, nullptr, false);  // refuses text that is not UTF-8
-                if (value.is_discarded()) return Fail(member + L" is not JSON in UTF-8");
-                if (depth + Depth(value) > detail::PositionedJson::maxDepth)
-                    return Fail(member + L" is nested too deeply");
-            }
-            BeginMember(depth, names[i]);
-            if (extra.IsAsWritten(names[i]))
-                Append(text);
-            else
-                AppendIndented(value.dump(m_compact ? -1 : 2), depth);
-            EndMember(closeObject && i + 1 == names.size());
-            if (!Fits()) return false;
+                    const Owner& owner, bool closeObject) {
+        const size_t count = UnmodelledCount(extra, modelled);
+        size_t written = 0;
+        bool sound = true;
+        extra.ForEach([&](const std::string& name, const std::string& text, bool asWritten) {
+            if (!sound || IsOneOf(name, modelled)) return;
+            ++written;
+            sound = UnmodelledMember(name, text, asWritten, depth, owner, closeObject && written == count);
+        });
+        return sound;
+    }
+    bool UnmodelledMember(const std::string& name, const std::string& text, bool asWritten, int depth,
+                          const Owner& owner, bool last) {
+        const auto member = [&] { return L"the member \"" + win32::FromUtf8(name) + L"\" of " + owner.Text(); };
+        json value;
+        if (!asWritten) {
+            value = json::parse(text, nullptr, false);  // refuses text that is not UTF-8
+            if (value.is_discarded()) return Fail(member() + L" is not JSON in UTF-8");
+            if (depth + Depth(value) > detail::PositionedJson::maxDepth)
+                return Fail(member() + L" is nested too deeply");
         }
-        return true;
+        BeginMember(depth, name);
+        if (asWritten)
+            Append(text);
+        else
+            AppendIndented(value.dump(m_compact ? -1 : 2), depth);
+        EndMember(last);
+        return Fits();
     }
 
+    struct MemberHead {
+        const char* name;
+        int level;
+        std::string text;
+    };
+
     static const size_t kPartBytes = 1 << 20;
+    std::vector<MemberHead> m_heads;  // of the layout of this Write
     win32::AtomicFileWriter* m_file = nullptr;
     std::string m_text;     // not yet written
     size_t m_written = 0;   // bytes in the file

@@ -2,7 +2,6 @@
 #include "pim/store/AppointmentStore.h"
 
 #include <cmath>
-#include <cwchar>
 
 namespace pim {
 
@@ -94,10 +93,23 @@ std::wstring FormatDateText(DATE value) {
     // The calendar day of a whole day number, through the platform.
     SYSTEMTIME fields;
     if (!VariantTimeToSystemTime(day, &fields)) return std::wstring();
-    wchar_t text[32];
-    swprintf(text, sizeof text / sizeof text[0], L"%04u-%02u-%02u %02ld:%02ld:%02ld",
-             static_cast<unsigned>(fields.wYear), static_cast<unsigned>(fields.wMonth),
-             static_cast<unsigned>(fields.wDay), seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // "YYYY-MM-DD HH:MM:SS", each field its digits by hand: a store writes three of these
+    // an appointment.
+    std::wstring text(19, L'0');
+    const auto put = [&text](size_t at, size_t count, unsigned value) {
+        for (size_t i = at + count; i > at; value /= 10) text[--i] = static_cast<wchar_t>(L'0' + value % 10);
+    };
+    put(0, 4, fields.wYear);
+    text[4] = L'-';
+    put(5, 2, fields.wMonth);
+    text[7] = L'-';
+    put(8, 2, fields.wDay);
+    text[10] = L' ';
+    put(11, 2, static_cast<unsigned>(seconds / 3600));
+    text[13] = L':';
+    put(14, 2, static_cast<unsigned>(seconds / 60 % 60));
+    text[16] = L':';
+    put(17, 2, static_cast<unsigned>(seconds % 60));
     return text;
 }
 

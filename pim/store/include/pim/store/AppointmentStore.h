@@ -28,6 +28,11 @@ public:
     bool Empty() const { return m_members.empty(); }
     bool Has(const std::string& name) const { return m_members.count(name) != 0; }
     std::vector<std::string> Names() const;
+    // Calls visit(name, text, asWritten) for each member, in the order of their names.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& member : m_members) visit(member.first, *member.second.text, member.second.asWritten);
+    }
     // The member's JSON text; "null" when there is none.
     std::string Get(const std::string& name) const;
     // The member's JSON text without a copy; null when there is none.
