@@ -7,6 +7,7 @@
 #include "ical/TextValue.h"
 #include "ical/VTimeZone.h"
 
+#include "pim/store/JsonView.h"
 #include "win32/Utf8.h"
 
 #include <algorithm>
@@ -22,11 +23,7 @@ using nlohmann::json;
 
 const long long kSecondsPerDay = 86400;
 
-const json* Member(const json& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
+using pim::JsonView;
 
 // What import kept of one event, checked: a source that was edited into something
 // else is not used.
@@ -45,30 +42,60 @@ struct Source {
     long long startInstant = 0, endInstant = 0;
 };
 
-bool ReadNumber(const json* imported, const char* name, double& value) {
-    const json* member = imported ? Member(*imported, name) : nullptr;
-    if (!member || !member->is_number()) return false;
-    value = member->get<double>();
+// A list of texts that can each stand as one line, into lines, whose texts keep their
+// room for the next list read into them.
+bool ReadLines(JsonView::Value value, std::vector<std::string>& lines) {
+    if (!value.IsArray()) return false;
+    size_t count = 0;
+    for (JsonView::Value item = value.First(); item; item = item.Next(), ++count) {
+        if (!item.IsText()) return false;
+        if (count == lines.size()) lines.emplace_back(item.Text());
+        else lines[count].assign(item.Text());
+        if (!IsValidLineText(lines[count])) return false;
+    }
+    lines.resize(count);
     return true;
 }
 
-bool ReadWholeNumber(const json* imported, const char* name, long long& value) {
-    const json* member = imported ? Member(*imported, name) : nullptr;
-    if (!member || !member->is_number_integer()) return false;
-    value = member->get<long long>();
+bool ReadNumber(JsonView::Value imported, const char* name, double& value) {
+    const JsonView::Value member = imported.Find(name);
+    if (!member.IsNumber()) return false;
+    value = member.Number();
     return true;
 }
 
-bool ReadSource(const json& value, Source& source) {
-    const json* event = Member(value, "event");
-    if (!event || !ReadLineList(*event, source.event) || !AreBalancedLines(source.event, false)) return false;
-    if (const json* calendar = Member(value, "calendar")) {
-        std::vector<std::string> lines;
-        if (calendar->is_string()) {
-            source.calendarKey = calendar->get<std::string>();
-        } else if (ReadLineList(*calendar, lines)) {
+bool ReadWholeNumber(JsonView::Value imported, const char* name, long long& value) {
+    const JsonView::Value member = imported.Find(name);
+    if (!member.IsInteger()) return false;
+    value = member.Integer();
+    return true;
+}
+
+// Reads what import kept of events, each source in the memory of the one before.
+class SourceReader {
+public:
+    // The source of this text, valid until the next Read; null when it has none that can
+    // be used.
+    const Source* Read(const std::string& text) {
+        m_read = !text.empty() && m_view.Read(text) && Take(m_view.Root());
+        return m_read ? &m_source : nullptr;
+    }
+    // After a Read that gave none: whether the event had a source, which is then damaged.
+    bool Damaged(const std::string& text) const { return !m_read && !text.empty() && !m_view.Root().IsNull(); }
+
+private:
+    bool Take(JsonView::Value value) {
+        Source& source = m_source;
+        if (!ReadLines(value.Find("event"), source.event) || !AreBalancedLines(source.event, false)) return false;
+        source.calendarKey.clear();
+        source.inlineCalendar = false;
+        source.block = CalendarBlock();
+        const JsonView::Value calendar = value.Find("calendar");
+        if (calendar.IsText()) {
+            source.calendarKey.assign(calendar.Text());
+        } else if (ReadLines(calendar, m_lines)) {
             source.inlineCalendar = true;
-            for (const std::string& text : lines) {
+            for (const std::string& text : m_lines) {
                 ContentLine line;
                 Error ignored;
                 if (ParseContentLine({text, 0}, line, ignored) && !line.Is("BEGIN") && !line.Is("END")) {
@@ -76,35 +103,37 @@ bool ReadSource(const json& value, Source& source) {
                 }
             }
         }
-    }
-    if (const json* timezones = Member(value, "timezones")) {
-        if (timezones->is_array()) {
-            for (const json& block : *timezones) {
-                std::vector<std::string> lines;
-                if (ReadLineList(block, lines) && AreBalancedLines(lines, true))
-                    source.block.timezones.push_back(lines);
+        const JsonView::Value timezones = value.Find("timezones");
+        if (timezones.IsArray()) {
+            for (JsonView::Value block = timezones.First(); block; block = block.Next()) {
+                if (ReadLines(block, m_lines) && AreBalancedLines(m_lines, true)) source.block.timezones.push_back(m_lines);
             }
         }
+        const JsonView::Value imported = value.Find("imported");
+        const JsonView::Value subject = imported.Find("subject");
+        const JsonView::Value location = imported.Find("location");
+        const JsonView::Value allDay = imported.Find("allDay");
+        const JsonView::Value recurring = imported.Find("recurring");
+        source.haveImported = subject.IsText() && location.IsText() && ReadNumber(imported, "start", source.start) &&
+                              ReadNumber(imported, "end", source.end) && allDay.IsBoolean() && recurring.IsBoolean();
+        source.haveRecurrenceId = source.haveInstants = false;
+        if (source.haveImported) {
+            source.subject.assign(subject.Text());
+            source.location.assign(location.Text());
+            source.allDay = allDay.Boolean();
+            source.recurring = recurring.Boolean();
+            source.haveRecurrenceId = ReadNumber(imported, "recurrenceId", source.recurrenceId);
+            source.haveInstants = ReadWholeNumber(imported, "startInstant", source.startInstant) &&
+                                  ReadWholeNumber(imported, "endInstant", source.endInstant);
+        }
+        return true;
     }
-    const json* imported = Member(value, "imported");
-    const json* subject = imported ? Member(*imported, "subject") : nullptr;
-    const json* location = imported ? Member(*imported, "location") : nullptr;
-    const json* allDay = imported ? Member(*imported, "allDay") : nullptr;
-    const json* recurring = imported ? Member(*imported, "recurring") : nullptr;
-    source.haveImported = subject && subject->is_string() && location && location->is_string() &&
-                          ReadNumber(imported, "start", source.start) && ReadNumber(imported, "end", source.end) &&
-                          allDay && allDay->is_boolean() && recurring && recurring->is_boolean();
-    if (source.haveImported) {
-        source.subject = subject->get<std::string>();
-        source.location = location->get<std::string>();
-        source.allDay = allDay->get<bool>();
-        source.recurring = recurring->get<bool>();
-        source.haveRecurrenceId = ReadNumber(imported, "recurrenceId", source.recurrenceId);
-        source.haveInstants = ReadWholeNumber(imported, "startInstant", source.startInstant) &&
-                              ReadWholeNumber(imported, "endInstant", source.endInstant);
-    }
-    return true;
-}
+
+    JsonView m_view;
+    Source m_source;
+    std::vector<std::string> m_lines;  // of a calendar or a zone
+    bool m_read = false;
+};
 
 // Wall-clock seconds of a DATE: DATEs before 1899-12-30 count their time forwards from
 // midnight while their days count backwards, so they are compared and subtracted here.
@@ -634,24 +663,19 @@ bool ValidDate(DATE value) {
     return FromOleDate(value, ignored);
 }
 
-// read: the source as ReadSource gave it, when it is known already; else it is read here.
-void WriteEvent(const Event& event, const std::string& uid, const Source* read, const CalendarZones& zones,
-                DeviceTimes& device, std::string& out, std::vector<std::string>& notes) {
+// read: the event's source, when it is read already; else reader reads it here.
+void WriteEvent(const Event& event, const std::string& uid, const Source* read, SourceReader& reader,
+                const CalendarZones& zones, DeviceTimes& device, std::string& out, std::vector<std::string>& notes) {
     if (!ValidDate(event.start) || !ValidDate(event.end) || (event.isOccurrence && !ValidDate(event.recurrenceId))) {
         notes.push_back(Describe(event) + " is left out: its start or end is not a valid date");
         return;
     }
-    Source own;
-    json source;
-    if (!read) {
-        source = ParseSource(event.source);
-        if (ReadSource(source, own)) read = &own;
-    }
+    if (!read) read = reader.Read(event.source);
     if (read) {
         WriteSourceEvent(event, *read, zones, out, notes);
         return;
     }
-    if (!source.is_null()) {
+    if (reader.Damaged(event.source)) {
         notes.push_back(Describe(event) + " is written from its fields alone: its iCalendar source is damaged");
     }
     WriteNewEvent(event, uid, device, out, notes);
@@ -684,12 +708,14 @@ struct Written {
     std::vector<std::string> notes;
     DeviceTimes device;  // of the events written from their fields alone
 
-    // source: the event's, read already (null: read it, if it has one).
-    void Write(size_t index, const Event& event, const Source* source, const CalendarZones& zones) {
+    // source: the event's, read already (null: reader reads it, if it has one); reader
+    // reads its occurrences'.
+    void Write(size_t index, const Event& event, const Source* source, SourceReader& reader,
+               const CalendarZones& zones) {
         pieces.push_back({index, text.size(), notes.size()});
-        WriteEvent(event, event.uid, source, zones, device, text, notes);
+        WriteEvent(event, event.uid, source, reader, zones, device, text, notes);
         for (const Event& exception : event.exceptions) {
-            WriteEvent(exception, event.uid, nullptr, zones, device, text, notes);
+            WriteEvent(exception, event.uid, nullptr, reader, zones, device, text, notes);
         }
     }
     size_t End(size_t piece) const { return piece + 1 < pieces.size() ? pieces[piece + 1].begin : text.size(); }
@@ -746,12 +772,14 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
     std::vector<size_t> homeless;
     DeviceTimes device;
     device.tzid = DeviceZoneName();
+    // A series is written before its occurrences' sources are read.
+    SourceReader reader;
     for (size_t i = 0; i < count; ++i) {
         const Event event = eventAt(i);
-        Source source;
         const size_t known = groups.size();
         Group* group = nullptr;
-        if (ReadSource(ParseSource(event.source), source)) group = index.GroupFor(source);
+        const Source* source = reader.Read(event.source);
+        if (source) group = index.GroupFor(*source);
         if (!group) {
             homeless.push_back(i);
             continue;
@@ -763,7 +791,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             written.back().device = device;
         }
         const size_t g = static_cast<size_t>(group - groups.data());
-        written[g].Write(i, event, &source, zones[g]);
+        written[g].Write(i, event, source, reader, zones[g]);
     }
     // Events of no known calendar join the first that is no iTIP message (METHOD).
     size_t home = groups.size();
@@ -778,7 +806,7 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             zones.emplace_back();
             written.emplace_back();
         }
-        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), nullptr, zones[home]);
+        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), nullptr, reader, zones[home]);
     }
 
     std::string out;

@@ -340,7 +340,13 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         {{"event", {"SUMMARY:x\r\nEND:VEVENT\r\nBEGIN:VEVENT"}}},
         {{"event", {"no colon here"}}},
     };
-    std::vector<std::string> texts = {"{\"event\": [\"SUMMARY:x\""};  // no JSON at all
+    std::vector<std::string> texts = {
+        "{\"event\": [\"SUMMARY:x\"",                                      // no JSON at all
+        "{\"event\": [\"SUMMARY:\xC3\"]}",                                 // no UTF-8
+        "{\"event\": [\"SUMMARY:\\ud800\"]}",                             // half a character
+        "{\"event\": [\"SUMMARY:x\"], \"imported\": {\"start\": 1e400}}",  // no number
+        "{\"event\": [\"SUMMARY:x\"], \"event\": 5}",                      // the last of two counts
+    };
     for (const nlohmann::json& source : damaged) texts.push_back(source.dump());
     for (const std::string& source : texts) {
         Event event;
@@ -360,6 +366,13 @@ TEST(IcalExport, WritesEventsWithADamagedSourceFromTheirFields) {
         EXPECT_EQ(L"Kept", back[0].subject);
         EXPECT_EQ(FormatOle(event.start), FormatOle(back[0].start));
     }
+    // A source of null is none, as an empty one is.
+    Event unsourced;
+    unsourced.start = unsourced.end = OleDate(2024, 5, 6, 7, 8);
+    unsourced.source = "null";
+    std::vector<std::string> none;
+    Export({unsourced}, &none);
+    EXPECT_TRUE(none.empty());
     // Damaged pieces beside a good event list are left out; the event is written as it was.
     std::vector<Event> events = Import(ReadFixture("apple.ics"));
     nlohmann::json source = ParseSource(events[1].source);

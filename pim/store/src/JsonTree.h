@@ -61,6 +61,7 @@ public:
         bool Boolean() const { return Node().boolean; }
         long long Integer() const { return Node().integer; }
         unsigned long long Unsigned() const { return Node().unsignedInteger; }
+        double Floating() const { return Node().floating; }
         std::string_view Text() const { return m_tree->View(Node().text); }
         // The member's name, of a value inside an object.
         std::string_view Name() const { return m_tree->View(Node().name); }
@@ -68,6 +69,8 @@ public:
         Value First() const { return At(Node().first); }
         Value Next() const { return At(Node().next); }
         std::size_t Size() const { return Node().count; }
+        // Where it stands in its tree: the tree's At(Index()) is this value.
+        std::size_t Index() const { return m_index; }
         Value Find(std::string_view name) const {
             for (Value member = First(); member; member = member.Next())
                 if (SameName(member.Name(), name)) return member;

@@ -26,6 +26,12 @@ public:
     ValidJsonReader(const std::string& text, std::size_t& consumed, Sax& sax)
         : m_begin(text.data()), m_at(text.data()), m_end(text.data() + text.size()), m_consumed(consumed), m_sax(sax) {}
 
+    // Points the reader at another text, to be read in the memory the last one left.
+    void Restart(const std::string& text) {
+        m_begin = m_at = text.data();
+        m_end = text.data() + text.size();
+    }
+
     // True when the whole text is one JSON value and the handler took every call.
     bool Read() {
         // The library skips a UTF-8 byte-order mark.
