@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,27 @@ TEST(JsonView, ReadsEachKindOfValue) {
                                                                     : "?");
     }
     EXPECT_EQ((std::vector<std::string>{"number", "two", "array", "object"}), kinds);
+}
+
+// Numbers past what a double holds exactly are rounded as the runtime's strtod rounds
+// them, to the nearest; one too small for a double is 0.
+TEST(JsonView, RoundsNumbersAsTheRuntimeDoes) {
+    std::vector<std::string> numbers = {"45292.354166666664", "-45324.364583333336", "0.1", "1e-300", "1e-400",
+                                        "-1e-400", "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+                                        "123456789012345678901234567890", "0.30000000000000004", "9007199254740993.0"};
+    std::srand(7);
+    for (int i = 0; i < 2000; ++i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", std::rand() * 1.0 / RAND_MAX * std::pow(10.0, std::rand() % 40 - 20));
+        numbers.push_back(text);
+    }
+    JsonView view;
+    for (const std::string& number : numbers) {
+        ASSERT_TRUE(view.Read(number)) << number;
+        EXPECT_EQ(std::strtod(number.c_str(), nullptr), view.Root().Number()) << number;
+    }
+    const std::string tooLarge = "1e400";
+    EXPECT_FALSE(view.Read(tooLarge));
 }
 
 TEST(JsonView, AMemberNotThereIsNoneAndOfNoKind) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -128,7 +129,8 @@ private:
 
     // The library's grammar and conversions: integers as signed or unsigned 64-bit
     // numbers when they fit, the rest as the nearest double, which must be finite. Read
-    // here rather than through the runtime, whose strtod takes a lock for every number.
+    // here rather than through the runtime, whose strtod takes a lock for every number
+    // (and half a microsecond).
     bool Number() {
         const char* start = m_at;
         const bool negative = *m_at == '-';
@@ -178,10 +180,15 @@ private:
         }
         double value = 0;
         if (!ExactDouble(digits, integerEnd, fraction, fractionEnd, exponent, m_at, negativeExponent, value)) {
-            const std::string token(start, m_at);
-            char* stop = nullptr;
-            value = std::strtod(token.c_str(), &stop);
-            if (*stop != '\0') return false;
+            // from_chars rounds as strtod does, without a lock; it refuses a number too
+            // small for a double, which strtod takes as 0, as the library does.
+            const std::from_chars_result read = std::from_chars(start, m_at, value);
+            if (read.ec != std::errc() || read.ptr != m_at) {
+                const std::string token(start, m_at);
+                char* stop = nullptr;
+                value = std::strtod(token.c_str(), &stop);
+                if (*stop != '\0') return false;
+            }
         } else if (negative) {
             value = -value;
         }
