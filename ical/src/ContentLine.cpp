@@ -38,20 +38,20 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
 }
 
 // Checks one logical line: well-formed UTF-8, no control characters but tab.
-bool CheckLineText(const RawLine& raw, Error& error) {
-    for (size_t i = 0; i < raw.text.size();) {
-        const unsigned char c = static_cast<unsigned char>(raw.text[i]);
+bool CheckLineText(const std::string& text, int line, Error& error) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {  // printable ASCII, most of every calendar
             ++i;
             continue;
         }
         if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            error = {raw.line, "control character in the line"};
+            error = {line, "control character in the line"};
             return false;
         }
-        const size_t length = Utf8SequenceLength(raw.text, i);
+        const size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
-            error = {raw.line, "the text is not valid UTF-8"};
+            error = {line, "the text is not valid UTF-8"};
             return false;
         }
         i += length;
@@ -101,13 +101,31 @@ bool NeedsQuotes(const std::string& value) {
 bool ContainsNoCase(const std::string& text, const char* upperPart) {
     const size_t length = std::strlen(upperPart);
     if (length == 0) return true;
-    const char first = upperPart[0];
-    const char lowerFirst = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    if (length > text.size()) return false;
+    // A character that is no letter has one case: memchr finds it, quicker than a look
+    // at every character ("-" of "RECURRENCE-ID" in a long source).
+    size_t anchor = 0;
+    while (anchor < length && upperPart[anchor] >= 'A' && upperPart[anchor] <= 'Z') ++anchor;
     const char* data = text.data();
-    for (size_t at = 0; at + length <= text.size(); ++at) {
-        if (data[at] != first && data[at] != lowerFirst) continue;
-        size_t i = 1;
-        while (i < length && UpperAscii(data[at + i]) == upperPart[i]) ++i;
+    const char* last = data + text.size() - length;  // where the last match could start
+    if (anchor == length) {
+        const char first = upperPart[0];
+        const char lowerFirst = static_cast<char>(first - 'A' + 'a');
+        for (const char* at = data; at <= last; ++at) {
+            if (*at != first && *at != lowerFirst) continue;
+            size_t i = 1;
+            while (i < length && UpperAscii(at[i]) == upperPart[i]) ++i;
+            if (i == length) return true;
+        }
+        return false;
+    }
+    for (const char* found = data + anchor; found <= last + anchor; ++found) {
+        found = static_cast<const char*>(
+            std::memchr(found, upperPart[anchor], static_cast<size_t>(last + anchor - found) + 1));
+        if (!found) return false;
+        const char* at = found - anchor;
+        size_t i = 0;
+        while (i < length && UpperAscii(at[i]) == upperPart[i]) ++i;
         if (i == length) return true;
     }
     return false;
@@ -124,7 +142,7 @@ bool IsNamedOneOf(const std::string& text, std::initializer_list<const char*> up
 
 bool IsValidLineText(const std::string& text) {
     Error ignored;
-    return CheckLineText({text, 0, std::string()}, ignored);
+    return CheckLineText(text, 0, ignored);
 }
 
 const Parameter* ContentLine::Param(const char* upperName) const {
@@ -199,7 +217,7 @@ bool LineSplitter::Next(RawLine& raw) {
         AppendContinuations(raw, plain);
         if (raw.problem.empty() && !plain) {
             Error error;
-            if (!CheckLineText(raw, error)) raw.problem = error.message;
+            if (!CheckLineText(raw.text, raw.line, error)) raw.problem = error.message;
         }
         return true;
     }

@@ -191,6 +191,23 @@ TEST(IcalContentLine, SplitsNameParametersAndValue) {
     EXPECT_EQ("LOCATION;ALTREP=\"cid:x\";X-NOTE=\"a,b\":new", FormatContentLine("LOCATION", params, "new"));
 }
 
+TEST(IcalContentLine, FindsAPartInAnyCase) {
+    const struct {
+        const char* text;
+        const char* part;
+        bool found;
+    } cases[] = {
+        {"RECURRENCE-ID:1", "RECURRENCE-ID", true},   {"x\"recurrence-Id;", "RECURRENCE-ID", true},
+        {"a RECURRENCE-I", "RECURRENCE-ID", false},   {"RECURRENCE ID", "RECURRENCE-ID", false},
+        {"--ID-ID", "-ID", true},                     {"-i", "-ID", false},
+        {"RRULE:freq=DAILY", "FREQ=", true},          {"FREQ", "FREQ=", false},
+        {"BYDAY=MO", "FREQ=", false},                 {"", "X", false},
+        {"xx", "", true},                             {"ab", "ABC", false},
+        {"summary", "SUMMARY", true},                 {"SUMMAR", "SUMMARY", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.found, ContainsNoCase(c.text, c.part)) << c.text << " / " << c.part;
+}
+
 TEST(IcalDocument, BuildsTheComponentTree) {
     Document document;
     Error error;
