@@ -809,7 +809,19 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
         for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), nullptr, reader, zones[home]);
     }
 
+    // Room for it all at once, so that a large calendar is not copied as it grows: the
+    // events as written, the headers folded, and the device's zones.
+    size_t room = 64 * 1024 + homelessWritten.text.size();
+    const auto addFolded = [&room](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) room += line.size() + 3 + line.size() / 74 * 3;
+    };
+    for (size_t g = 0; g < groups.size(); ++g) {
+        room += 80 + written[g].text.size();
+        addFolded(groups[g].block.header);
+        for (const std::vector<std::string>& timezone : groups[g].block.timezones) addFolded(timezone);
+    }
     std::string out;
+    out.reserve(room);
     for (size_t g = 0; g < groups.size(); ++g) {
         const Group& group = groups[g];
         out += "BEGIN:VCALENDAR\r\n";

@@ -626,7 +626,10 @@ bool IsRecurrenceRule(const std::string& rule) {
 }
 
 std::string RecurrenceOf(const pim::Appointment& appointment) {
-    const json rule = json::parse(appointment.extra.Get(kRecurrenceMember), nullptr, false);
+    // Most appointments have none: an export asks for each.
+    const std::string* member = appointment.extra.Text(kRecurrenceMember);
+    if (!member) return std::string();
+    const json rule = json::parse(*member, nullptr, false);
     if (!rule.is_string()) return std::string();
     std::string text = rule.get<std::string>();
     return IsRecurrenceRule(text) ? text : std::string();
