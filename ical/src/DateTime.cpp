@@ -98,8 +98,40 @@ bool ParseDateTimeValue(const std::string& value, DateTime& time, std::string& w
     return true;
 }
 
+namespace {
+
+// Digits of a number of width places, zero-padded: what %0Nd writes of one that fits.
+void PutDigits(char*& at, int value, int width) {
+    for (int place = width - 1; place >= 0; --place) {
+        at[place] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    at += width;
+}
+
+bool Fits(int value, int largest) { return value >= 0 && value <= largest; }
+
+}  // namespace
+
 std::string FormatDateTimeValue(const DateTime& time) {
     char text[20];
+    // Digits written by hand where snprintf would only pad them: the runtime's is slow,
+    // and an export writes one for each event.
+    if (Fits(time.year, 9999) && Fits(time.month, 99) && Fits(time.day, 99) && Fits(time.hour, 99) &&
+        Fits(time.minute, 99) && Fits(time.second, 99)) {
+        char* at = text;
+        PutDigits(at, time.year, 4);
+        PutDigits(at, time.month, 2);
+        PutDigits(at, time.day, 2);
+        if (!time.isDate) {
+            *at++ = 'T';
+            PutDigits(at, time.hour, 2);
+            PutDigits(at, time.minute, 2);
+            PutDigits(at, time.second, 2);
+            if (time.utc) *at++ = 'Z';
+        }
+        return std::string(text, at);
+    }
     if (time.isDate) {
         std::snprintf(text, sizeof(text), "%04d%02d%02d", time.year, time.month, time.day);
     } else {

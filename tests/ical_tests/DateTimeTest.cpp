@@ -58,6 +58,12 @@ TEST(IcalDateTime, ReadsDatesAndTimes) {
     }
     EXPECT_EQ("20240312", FormatDateTimeValue(date));
     EXPECT_EQ("20240312T090500Z", FormatDateTimeValue(Utc(2024, 3, 12, 9, 5)));
+    // Fields past what the forms hold are written as printf pads them.
+    const DateTime odd[] = {Wall(0, 1, 1), Wall(10000, 1, 1), Wall(-5, 1, 1), Wall(2024, 100, 1),
+                            Wall(2024, 1, 1, -1, 0, 0), Utc(2024, 3, 12, 9, 99)};
+    const char* const written[] = {"00000101T000000", "100000101T000000", "-0050101T000000", "202410001T000000",
+                                   "20240101T-10000", "20240312T099900Z"};
+    for (size_t i = 0; i < std::size(odd); ++i) EXPECT_EQ(written[i], FormatDateTimeValue(odd[i]));
 }
 
 TEST(IcalDateTime, RefusesWhatIsNoDateOrTime) {
