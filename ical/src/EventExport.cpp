@@ -57,19 +57,42 @@ bool ReadLines(JsonView::Value value, std::vector<std::string>& lines) {
     return true;
 }
 
-bool ReadNumber(JsonView::Value imported, const char* name, double& value) {
-    const JsonView::Value member = imported.Find(name);
+bool ReadNumber(JsonView::Value member, double& value) {
     if (!member.IsNumber()) return false;
     value = member.Number();
     return true;
 }
 
-bool ReadWholeNumber(JsonView::Value imported, const char* name, long long& value) {
-    const JsonView::Value member = imported.Find(name);
+bool ReadWholeNumber(JsonView::Value member, long long& value) {
     if (!member.IsInteger()) return false;
     value = member.Integer();
     return true;
 }
+
+// The members of an object of these names, looked through once: of members named alike
+// the last counts, as JsonView::Find takes it.
+template <size_t count>
+struct Members {
+    Members(JsonView::Value object, const char* const (&names)[count]) {
+        if (!object.IsObject()) return;
+        for (JsonView::Value member = object.First(); member; member = member.Next()) {
+            const std::string_view name = member.Name();
+            for (size_t i = 0; i < count; ++i) {
+                if (name == names[i]) {
+                    values[i] = member;
+                    break;
+                }
+            }
+        }
+    }
+    JsonView::Value values[count];
+};
+
+const char* const kSourceMembers[] = {"event", "calendar", "timezones", "imported"};
+enum { kEvent, kCalendar, kTimezones, kImported };
+const char* const kImportedMembers[] = {"subject",      "location",     "start",     "end",      "allDay",
+                                        "recurring",    "recurrenceId", "startInstant", "endInstant"};
+enum { kSubject, kLocation, kStart, kEnd, kAllDay, kRecurring, kRecurrenceId, kStartInstant, kEndInstant };
 
 // Reads what import kept of events, each source in the memory of the one before.
 class SourceReader {
@@ -86,11 +109,12 @@ public:
 private:
     bool Take(JsonView::Value value) {
         Source& source = m_source;
-        if (!ReadLines(value.Find("event"), source.event) || !AreBalancedLines(source.event, false)) return false;
+        const Members<4> members(value, kSourceMembers);
+        if (!ReadLines(members.values[kEvent], source.event) || !AreBalancedLines(source.event, false)) return false;
         source.calendarKey.clear();
         source.inlineCalendar = false;
         source.block = CalendarBlock();
-        const JsonView::Value calendar = value.Find("calendar");
+        const JsonView::Value calendar = members.values[kCalendar];
         if (calendar.IsText()) {
             source.calendarKey.assign(calendar.Text());
         } else if (ReadLines(calendar, m_lines)) {
@@ -103,28 +127,26 @@ private:
                 }
             }
         }
-        const JsonView::Value timezones = value.Find("timezones");
+        const JsonView::Value timezones = members.values[kTimezones];
         if (timezones.IsArray()) {
             for (JsonView::Value block = timezones.First(); block; block = block.Next()) {
                 if (ReadLines(block, m_lines) && AreBalancedLines(m_lines, true)) source.block.timezones.push_back(m_lines);
             }
         }
-        const JsonView::Value imported = value.Find("imported");
-        const JsonView::Value subject = imported.Find("subject");
-        const JsonView::Value location = imported.Find("location");
-        const JsonView::Value allDay = imported.Find("allDay");
-        const JsonView::Value recurring = imported.Find("recurring");
-        source.haveImported = subject.IsText() && location.IsText() && ReadNumber(imported, "start", source.start) &&
-                              ReadNumber(imported, "end", source.end) && allDay.IsBoolean() && recurring.IsBoolean();
+        const Members<9> imported(members.values[kImported], kImportedMembers);
+        const JsonView::Value* had = imported.values;
+        source.haveImported = had[kSubject].IsText() && had[kLocation].IsText() &&
+                              ReadNumber(had[kStart], source.start) && ReadNumber(had[kEnd], source.end) &&
+                              had[kAllDay].IsBoolean() && had[kRecurring].IsBoolean();
         source.haveRecurrenceId = source.haveInstants = false;
         if (source.haveImported) {
-            source.subject.assign(subject.Text());
-            source.location.assign(location.Text());
-            source.allDay = allDay.Boolean();
-            source.recurring = recurring.Boolean();
-            source.haveRecurrenceId = ReadNumber(imported, "recurrenceId", source.recurrenceId);
-            source.haveInstants = ReadWholeNumber(imported, "startInstant", source.startInstant) &&
-                                  ReadWholeNumber(imported, "endInstant", source.endInstant);
+            source.subject.assign(had[kSubject].Text());
+            source.location.assign(had[kLocation].Text());
+            source.allDay = had[kAllDay].Boolean();
+            source.recurring = had[kRecurring].Boolean();
+            source.haveRecurrenceId = ReadNumber(had[kRecurrenceId], source.recurrenceId);
+            source.haveInstants = ReadWholeNumber(had[kStartInstant], source.startInstant) &&
+                                  ReadWholeNumber(had[kEndInstant], source.endInstant);
         }
         return true;
     }
@@ -393,15 +415,17 @@ struct Changes {
 Changes CompareWithImport(const Event& event, const Source& source) {
     Changes changed;
     const bool known = source.haveImported;
+    // The wall-clock seconds of each time, worked out once.
+    const long long eventStart = SecondsOf(event.start), eventEnd = SecondsOf(event.end);
+    const long long sourceStart = SecondsOf(source.start), sourceEnd = SecondsOf(source.end);
     changed.subject = !known || win32::ToUtf8(event.subject) != source.subject;
     changed.location = !known || win32::ToUtf8(event.location) != source.location;
     changed.allDay = !known || event.allDay != source.allDay;
     changed.start = changed.allDay || (event.allDay ? DayNumber(event.start) != DayNumber(source.start)
-                                                    : !SameTime(event.start, source.start));
+                                                    : eventStart != sourceStart);
     changed.recurrenceId =
         event.isOccurrence && (!source.haveRecurrenceId || !SameTime(event.recurrenceId, source.recurrenceId));
-    const bool wallLengthSame =
-        SecondsOf(event.end) - SecondsOf(event.start) == SecondsOf(source.end) - SecondsOf(source.start);
+    const bool wallLengthSame = eventEnd - eventStart == sourceEnd - sourceStart;
     changed.exact = known && source.haveInstants && !event.allDay && !changed.allDay;
 
     // Where the event is now, as instants when it has a zone.
@@ -413,21 +437,24 @@ Changes CompareWithImport(const Event& event, const Source& source) {
         if (!wallLengthSame && FromOleDate(event.end, device)) DeviceToInstant(device, changed.endInstant);
         if (changed.endInstant < changed.startInstant) changed.endInstant = changed.startInstant;
     }
-    const DATE end = event.allDay ? AllDayEnd(event) : (changed.exact ? event.end : LaterOf(event.end, event.start));
+    DATE end = event.end;
+    if (event.allDay) end = AllDayEnd(event);
+    else if (!changed.exact && eventEnd < eventStart) end = event.start;  // the later of the two
+    const long long endSeconds = SecondsOf(end);
     changed.endToWrite = end;
     changed.end = changed.allDay || (event.allDay       ? DayNumber(end) != DayNumber(source.end)
                                      : changed.exact    ? changed.endInstant != source.endInstant
-                                                        : !SameTime(end, source.end));
+                                                        : endSeconds != sourceEnd);
     changed.length =
         changed.allDay ||
         (event.allDay ? DayNumber(end) - DayNumber(event.start) != DayNumber(source.end) - DayNumber(source.start)
          : changed.exact
              ? changed.endInstant - changed.startInstant != source.endInstant - source.startInstant
-             : SecondsOf(end) - SecondsOf(event.start) != SecondsOf(source.end) - SecondsOf(source.start));
+             : endSeconds - eventStart != sourceEnd - sourceStart);
     changed.hostRule = event.recurring && !event.recurrence.empty();
     changed.recurrenceDropped = changed.hostRule || (!event.recurring && (!known || source.recurring));
     if (known && changed.start && !changed.allDay && !event.isOccurrence) {
-        changed.shift.wallSeconds = SecondsOf(event.start) - SecondsOf(source.start);
+        changed.shift.wallSeconds = eventStart - sourceStart;
         changed.shift.days = DayNumber(event.start) - DayNumber(source.start);
     }
     return changed;
