@@ -1,6 +1,8 @@
 // Export: events as one calendar, each written back from what import kept of it.
 #include "ical/Event.h"
 
+#include "SourceKeys.h"
+
 #include "ical/Component.h"
 #include "ical/DateTime.h"
 #include "ical/DeviceTimeZone.h"
@@ -40,6 +42,9 @@ struct Source {
     DATE recurrenceId = 0;
     bool haveInstants = false;
     long long startInstant = 0, endInstant = 0;
+    // The imported recurrenceId whatever else was imported, as the store's keys take it.
+    bool haveKeyedRecurrenceId = false;
+    DATE keyedRecurrenceId = 0;
 };
 
 // A list of texts that can each stand as one line, into lines, whose texts keep their
@@ -139,6 +144,7 @@ private:
                               ReadNumber(had[kStart], source.start) && ReadNumber(had[kEnd], source.end) &&
                               had[kAllDay].IsBoolean() && had[kRecurring].IsBoolean();
         source.haveRecurrenceId = source.haveInstants = false;
+        source.haveKeyedRecurrenceId = ReadNumber(had[kRecurrenceId], source.keyedRecurrenceId);
         if (source.haveImported) {
             source.subject.assign(had[kSubject].Text());
             source.location.assign(had[kLocation].Text());
@@ -685,6 +691,27 @@ private:
     std::map<CalendarBlock, size_t, CalendarBlockOrder> m_inline;
 };
 
+// Which occurrence an event made without reading its source is, as ToEvent reads it: an
+// occurrence names a RECURRENCE-ID. source: as read; null when it cannot be used, and the
+// store's reading of keys then says.
+void ReadOccurrence(Event& event, const Source* source) {
+    event.occurrenceFromSource = false;
+    SourceKeys keys;
+    if (!source) {
+        keys = ReadSourceKeys(event.source, ContainsNoCase(event.source, "RECURRENCE-ID") ? KeysWanted::all
+                                                                                          : KeysWanted::calendar);
+    } else if (std::any_of(source->event.begin(), source->event.end(),
+                           [](const std::string& line) { return IsNamedOneOf(line, {"RECURRENCE-ID"}); }) &&
+               ContainsNoCase(event.source, "RECURRENCE-ID")) {
+        // Only a line of that name makes it one: the others' lines need not be read.
+        keys.revision = ReadRevision(source->event);
+        keys.haveRecurrenceId = source->haveKeyedRecurrenceId;
+        keys.recurrenceId = source->keyedRecurrenceId;
+    }
+    event.isOccurrence = !keys.revision.recurrenceId.empty();
+    if (event.isOccurrence) event.recurrenceId = keys.haveRecurrenceId ? keys.recurrenceId : event.start;
+}
+
 bool ValidDate(DATE value) {
     DateTime ignored;
     return FromOleDate(value, ignored);
@@ -802,10 +829,11 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
     // A series is written before its occurrences' sources are read.
     SourceReader reader;
     for (size_t i = 0; i < count; ++i) {
-        const Event event = eventAt(i);
+        Event event = eventAt(i);
         const size_t known = groups.size();
         Group* group = nullptr;
         const Source* source = reader.Read(event.source);
+        if (event.occurrenceFromSource) ReadOccurrence(event, source);
         if (source) group = index.GroupFor(*source);
         if (!group) {
             homeless.push_back(i);
@@ -833,7 +861,12 @@ std::string ExportCalendar(size_t count, const std::function<Event(size_t)>& eve
             zones.emplace_back();
             written.emplace_back();
         }
-        for (size_t index : homeless) homelessWritten.Write(index, eventAt(index), nullptr, reader, zones[home]);
+        for (size_t index : homeless) {
+            Event event = eventAt(index);
+            const Source* source = reader.Read(event.source);
+            if (event.occurrenceFromSource) ReadOccurrence(event, source);
+            homelessWritten.Write(index, event, source, reader, zones[home]);
+        }
     }
 
     // Room for it all at once, so that a large calendar is not copied as it grows: the

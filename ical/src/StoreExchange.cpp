@@ -1,5 +1,7 @@
 #include "ical/StoreExchange.h"
 
+#include "SourceKeys.h"
+
 #include "ical/Component.h"
 #include "ical/DateTime.h"
 #include "ical/Encoding.h"
@@ -104,19 +106,6 @@ std::string SourceTextOf(const pim::UnmodelledMembers& extra) {
     return text ? *text : std::string();
 }
 
-// What the store reads of an event's source: which event it is, the key of its calendar
-// and, for an occurrence, the RECURRENCE-ID it was imported with.
-struct SourceKeys {
-    EventRevision revision;  // as the lines of "event" give it
-    std::string calendar;    // empty unless it names its calendar by key
-    bool haveRecurrenceId = false;
-    DATE recurrenceId = 0;  // device-local
-};
-
-// What of a source's keys is read: its calendar; and which event it is (its revision);
-// and for an occurrence also the RECURRENCE-ID it was imported with.
-enum class KeysWanted { calendar, revision, all };
-
 // Reads the keys from a source's text without making it a value, and only as far as they
 // go: the store reads them of every event it holds and of every event it takes in.
 class SourceKeysReader : public json::json_sax_t {
@@ -209,12 +198,16 @@ private:
     std::vector<std::string> m_lines;
 };
 
+}  // namespace
+
 SourceKeys ReadSourceKeys(const std::string& text, KeysWanted wanted) {
     SourceKeys keys;
     SourceKeysReader reader(keys, wanted);
     json::sax_parse(text, &reader);
     return keys;
 }
+
+namespace {
 
 // The keys of an event's source: as import read them from its lines (taken over: the
 // event goes into the store without them), or from the source.
@@ -666,7 +659,11 @@ std::string UtcText(DATE utc) {
 
 }  // namespace
 
-Event ToEvent(const pim::Appointment& appointment) {
+namespace {
+
+// An appointment as an event, but for which event its source names: its calendar, and
+// whether it is an occurrence.
+Event EventFields(const pim::Appointment& appointment) {
     Event event;
     event.changed = UtcText(appointment.changed);
     event.subject = appointment.subject;
@@ -678,13 +675,6 @@ Event ToEvent(const pim::Appointment& appointment) {
     event.recurrence = RecurrenceOf(appointment);
     event.uid = "pimhost-" + std::to_string(appointment.oid) + "@tarvix";
     event.source = SourceTextOf(appointment.extra);
-    // Only an occurrence names a RECURRENCE-ID: the others need not have their lines read.
-    const SourceKeys keys = ReadSourceKeys(
-        event.source, ContainsNoCase(event.source, "RECURRENCE-ID") ? KeysWanted::all : KeysWanted::calendar);
-    event.calendar = keys.calendar;
-    // An occurrence whose series the store does not have keeps the one it stands for.
-    event.isOccurrence = !keys.revision.recurrenceId.empty();
-    if (event.isOccurrence) event.recurrenceId = keys.haveRecurrenceId ? keys.recurrenceId : appointment.start;
     for (const pim::AppointmentException& stored : appointment.exceptions) {
         Event exception;
         exception.subject = stored.subject;
@@ -696,10 +686,24 @@ Event ToEvent(const pim::Appointment& appointment) {
         exception.recurrenceId = stored.originalStart;
         exception.uid = event.uid;
         exception.source = SourceTextOf(stored.extra);
-        exception.calendar = event.calendar;
         exception.changed = event.changed;
         event.exceptions.push_back(std::move(exception));
     }
+    return event;
+}
+
+}  // namespace
+
+Event ToEvent(const pim::Appointment& appointment) {
+    Event event = EventFields(appointment);
+    // Only an occurrence names a RECURRENCE-ID: the others need not have their lines read.
+    const SourceKeys keys = ReadSourceKeys(
+        event.source, ContainsNoCase(event.source, "RECURRENCE-ID") ? KeysWanted::all : KeysWanted::calendar);
+    event.calendar = keys.calendar;
+    // An occurrence whose series the store does not have keeps the one it stands for.
+    event.isOccurrence = !keys.revision.recurrenceId.empty();
+    if (event.isOccurrence) event.recurrenceId = keys.haveRecurrenceId ? keys.recurrenceId : appointment.start;
+    for (Event& exception : event.exceptions) exception.calendar = event.calendar;
     return event;
 }
 
@@ -804,7 +808,10 @@ bool WriteCalendarFile(const std::wstring& path, const pim::AppointmentStore& st
         total,
         [&](size_t index) {
             if (progress && index > told) progress(told = index, total);
-            return ToEvent(*appointments[index]);
+            // Which event its source names is read by the export, which reads the source anyway.
+            Event event = EventFields(*appointments[index]);
+            event.occurrenceFromSource = true;
+            return event;
         },
         ReadCalendars(store.Extra()), notes);
     if (progress) progress(total, total);

@@ -999,3 +999,54 @@ TEST_F(StoreExchange, PeakMemoryGrowsWithTheFileWhateverItsShape) {
         }
     }
 }
+
+// An export of the store reads which event each source names from the source it reads
+// anyway: it writes what the events that ToEvent makes write, occurrences stored alone
+// (their RECURRENCE-ID as imported, else their start) and sources that cannot be used
+// among them.
+TEST_F(StoreExchange, AnExportReadsWhichEventEachSourceNamesAsToEventDoes) {
+    const std::string imported =
+        R"("imported": {"subject": "S", "location": "", "start": 45453.375, "end": 45453.416666666664, )"
+        R"("allDay": false, "recurring": false, "recurrenceId": 45453.5})";
+    const std::string sources[] = {
+        // an occurrence, with the RECURRENCE-ID it was imported with, and without one
+        R"({"event": ["UID:a@test", "RECURRENCE-ID:20240610T120000", "DTSTART:20240610T090000", "SUMMARY:S"], )" +
+            imported + "}",
+        R"({"event": ["UID:b@test", "recurrence-id;VALUE=DATE:20240610", "DTSTART:20240610T090000"]})",
+        // lines that cannot be used (an alarm never closed), naming an occurrence
+        R"({"event": ["UID:c@test", "RECURRENCE-ID:20240610T120000", "BEGIN:VALARM"], )" + imported + "}",
+        // no occurrence: the name in a text, in an alarm, or in no line
+        R"({"event": ["UID:d@test", "SUMMARY:RECURRENCE-ID:x", "DTSTART:20240610T090000"], )" + imported + "}",
+        R"({"event": ["UID:e@test", "BEGIN:VALARM", "RECURRENCE-ID:20240610T120000", "END:VALARM"], )" +
+            imported + "}",
+        R"({"event": ["UID:f@test"], "x": "RECURRENCE-ID:20240610T120000", )" + imported + "}",
+        // no JSON object at all
+        R"("{\"event\": [\"UID:g@test\", \"RECURRENCE-ID:20240610T120000\"]} junk")",
+    };
+    std::string appointments;
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        if (i > 0) appointments += ",\n";
+        appointments += R"({"oid": )" + std::to_string(i + 1) +
+                        R"(, "subject": "S", "start": "2024-06-10 09:00:00", "end": "2024-06-10 10:00:00", )"
+                        R"("changed": "2027-01-02 20:07:50", "ical": )" + sources[i] + "}";
+    }
+    WriteFileBytes(m_store, R"({"format": "tarvix-pim-store", "version": 1, "appointments": [)" + appointments + "]}");
+    const pim::AppointmentStore store = LoadStore();
+    ASSERT_EQ(std::size(sources), store.Items().size());
+    std::vector<const pim::Appointment*> all;
+    std::vector<ical::Event> events;
+    for (const pim::Appointment& appointment : store.Items()) {
+        all.push_back(&appointment);
+        events.push_back(ical::ToEvent(appointment));
+    }
+    std::vector<std::string> notes, expectedNotes;
+    std::wstring why;
+    ASSERT_TRUE(ical::WriteCalendarFile(Path(L"out.ics"), store, all, notes, why)) << win32::ToUtf8(why);
+    const std::string expected = ical::ExportCalendar(events, expectedNotes);
+    EXPECT_EQ(expected, ReadFileBytes(Path(L"out.ics")));
+    EXPECT_EQ(expectedNotes, notes);
+    const std::vector<std::string> lines = LogicalLines(expected);
+    EXPECT_EQ(4, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return ical::IsNamedOneOf(line, {"RECURRENCE-ID"});
+              }));
+}

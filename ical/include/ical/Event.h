@@ -93,6 +93,9 @@ struct Event {
     // (revisionKnown); else it is read from the source when it is needed.
     bool revisionKnown = false;
     EventRevision revision;
+    // Whether isOccurrence and recurrenceId are yet to be read from the source, as ToEvent
+    // reads them: export reads them from the source it reads anyway.
+    bool occurrenceFromSource = false;
 };
 
 // The value of a source text: null when it is empty; for a text that is no JSON, a value
