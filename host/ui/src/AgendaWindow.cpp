@@ -2,6 +2,7 @@
 
 #include "host/ui/AgendaDialogs.h"
 #include "host/ui/CommonControls.h"
+#include "win32/Error.h"
 #include "win32/Guard.h"
 #include "win32/Module.h"
 #include "win32/Utf8.h"
@@ -73,7 +74,13 @@ std::wstring AskFile(HWND owner, bool save) {
     typedef BOOL(WINAPI * AskFunction)(LPOPENFILENAMEW);
     win32::Library dialogs(L"comdlg32.dll");
     auto ask = dialogs.Find<AskFunction>(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
-    if (ask == nullptr) return std::wstring();
+    if (ask == nullptr) {
+        const std::wstring why = dialogs.Loaded() ? L"comdlg32.dll has no file dialog"
+                                                  : L"comdlg32.dll cannot be loaded: " + win32::SystemMessage(dialogs.LoadError());
+        ::MessageBoxW(owner, (L"The file dialog cannot be opened: " + why + L".").c_str(), save ? L"Export" : L"Import",
+                      MB_OK | MB_ICONWARNING);
+        return std::wstring();
+    }
     std::wstring path(MAX_PATH * 4, L'\0');
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
