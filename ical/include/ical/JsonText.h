@@ -2,14 +2,15 @@
 // large calendar's lines never stand in memory as JSON values.
 #pragma once
 
+#include "pim/store/JsonString.h"
+
 #include <string>
 #include <vector>
 
 namespace ical {
 
-// The text (UTF-8) as a JSON string, as the JSON library writes it: quotes, backslashes
-// and control characters escaped, the rest as it is.
-void AppendJsonString(std::string& out, const std::string& text);
+// The text (UTF-8) as a JSON string, written as the store writes its own.
+using pim::AppendJsonString;
 // A number as the library writes it: the shortest text that reads back as the same
 // double (null for one that is not finite); a whole number as its digits.
 void AppendJsonNumber(std::string& out, double value);

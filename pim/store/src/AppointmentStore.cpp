@@ -44,6 +44,7 @@
 // their value stays. A store of a newer version is refused rather than rewritten without
 // what that version added. The file is text: a NUL byte anywhere makes it damaged.
 #include "pim/store/AppointmentStore.h"
+#include "pim/store/JsonString.h"
 
 #include "PositionedJson.h"
 #include "StoreLock.h"
@@ -508,41 +509,16 @@ private:
             }
             *out++ = static_cast<char>(c);
         }
-        if (!plain) {
-            m_text.resize(before + 1);
-            const std::string text = win32::ToUtf8(wide);  // always UTF-8
-            size_t run = 0;
-            for (size_t i = 0; i < text.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (c >= 0x20 && c != '"' && c != '\\') continue;
-                m_text.append(text, run, i - run);
-                AppendEscape(c);
-                run = i + 1;
-            }
-            m_text.append(text, run, std::string::npos);
+        if (plain) {
+            m_text += '"';
+        } else {
+            m_text.resize(before);
+            AppendJsonString(m_text, win32::ToUtf8(wide));  // always UTF-8
         }
-        m_text += '"';
         // Written in place; the limit holds as for every other part.
         if (m_written + m_text.size() > kLargestStoreBytes) {
             m_text.resize(before);
             m_tooLarge = true;
-        }
-    }
-    // A character that JSON escapes: a quote, a backslash or a control character.
-    void AppendEscape(unsigned char c) {
-        static const char hex[] = "0123456789abcdef";
-        switch (c) {
-        case '"': m_text += "\\\""; break;
-        case '\\': m_text += "\\\\"; break;
-        case '\b': m_text += "\\b"; break;
-        case '\f': m_text += "\\f"; break;
-        case '\n': m_text += "\\n"; break;
-        case '\r': m_text += "\\r"; break;
-        case '\t': m_text += "\\t"; break;
-        default:
-            m_text += "\\u00";
-            m_text += hex[c >> 4];
-            m_text += hex[c & 0xF];
         }
     }
 
