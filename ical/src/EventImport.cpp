@@ -373,6 +373,7 @@ bool ReadEnd(const EventLines& lines, const TimeValue& start, EventContext& cont
 std::string SourceOf(const EventContext& context, const EventLines& lines, const Event& event,
                      const std::string& subject, const std::string& place, const TimeValue& start,
                      const EventEnd& end) {
+    const bool instants = start.hasInstant && end.hasInstant;
     std::string source;
     source.reserve(lines.LinesJson().size() + subject.size() + place.size() + context.key.size() + 240);
     source += "{\"calendar\":";
@@ -384,7 +385,7 @@ std::string SourceOf(const EventContext& context, const EventLines& lines, const
     source += event.allDay ? "true" : "false";
     source += ",\"end\":";
     AppendJsonNumber(source, event.end);
-    if (start.hasInstant && end.hasInstant) {
+    if (instants) {
         source += ",\"endInstant\":";
         AppendJsonNumber(source, end.instant);
     }
@@ -398,7 +399,7 @@ std::string SourceOf(const EventContext& context, const EventLines& lines, const
     source += event.recurring ? "true" : "false";
     source += ",\"start\":";
     AppendJsonNumber(source, event.start);
-    if (start.hasInstant && end.hasInstant) {
+    if (instants) {
         source += ",\"startInstant\":";
         AppendJsonNumber(source, start.instant);
     }
