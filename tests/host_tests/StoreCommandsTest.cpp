@@ -25,6 +25,17 @@ json Show(const std::wstring& store, const std::string& oid) {
     return shown.status == 0 ? json::parse(shown.out) : json();
 }
 
+// list in a terminal of that many columns, none of its lines wider.
+HostResult ListInColumns(const std::wstring& store, int columns) {
+    HostTerminal terminal;
+    terminal.columns = columns;
+    HostResult table = RunHost({L"--store", store, L"list"}, "", terminal);
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(DisplayWidth(line), static_cast<size_t>(columns)) << line;
+    return table;
+}
+
 }  // namespace
 
 TEST(StoreCommands, AddThenShowGivesEveryField) {
@@ -101,12 +112,8 @@ TEST(StoreCommands, ListFitsTheTerminalsWidth) {
     RunHost({L"--store", store, L"add", L"--subject", L"Call\twith\ttabs", L"--start", L"2024-07-01 10:00",
              L"--location", L"A meeting room on the far side of the building, past the kitchen"});
     RunHost({L"--store", store, L"add", L"--subject", L"Weekly", L"--start", L"2024-07-02 10:00", L"--recurring"});
-    HostTerminal narrow;
-    narrow.columns = 80;
-    HostResult table = RunHost({L"--store", store, L"list"}, "", narrow);
+    HostResult table = ListInColumns(store, 80);
     ASSERT_EQ(table.status, 0) << table.err;
-    std::istringstream lines(table.out);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 80u) << line;
     EXPECT_NE(table.out.find(u8"…"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find(u8"Call with t…"), std::string::npos) << table.out;  // tabs as spaces
     EXPECT_EQ(table.out.find('\t'), std::string::npos) << table.out;
@@ -149,12 +156,8 @@ TEST(StoreCommands, ListAtEightyColumnsKeepsTheNoteBesideASeriesAndAllDayEvents)
         add.insert(add.begin(), {L"--store", store, L"add"});
         ASSERT_EQ(RunHost(add).status, 0);
     }
-    HostTerminal terminal;
-    terminal.columns = 80;
-    HostResult table = RunHost({L"--store", store, L"list"}, "", terminal);
+    HostResult table = ListInColumns(store, 80);
     ASSERT_EQ(table.status, 0) << table.err;
-    std::istringstream lines(table.out);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 80u) << line;
     EXPECT_NE(table.out.find("-->New York - 9:30 (35)\n"), std::string::npos) << table.out;
     // An all-day event ends with its day: its last day only when it has more than one.
     EXPECT_TRUE(std::regex_search(table.out, std::regex("\n3 +2024-03-08 00:00 +all-day "))) << table.out;
