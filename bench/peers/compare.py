@@ -45,7 +45,12 @@ def set_up(command):
     failure ends the benchmark with what the step said."""
     done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if done.returncode != 0:
-        sys.exit(f"benchmark set-up failed: {' '.join(command)}: {done.stderr.decode(errors='replace')[-500:]}")
+        set_up_failed(command, done.stderr)
+
+
+def set_up_failed(command, errors):
+    """Ends the benchmark: a command it needed failed, with the end of what it said."""
+    sys.exit(f"benchmark set-up failed: {' '.join(command)}: {errors.decode(errors='replace')[-500:]}")
 
 
 def timed(command, cwd=None, env=None, piped=False):
@@ -63,7 +68,7 @@ def timed(command, cwd=None, env=None, piped=False):
         ms = (time.perf_counter() - start) * 1e3
         if done.returncode != 0:
             errors.seek(0)
-            sys.exit(f"benchmark set-up failed: {' '.join(command)}: {errors.read().decode(errors='replace')[-500:]}")
+            set_up_failed(command, errors.read())
         peak_kb = int(report.read().split()[-1])
     return ms, peak_kb / 1024.0
 
