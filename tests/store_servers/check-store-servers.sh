@@ -9,6 +9,7 @@ set -u
 build=$1
 arch=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/common/private-prefix.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A host that ended early leaves its keys unread: that is a failure to report, not a signal.
@@ -19,15 +20,19 @@ fail() {
     failed=1
 }
 
-# The hosts: NAME BUILD ARCH PREFIX TMPDIR, one a line.
+# The hosts: NAME BUILD ARCH PREFIX TMPDIR, one a line. Their prefixes are copies of the
+# test prefixes, so that what their servers write back when they end is nobody else's.
 if [ "$arch" = i686 ]; then other_arch=x86_64 other=$root/build; else other_arch=i686 other=$root/build-i686; fi
 mkdir -p "$work/tmp-a" "$work/tmp-b" "$work/tmp-c"
-hosts=("a|$build|$arch|$build/wineprefix-test|$work/tmp-a" "b|$build|$arch|$build/wineprefix-test|$work/tmp-b")
-if [ -f "$other/bin/pimhost.exe" ]; then
-    hosts+=("c|$other|$other_arch|$other/wineprefix-test|$work/tmp-c")
+private_prefix "$build/wineprefix-test" "$work/prefix-ab"
+hosts=("a|$build|$arch|$work/prefix-ab|$work/tmp-a" "b|$build|$arch|$work/prefix-ab|$work/tmp-b")
+if [ -f "$other/bin/pimhost.exe" ] && [ -f "$other/wineprefix-test/system.reg" ]; then
+    private_prefix "$other/wineprefix-test" "$work/prefix-c"
+    hosts+=("c|$other|$other_arch|$work/prefix-c|$work/tmp-c")
 else
-    echo "the $other_arch build is not there: the third host is a second $arch prefix" >&2
-    hosts+=("c|$build|$arch|$build/wineprefix-peer|$work/tmp-c")
+    echo "the $other_arch build or its test prefix is not there: the third host is of a second $arch prefix" >&2
+    private_prefix "$build/wineprefix-test" "$work/prefix-c"
+    hosts+=("c|$build|$arch|$work/prefix-c|$work/tmp-c")
 fi
 
 # pimhost_as HOST WORDS...: scripts/pimhost as that host runs it.
@@ -69,6 +74,8 @@ done
 
 # A correction in one prefix while the store is edited by hand (the revision kept) from
 # outside: the add-in says "Failed to change appointment" and the edit stays.
+# It begins from nothing remembered, whatever the copied registry held.
+pimhost_as "${hosts[2]}" settings --reset >/dev/null 2>"$work/reset.err" || fail "settings --reset: $(cat "$work/reset.err")"
 python3 - "$work/store/calendar.json" <<'PY'
 import json, sys
 path = sys.argv[1]

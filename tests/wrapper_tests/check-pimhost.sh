@@ -7,6 +7,7 @@
 set -u
 fake=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/common/private-prefix.sh"
 build=${TARVIX_TEST_BUILD:?}
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix-test}
 work=$(mktemp -d)
@@ -146,11 +147,8 @@ grep -qF "pimhost: the host did not finish: the prefix's wineserver ended during
 # registry files, its drive C: shared.
 own_prefix=$work/settings-prefix
 own_tmp=$work/settings-tmp
-mkdir -p "$own_prefix" "$own_tmp"
-cp "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg "$WINEPREFIX"/userdef.reg "$WINEPREFIX"/.update-timestamp \
-    "$WINEPREFIX"/.tarvix-* "$own_prefix"/ 2>/dev/null
-ln -s "$WINEPREFIX/drive_c" "$own_prefix/drive_c"
-cp -a "$WINEPREFIX/dosdevices" "$own_prefix/"
+mkdir -p "$own_tmp"
+private_prefix "$WINEPREFIX" "$own_prefix"
 own_server_name=$(printf 'server-%x-%x' "$(stat -c %d "$own_prefix")" "$(stat -c %i "$own_prefix")")
 # The prefix's server of that TMPDIR, or nothing.
 own_server() { servers_in "$own_tmp" "$own_server_name"; }
