@@ -8,6 +8,7 @@
 //   bench_zonegrid.exe STORE < cases
 #include "host/cli/HostMain.h"
 
+#include "win32/Module.h"
 #include "win32/Utf8.h"
 
 #include <fstream>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: bench_zonegrid STORE < cases\n";
         return 2;
     }
+    // Held for the whole grid, as a Calendar window holds it: every load of the add-in
+    // takes a TLS slot that its unload never gives back, so each run's own load and free
+    // then only count references.
+    win32::Library addin(win32::ModuleFolder() + L"\\Tarvix.dll");
     const std::string store = argv[1];
     const std::wstring storePath = win32::FromUtf8(store);
     std::string line;
