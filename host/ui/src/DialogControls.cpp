@@ -11,7 +11,6 @@ namespace {
 
 HWND CityList(HWND dialog) { return ::GetDlgItem(dialog, IDC_CITY_LIST); }
 
-
 int RowCount(HWND list) { return list ? static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0; }
 
 void SetRowState(HWND list, int row, UINT state, UINT mask) {
@@ -25,26 +24,6 @@ bool IsChecked(HWND dialog, int id) {
     HWND box = ::GetDlgItem(dialog, id);
     return box != NULL && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-
-}  // namespace
-
-int SafeAnswer(const win32::MessageBoxInfo& box) {
-    auto has = [&](int id) {
-        for (int button : box.buttonIds)
-            if (button == id) return true;
-        return false;
-    };
-    for (int id : {IDNO, IDCANCEL, IDOK})
-        if (has(id)) return id;
-    return box.buttonIds.empty() ? IDOK : box.buttonIds.front();
-}
-
-const DialogRow* DialogState::SelectedRow() const {
-    if (selected.empty() || selected.front() < 0 || selected.front() >= static_cast<int>(rows.size())) return nullptr;
-    return &rows[selected.front()];
-}
-
-namespace {
 
 DialogRow ReadRow(HWND list, int row, bool& selected) {
     // The city, the key and the selection in one message: each costs.
@@ -66,6 +45,22 @@ DialogRow ReadRow(HWND list, int row, bool& selected) {
 }
 
 }  // namespace
+
+int SafeAnswer(const win32::MessageBoxInfo& box) {
+    auto has = [&](int id) {
+        for (int button : box.buttonIds)
+            if (button == id) return true;
+        return false;
+    };
+    for (int id : {IDNO, IDCANCEL, IDOK})
+        if (has(id)) return id;
+    return box.buttonIds.empty() ? IDOK : box.buttonIds.front();
+}
+
+const DialogRow* DialogState::SelectedRow() const {
+    if (selected.empty() || selected.front() < 0 || selected.front() >= static_cast<int>(rows.size())) return nullptr;
+    return &rows[selected.front()];
+}
 
 DialogState ReadDialogState(HWND dialog, const DstExplainer* explainer, RowsRead read) {
     DialogState state;
